@@ -1,0 +1,56 @@
+// Board routines used everywhere: bit operations, tables, attacks, generation,
+// make/unmake, exchange evaluation, set-up and notation.
+#pragma once
+#include "board/position.h"
+#include "board/search_state.h"
+#include "board/types.h"
+
+namespace tolvak {
+
+// --- bit operations ---
+int FirstSquare(Bitboard b);   // lowest-numbered square, 64 when empty
+int LastSquare(Bitboard b);    // highest-numbered square, 64 when empty
+int CountSquares(Bitboard b);
+Bitboard SquareRangeMask(int n);
+
+// --- tables (built once by InitializeTables; read-only afterwards) ---
+void InitializeTables();
+uint32_t NextRandom32();
+uint64_t NextRandom64();
+
+// --- attack queries and move checks ---
+Bitboard PieceAttacks(const SearchState& st, int square, int side);
+Bitboard AttackersOf(const SearchState& st, int square);
+int SquareAttacked(const SearchState& st, int square, int side);
+int InCheck(const SearchState& st, int side);  // side's king attacked by the other side
+int MoveIsPseudoLegal(const SearchState& st, int ply, int side, Move m);
+int IsLegalMove(SearchState& st, int ply, int side, Move m);
+int IsPinnedOnKing(const SearchState& st, int side, int square);
+
+// --- generation: write at `list`, return one past the last move written ---
+Move* GenCaptures(const SearchState& st, int ply, int side, Move* list);
+Move* GenNonCaptures(const SearchState& st, int ply, int side, Move* list);
+Move* GenEvasions(const SearchState& st, int ply, int side, Move* list);
+
+// --- make and unmake ---
+void DoMove(SearchState& st, int ply, Move m, int side);
+void UndoMove(SearchState& st, int ply, Move m, int side);
+void DoRootMove(SearchState& st, Move m, int side);
+
+// --- static exchange evaluation ---
+int ExchangeScore(const SearchState& st, int from, int to, int side);
+
+// --- set-up and validation ---
+void ResetToStartPosition(SearchState& st);
+void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_position_mode);
+void RebuildBitboards(SearchState& st, PlyState& entry);
+void CheckPosition(SearchState& st, int ply, Move m, const char* caller);
+// Compares without reporting or exiting: the number of disagreements found.
+int CountPositionErrors(const SearchState& st, int ply);
+
+// --- notation ---
+Move ParseMove(SearchState& st, const char* text, int ply, int side, bool quiet,
+               bool use_kept_list = false);
+const char* MoveToSan(SearchState& st, Move m, int ply, int side);
+
+}  // namespace tolvak
