@@ -2,10 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "search/pawn_entry.h"
+
 namespace tolvak {
 
 struct EvalScratch {
-  int32_t unused;
+  PawnHashEntry pawn_record;  // the current pawn record
 };
 
 }  // namespace tolvak
