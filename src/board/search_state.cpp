@@ -16,6 +16,12 @@ char start_position_text[256];
 bool output_long = false;
 bool auto232_mode = false;
 
+bool xboard_mode = false;
+bool ics_mode = false;
+bool analyze_mode = false;
+bool thinking = false;
+bool pondering = false;
+
 Move kept_moves[ROOT_LIST_SIZE];
 int kept_move_count = 0;
 

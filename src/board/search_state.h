@@ -96,6 +96,13 @@ extern char start_position_text[256];  // "savepos *" start position; empty = no
 extern bool output_long;              // "output long": MoveToSan gives the long form
 extern bool auto232_mode;             // coordinate promotions always become queens
 
+// Run modes, read by the search output and the input polling as well as the shell.
+extern bool xboard_mode;
+extern bool ics_mode;
+extern bool analyze_mode;
+extern bool thinking;   // the search for the program's own move is running
+extern bool pondering;  // a search on the opponent's time is running
+
 // Legal replies prepared by pondering; ParseMove may take them instead of generating.
 extern Move kept_moves[ROOT_LIST_SIZE];
 extern int kept_move_count;

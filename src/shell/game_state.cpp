@@ -9,15 +9,10 @@ int last_search_score = 0;
 int previous_iteration_score = 0;
 Position display_position;
 bool game_over = false;
-bool thinking = false;
-bool pondering = false;
 bool new_game_requested = false;
 int predicted_count = 0;
 bool epd_commands_enabled = false;
 
-bool xboard_mode = false;
-bool ics_mode = false;
-bool analyze_mode = false;
 bool force_mode = false;
 
 char book_path[128] = ".";

@@ -17,16 +17,10 @@ extern int last_search_score;
 extern int previous_iteration_score;
 extern Position display_position;
 extern bool game_over;
-extern bool thinking;
-extern bool pondering;
 extern bool new_game_requested;
 extern int predicted_count;
 extern bool epd_commands_enabled;
 
-// Run modes.
-extern bool xboard_mode;
-extern bool ics_mode;
-extern bool analyze_mode;
 extern bool force_mode;
 
 // Files and paths (128-character buffers; the log directory may hold at most 54).

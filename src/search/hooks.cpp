@@ -1,0 +1,7 @@
+#include "search/hooks.h"
+
+namespace tolvak {
+
+SearchHooks search_hooks;
+
+}  // namespace tolvak
