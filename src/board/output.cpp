@@ -18,6 +18,8 @@ BoardDisplayHook board_display_hook = NoBoardDisplay;
 
 }  // namespace
 
+int display_option_mask = 4095;
+
 void PrintMessage(int message_class, const char* format, ...) {
   // Messages longer than this are cut; no message of the program comes near it.
   char text[4096];

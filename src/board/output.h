@@ -17,6 +17,9 @@ constexpr int kMsgMoveNum = 64;
 constexpr int kMsgGeneral = 128;
 constexpr int kMsgAlways = 4095;
 
+// The display options (bits 0-7; bits 8-11 are never cleared). Initially 4095.
+extern int display_option_mask;
+
 void PrintMessage(int message_class, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Text that goes straight to the console (usage lines, CheckPosition's pictures).
