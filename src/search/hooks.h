@@ -19,6 +19,8 @@ struct SearchHooks {
   void (*load_learned_positions)(SearchState& st, int side) = nullptr;
   // Tablebase probe: 1 with *score set (side-to-move view) when the position is known.
   int (*tablebase_probe)(SearchState& st, int ply, int side, int* score) = nullptr;
+  // The program resigned: result "0-1" or "1-0" for the game record and result learning.
+  void (*record_resignation)(const char* result) = nullptr;
 };
 
 extern SearchHooks search_hooks;

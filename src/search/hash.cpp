@@ -1,0 +1,340 @@
+#include "search/hash.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/output.h"
+#include "board/search_state.h"
+#include "search/pawn_entry.h"
+#include "search/search.h"
+
+namespace tolvak {
+
+int table_age = 0;
+uint32_t trans_entries = 0;
+uint32_t pawn_entries = 0;
+
+namespace {
+
+constexpr uint32_t kInitialTransEntries = 65536;
+constexpr uint32_t kInitialPawnEntries = 32768;
+constexpr int64_t kTransBytesPerEntry = 96;  // per N: 16 + 32 bytes for each side
+constexpr int64_t kPawnEntryBytes = 20;
+constexpr int64_t kMinTransBytes = 65536;
+constexpr int kValueBias = 65536;
+constexpr int kMateAdjustThreshold = 32667;
+
+static_assert(sizeof(PawnHashEntry) == kPawnEntryBytes, "the pawn entry must stay 20 bytes");
+static_assert(sizeof(TableEntry) == 16, "a table entry is two words");
+
+// [side]: 0 Black, 1 White.
+TableEntry* depth_table[2] = {nullptr, nullptr};
+TableEntry* always_table[2] = {nullptr, nullptr};
+uint32_t depth_mask = 0;
+uint32_t always_mask = 0;
+PawnHashEntry* pawn_table = nullptr;
+uint32_t pawn_mask = 0;
+
+constexpr uint64_t kAgeShift = 61;
+constexpr uint64_t kTypeShift = 59;
+constexpr uint64_t kThreatShift = 58;
+constexpr uint64_t kValueShift = 21;
+constexpr uint64_t kValueMask = 0x7FFFF;
+constexpr uint64_t kMoveBits = 0x1FFFFF;
+constexpr uint64_t kSignatureMask = 0xFFFFFFFFFFFFULL;
+constexpr uint64_t kDraftShift = 48;
+
+// Entries of a freshly cleared table: age 7, so that the first search (age 1) treats them
+// as left over and replaces them freely.
+constexpr TableEntry kEmptyEntry = {7ULL << kAgeShift, 0};
+
+inline int EntryAge(const TableEntry& e) { return static_cast<int>(e.word1 >> kAgeShift); }
+inline int EntryType(const TableEntry& e) { return static_cast<int>((e.word1 >> kTypeShift) & 3); }
+inline int EntryThreat(const TableEntry& e) { return static_cast<int>((e.word1 >> kThreatShift) & 1); }
+inline int EntryValue(const TableEntry& e) {
+  return static_cast<int>((e.word1 >> kValueShift) & kValueMask) - kValueBias;
+}
+inline Move EntryMove(const TableEntry& e) { return static_cast<Move>(e.word1 & kMoveBits); }
+inline int EntryDraft(const TableEntry& e) { return static_cast<int>(e.word2 >> kDraftShift); }
+inline uint64_t Signature(uint64_t key) { return key >> 16; }
+
+inline uint64_t PackWord1(Move move, int value, int threat, int type) {
+  return (static_cast<uint64_t>(move) & kMoveBits) |
+         ((static_cast<uint64_t>(value + kValueBias) & kValueMask) << kValueShift) |
+         (static_cast<uint64_t>(threat & 1) << kThreatShift) |
+         (static_cast<uint64_t>(type & 3) << kTypeShift) |
+         (static_cast<uint64_t>(table_age & 7) << kAgeShift);
+}
+inline uint64_t PackWord2(uint64_t key, int depth) {
+  const uint64_t draft = static_cast<uint64_t>(depth < 0 ? 0 : (depth > 65535 ? 65535 : depth));
+  return (Signature(key) & kSignatureMask) | (draft << kDraftShift);
+}
+
+// Depth-preferred slot D and always-store slot A: a new result goes into D when D is left
+// over from an earlier search or was searched no deeper; D's old entry then moves to A.
+inline void StoreEntry(int side, uint64_t key, int depth, uint64_t word1, uint64_t word2) {
+  if (trans_entries == 0) return;
+  const uint32_t index = static_cast<uint32_t>(key);
+  TableEntry& d = depth_table[side][index & depth_mask];
+  TableEntry& a = always_table[side][index & always_mask];
+  const int d_age = EntryAge(d);
+  if ((d_age != 0 && d_age != table_age) || depth >= EntryDraft(d)) {
+    a = d;
+    d.word1 = word1;
+    d.word2 = word2;
+  } else {
+    a.word1 = word1;
+    a.word2 = word2;
+  }
+}
+
+void FreeTransTables() {
+  for (int s = 0; s < 2; ++s) {
+    std::free(depth_table[s]);
+    std::free(always_table[s]);
+    depth_table[s] = always_table[s] = nullptr;
+  }
+  trans_entries = depth_mask = always_mask = 0;
+}
+
+// Physical memory, so that a size the machine cannot hold is refused instead of being
+// granted lazily by the kernel and failing when the tables are cleared.
+int64_t PhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return INT64_MAX;
+  return static_cast<int64_t>(pages) * page_size;
+}
+
+bool AllocateTrans(uint32_t n) {
+  if (static_cast<int64_t>(n) * kTransBytesPerEntry > PhysicalMemory()) return false;
+  for (int s = 0; s < 2; ++s) {
+    depth_table[s] = static_cast<TableEntry*>(std::malloc(sizeof(TableEntry) * n));
+    always_table[s] = static_cast<TableEntry*>(std::malloc(sizeof(TableEntry) * 2 * static_cast<size_t>(n)));
+    if (!depth_table[s] || !always_table[s]) {
+      FreeTransTables();
+      return false;
+    }
+  }
+  trans_entries = n;
+  depth_mask = n - 1;
+  always_mask = 2 * n - 1;
+  return true;
+}
+
+bool AllocatePawn(uint32_t p) {
+  if (static_cast<int64_t>(p) * kPawnEntryBytes > PhysicalMemory()) return false;
+  pawn_table = static_cast<PawnHashEntry*>(std::malloc(sizeof(PawnHashEntry) * p));
+  if (!pawn_table) return false;
+  pawn_entries = p;
+  pawn_mask = p - 1;
+  return true;
+}
+
+void ClearTrans() {
+  for (int s = 0; s < 2; ++s) {
+    for (uint32_t i = 0; i < trans_entries; ++i) depth_table[s][i] = kEmptyEntry;
+    for (uint32_t i = 0; i < 2 * trans_entries; ++i) always_table[s][i] = kEmptyEntry;
+  }
+}
+
+void ClearPawn() {
+  if (pawn_table) std::memset(pawn_table, 0, sizeof(PawnHashEntry) * pawn_entries);
+}
+
+// Largest power of two not above limit (limit >= 1), capped so that entry counts fit 32 bits.
+uint32_t FloorPowerOfTwo(int64_t limit) {
+  uint64_t n = 1;
+  while (n * 2 <= static_cast<uint64_t>(limit) && n < (1ULL << 31)) n *= 2;
+  return static_cast<uint32_t>(n);
+}
+
+void ReportSize(const char* what, uint32_t entries, int64_t bytes_per_entry, uint32_t round_units) {
+  const int64_t size = static_cast<int64_t>(entries) * bytes_per_entry;
+  if (size < 1048576) {
+    PrintMessage(kMsgAlways, "%s memory = %dK bytes.\n", what, static_cast<int>(size / 1024));
+  } else if (entries % round_units == 0) {
+    PrintMessage(kMsgAlways, "%s memory = %dM bytes.\n", what, static_cast<int>(size / 1048576));
+  } else {
+    PrintMessage(kMsgAlways, "%s memory = %.1fM bytes.\n", what,
+                 static_cast<double>(size) / 1048576.0);
+  }
+}
+
+// Tables exist from the first use even before start-up sizes them.
+struct InitialTables {
+  InitialTables() {
+    AllocateTrans(kInitialTransEntries);
+    AllocatePawn(kInitialPawnEntries);
+    ClearTrans();
+    ClearPawn();
+  }
+};
+InitialTables initial_tables;
+
+}  // namespace
+
+PawnHashEntry* PawnTableSlot(uint32_t pawn_hash_key) {
+  if (pawn_entries == 0) return nullptr;
+  return &pawn_table[pawn_hash_key & pawn_mask];
+}
+
+const TableEntry* DepthTable(int side) { return depth_table[side & 1]; }
+const TableEntry* AlwaysTable(int side) { return always_table[side & 1]; }
+
+int TableProbe(SearchState& st, int ply, int depth, int side, int* alpha, int* beta, int* threat) {
+  st.table_move[ply] = 0;
+  ++st.hash_probes;
+  if (trans_entries == 0) return kProbeNothing;
+  const uint64_t key = st.pos.hash_key;
+  const uint64_t signature = Signature(key);
+  const uint32_t index = static_cast<uint32_t>(key);
+  int result = kProbeNothing;
+  const TableEntry* slots[2] = {&depth_table[side][index & depth_mask],
+                                &always_table[side][index & always_mask]};
+  for (const TableEntry* e : slots) {
+    if ((e->word2 & kSignatureMask) != signature) continue;
+    ++st.hash_hits;
+    if (st.table_move[ply] == 0) st.table_move[ply] = EntryMove(*e);
+    *threat = EntryThreat(*e);
+    const int value = EntryValue(*e);
+    const int draft = EntryDraft(*e);
+    const int type = EntryType(*e);
+    // An upper bound deep enough below beta says a null move would not fail high.
+    if ((type & kBoundUpper) && draft >= depth - 3 * PLY_UNITS && value < *beta)
+      result = kProbeAvoidNull;
+    if (draft < depth) continue;
+    switch (type) {
+      case kBoundLower:
+        if (value >= *beta) {
+          *beta = value;
+          return kProbeLower;
+        }
+        break;
+      case kBoundUpper:
+        if (value <= *alpha) {
+          *alpha = value;
+          return kProbeUpper;
+        }
+        break;
+      case kBoundExact: {
+        int v = value;
+        if (v > kMateThreshold) v -= ply - 1;
+        else if (v < -kMateThreshold) v += ply - 1;
+        *alpha = v;
+        return kProbeExact;
+      }
+      default:
+        break;
+    }
+  }
+  return result;
+}
+
+void TableStoreBest(SearchState& st, int ply, int depth, int side, int value, int entry_alpha,
+                    int threat) {
+  if (trans_entries == 0) return;
+  uint64_t word1;
+  if (value > entry_alpha) {
+    int v = value;
+    if (v > kMateAdjustThreshold) v += ply - 1;
+    else if (v < -kMateAdjustThreshold) v -= ply - 1;
+    const PV& line = st.pv[ply];
+    const Move move = line.path_length >= ply ? line.path[ply] : 0;
+    word1 = PackWord1(move, v, threat, kBoundExact);
+  } else {
+    word1 = PackWord1(0, value, threat, kBoundUpper);
+  }
+  StoreEntry(side, st.pos.hash_key, depth, word1, PackWord2(st.pos.hash_key, depth));
+}
+
+void TableStoreFailHigh(SearchState& st, int ply, int depth, int side, int value, int threat) {
+  if (trans_entries == 0) return;
+  StoreEntry(side, st.pos.hash_key, depth, PackWord1(st.ply_move[ply], value, threat, kBoundLower),
+             PackWord2(st.pos.hash_key, depth));
+}
+
+void TableStorePVMove(SearchState& st, int ply, int side) {
+  if (trans_entries == 0) return;
+  const uint64_t key = st.pos.hash_key;
+  TableEntry& a = always_table[side][static_cast<uint32_t>(key) & always_mask];
+  a.word1 = PackWord1(st.pv[ply].path[ply], 0, 0, kBoundNone);
+  a.word2 = PackWord2(key, 0);
+}
+
+void ClearAllTables() {
+  table_age = 0;
+  ClearTrans();
+  ClearPawn();
+}
+
+void ClearTableScores() {
+  constexpr uint64_t keep = kMoveBits | (7ULL << kAgeShift);
+  constexpr uint64_t zero_score = static_cast<uint64_t>(kValueBias) << kValueShift;
+  for (int s = 0; s < 2; ++s) {
+    for (uint32_t i = 0; i < trans_entries; ++i)
+      depth_table[s][i].word1 = (depth_table[s][i].word1 & keep) | zero_score;
+    for (uint32_t i = 0; i < 2 * trans_entries; ++i)
+      always_table[s][i].word1 = (always_table[s][i].word1 & keep) | zero_score;
+  }
+}
+
+void ResizeTable(int64_t bytes) {
+  if (bytes < kMinTransBytes) {
+    std::printf("ERROR.  Minimum hash table size is 64K bytes.\n");
+    return;
+  }
+  FreeTransTables();
+  const uint32_t n = FloorPowerOfTwo(bytes / kTransBytesPerEntry);
+  if (!AllocateTrans(n)) std::printf("malloc() failed, not enough memory.\n");
+  ClearTrans();
+  ReportSize("hash table", trans_entries, kTransBytesPerEntry, 32768);
+}
+
+void ResizePawnTable(int64_t bytes) {
+  if (bytes < 1) {
+    PrintMessage(kMsgAlways, "ERROR:  pawn hash table size must be > 0\n");
+    return;
+  }
+  std::free(pawn_table);
+  pawn_table = nullptr;
+  pawn_entries = pawn_mask = 0;
+  const uint32_t p = FloorPowerOfTwo(bytes / kPawnEntryBytes > 0 ? bytes / kPawnEntryBytes : 1);
+  if (!AllocatePawn(p)) std::printf("malloc() failed, not enough memory.\n");
+  ClearPawn();
+  ReportSize("pawn hash table", pawn_entries, kPawnEntryBytes, 32768);
+}
+
+bool ParseTableSize(const char* text, int64_t* bytes) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text) return false;
+  int64_t scale = 1;
+  if (*end == 'k' || *end == 'K') {
+    scale = 1024;
+    ++end;
+  } else if (*end == 'm' || *end == 'M') {
+    scale = 1048576;
+    ++end;
+  }
+  if (*end != '\0') return false;
+  // Saturate instead of overflowing: such a size is refused by the allocation anyway.
+  if (value > INT64_MAX / scale) *bytes = INT64_MAX;
+  else if (value < INT64_MIN / scale) *bytes = INT64_MIN;
+  else *bytes = value * scale;
+  return true;
+}
+
+int TableUsedPercent(int side) {
+  if (trans_entries == 0) return 0;
+  uint64_t used = 0;
+  for (uint32_t i = 0; i < trans_entries; ++i)
+    if (EntryAge(depth_table[side & 1][i]) == table_age) ++used;
+  return static_cast<int>(used * 100 / (static_cast<uint64_t>(trans_entries) + 1));
+}
+
+}  // namespace tolvak

@@ -1,0 +1,315 @@
+// The root move list (generated and ordered once per search) and the root search.
+#include <cstdio>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "search/draw.h"
+#include "search/hash.h"
+#include "search/hooks.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "search/text_formats.h"
+
+namespace tolvak {
+
+namespace {
+
+constexpr int kLastLineBonus = 2000000;
+constexpr int kIllegalKey = -4000000;
+constexpr int kRemoveAtOrBelow = -3000000;
+constexpr int kUnderPromotionPenalty = 50;
+constexpr int kEasyMoveMargin = 200;
+constexpr int kEasyMoveThreshold = 100;
+constexpr int kRootWindowNarrowing = 30;
+
+void SortRootList(Move* moves, int32_t* keys, int count) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int i = 0; i + 1 < count; ++i) {
+      if (keys[i] < keys[i + 1]) {
+        const int32_t k = keys[i];
+        keys[i] = keys[i + 1];
+        keys[i + 1] = k;
+        const Move m = moves[i];
+        moves[i] = moves[i + 1];
+        moves[i + 1] = m;
+        swapped = true;
+      }
+    }
+  }
+}
+
+int ElapsedNow() { return ReadClock(clock_kind) - search_start; }
+
+}  // namespace
+
+int HangingValue(const SearchState& st, int square, int side) {
+  const Position& pos = st.pos;
+  const Bitboard attackers = AttackersOf(st, square);
+  const Bitboard by_value[6] = {
+      side == kWhite ? pos.w_pawn : pos.b_pawn,     side == kWhite ? pos.w_knight : pos.b_knight,
+      side == kWhite ? pos.w_bishop : pos.b_bishop, side == kWhite ? pos.w_rook : pos.b_rook,
+      side == kWhite ? pos.w_queen : pos.b_queen,   square_bit[side == kWhite ? pos.white_king : pos.black_king]};
+  for (const Bitboard group : by_value) {
+    const Bitboard mine = attackers & group;
+    if (mine) return ExchangeScore(st, FirstSquare(mine), square, side);
+  }
+  return 0;
+}
+
+void PrepareRootMoves(int side) {
+  SearchState& st = search_state;
+  Position& pos = st.pos;
+  const int other = Flip(side);
+
+  // 1. A drawn tablebase root lets the search look for a swindle among drawing moves.
+  root_tb_draw = false;
+  int tb_value = 0;
+  if (pos.TotalPieces <= 5 && search_hooks.tablebase_probe &&
+      search_hooks.tablebase_probe(st, 1, side, &tb_value)) {
+    const bool ep_blocks = pos.w_pawn && pos.b_pawn && EnPassantForbidsProbe(st, 1);
+    const int material = side == kWhite ? pos.material_evaluation : -pos.material_evaluation;
+    if (!ep_blocks && tb_value == 0 && material > 0) root_tb_draw = true;
+  }
+
+  // 2. Every pseudo-legal move.
+  easy_move = false;
+  st.list_end[0] = st.move_list;
+  Move* first = st.move_list;
+  Move* last = GenCaptures(st, 1, side, first);
+  last = GenNonCaptures(st, 1, side, last);
+  int count = static_cast<int>(last - first);
+  if (count > ROOT_LIST_SIZE) count = ROOT_LIST_SIZE;
+  st.list_end[1] = first + count;
+
+  // 3. A single move needs only the legality test.
+  if (count == 1) {
+    DoMove(st, 1, first[0], side);
+    const bool illegal = InCheck(st, side) != 0;
+    UndoMove(st, 1, first[0], side);
+    if (illegal) st.list_end[1] = first;
+    st.sort_keys[0] = 0;
+    return;
+  }
+
+  // 4. One-ply score of each move, less what it leaves hanging.
+  const Move remembered = last_line.path_length >= 1 ? last_line.path[1] : 0;
+  for (int i = 0; i < count; ++i) {
+    const Move m = first[i];
+    DoMove(st, 1, m, side);
+    int key;
+    int probe_value = 0;
+    if (InCheck(st, side) ||
+        (root_tb_draw && search_hooks.tablebase_probe &&
+         search_hooks.tablebase_probe(st, 2, other, &probe_value) && probe_value != 0)) {
+      key = kIllegalKey;
+    } else {
+      st.ply_move[1] = m;
+      key = -ScorePosition(st, 2, other, -99999, 99999);
+      const Bitboard own = side == kWhite ? pos.white_occupied : pos.black_occupied;
+      for (Bitboard b = own; b;) {
+        const int sq = FirstSquare(b);
+        b &= ~square_bit[sq];
+        const int hanging = HangingValue(st, sq, other);
+        if (hanging > 0) key -= hanging;
+      }
+      if (m == remembered) key += kLastLineBonus;
+      if (MovePromote(m) && MovePromote(m) != QUEEN) key -= kUnderPromotionPenalty;
+    }
+    UndoMove(st, 1, m, side);
+    st.sort_keys[i] = key;
+  }
+
+  // 5-7. Order, drop the illegal moves, give the remembered move its real score back.
+  SortRootList(first, st.sort_keys, count);
+  while (count > 0 && st.sort_keys[count - 1] <= kRemoveAtOrBelow) --count;
+  st.list_end[1] = first + count;
+  if (count > 0 && st.sort_keys[0] > kLastLineBonus / 2) st.sort_keys[0] -= kLastLineBonus;
+
+  // 8. Easy move: clearly best, and either a recapture of the piece just moved or not a gain.
+  if (count >= 2 && st.sort_keys[0] - st.sort_keys[1] > kEasyMoveMargin) {
+    const Move best = first[0];
+    const Move opp = last_opponent_move;
+    const int arrived = MovePromote(opp) ? MovePromote(opp) : MovePiece(opp);
+    const bool recapture = opp && MoveCaptured(best) && MoveTo(best) == MoveTo(opp) &&
+                           MoveCaptured(best) == arrived;
+    if (recapture || st.sort_keys[0] < kEasyMoveThreshold) easy_move = true;
+  }
+
+  // 9. Trace.
+  if (trace_depth > 0) {
+    std::printf("produced %d moves at root\n", count);
+    for (int i = 0; i < count; ++i) {
+      DoMove(st, 1, first[i], side);
+      st.ply_move[1] = first[i];
+      const int eval = -ScorePosition(st, 2, other, -99999, 99999);
+      UndoMove(st, 1, first[i], side);
+      std::printf("%s", MoveToSan(st, first[i], 1, side));
+      std::printf("/%d/%d  ", st.sort_keys[i], eval);
+      if (i % 5 == 4) std::printf("\n");
+    }
+    std::printf("\n");
+  }
+}
+
+void ReportRootChange(SearchState& st, int value, int beta) {
+  if (search_aborted) return;
+  const int side = root_side;
+  const Move move = st.ply_move[1];
+  last_reported_score = (analyze_mode && root_side == kBlack) ? -value : value;
+  last_change_depth = current_iteration;
+
+  // The new best goes to the front; the moves before it shift down with their counts.
+  Move* root = st.list_end[0];
+  const int index = root_move_index;
+  if (index > 0) {
+    const uint32_t nodes = st.root_move_nodes[index];
+    const uint8_t searched = st.root_move_searched[index];
+    for (int i = index; i > 0; --i) {
+      root[i] = root[i - 1];
+      st.root_move_nodes[i] = st.root_move_nodes[i - 1];
+      st.root_move_searched[i] = st.root_move_searched[i - 1];
+    }
+    root[0] = move;
+    st.root_move_nodes[0] = nodes;
+    st.root_move_searched[0] = searched;
+    root_move_index = 0;
+    easy_move = false;
+  }
+
+  // Output is made from the root position.
+  UndoMove(st, 1, move, side);
+  const int elapsed = ElapsedNow();
+  if (value < beta) {
+    ShowVariation(6, side, elapsed, value, st.pv[1]);
+  } else {
+    if (st.node_count > static_cast<uint32_t>(noise_level) || value > kMateThreshold) {
+      const char* san = MoveToSan(st, move, 1, side);
+      char text[64];
+      int used = 0;
+      PrintMessage(kMsgChanges, "               %2i   %s     ++   ", current_iteration, TimeText(elapsed));
+      if (display_option_mask & kMsgMoveNum) {
+        PrintMessage(kMsgChanges, "%d. ", move_number);
+        if (side == kBlack) PrintMessage(kMsgChanges, "... ");
+        used = std::snprintf(text, sizeof text, side == kBlack ? " %d. ..." : " %d.", move_number);
+      }
+      PrintMessage(kMsgChanges, "%s!!\n", san);
+      std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %s!!", san);
+      ReportToServer(6, current_iteration, elapsed, value, st.node_count, -1, text);
+    }
+    PV& line = st.pv[1];
+    if (line.path[1] != move) {
+      line.path[1] = move;
+      line.path_length = 1;
+      line.path_source = 0;
+      line.path_depth = static_cast<uint8_t>(current_iteration);
+    }
+  }
+  DoMove(st, 1, move, side);
+  st.pv[0] = st.pv[1];
+}
+
+int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
+  int best = alpha;
+  bool first = true;
+  const int other = Flip(side);
+
+  // 1. Root bookkeeping: the signature for the repetition test below, the check flag.
+  st.ply_in_check[2] = 0;
+  st.extension_flags[2] = 0;
+  IsRepetitionInSearch(st, 1, side);
+  st.ply_in_check[1] = InCheck(st, side) ? 1 : 0;
+  st.next_status[1].phase = PHASE_ROOT;
+
+  for (;;) {
+    // 2-3. Next root move, or the end of the list.
+    const int phase = SelectRootMove(st, side);
+    st.ply_phase[1] = static_cast<uint8_t>(phase);
+    if (phase == PHASE_NONE) {
+      if (search_aborted) return 0;
+      if (first) {
+        const int value = st.ply_in_check[1] ? kRootMatedScore : DrawValue(side == root_side);
+        if (value < alpha || value >= beta) return value;
+        // Every move was filtered out: the root line ends here, nothing is made to show.
+        EndLine(st, 1, 0);
+        last_reported_score = (analyze_mode && root_side == kBlack) ? -value : value;
+        last_change_depth = current_iteration;
+        if (trace_depth > 0) std::printf("Search() no moves!  ply=1\n");
+        return value;
+      }
+      if (best > alpha) {
+        const PV& line = st.pv[1];
+        PV& root_line = st.pv[0];
+        for (int i = 1; i <= line.path_length && i < MAX_PLIES; ++i) root_line.path[i] = line.path[i];
+        root_line.path_source = line.path_source;
+        root_line.path_length = line.path_length;
+        root_line.path_depth = line.path_depth;
+        RecordGoodMove(st, 1, depth, side, line.path[1]);
+      }
+      TableStoreBest(st, 1, depth, side, best, alpha, 0);
+      return best;
+    }
+
+    // 4-5. The move, with the passed-pawn push extension of the root.
+    const Move move = st.ply_move[1];
+    st.extension_flags[1] = 0;
+    if (trace_depth > 0) TraceNode(st, 1, depth, side, best, beta, "SearchRoot", phase);
+    int e = -PLY_UNITS;
+    if (PassedPawnPushQualifies(st, move, side, true)) {
+      st.extension_flags[1] |= kExtPawnPush;
+      ++st.pawn_push_ext_count;
+      e = pawn_push_extension - PLY_UNITS;
+    }
+
+    // 6. Make it; a check extends.
+    DoMove(st, 1, move, side);
+    if (InCheck(st, other)) {
+      st.ply_in_check[2] = 1;
+      st.extension_flags[2] = kExtCheck;
+      ++st.check_ext_count;
+      e += check_extension;
+    } else {
+      st.ply_in_check[2] = 0;
+      st.extension_flags[2] = 0;
+    }
+
+    // 7-8. Full window for the first move, null window and re-search for the others.
+    const uint32_t nodes_before = st.node_count;
+    const int n = depth + (e < 0 ? e : 0);
+    int value;
+    if (first) {
+      value = n >= PLY_UNITS ? -Search(st, -beta, -best, other, n, 2, 1) : -quiesce(st, -beta, -best, other, 2);
+    } else {
+      value = n >= PLY_UNITS ? -Search(st, -best - 1, -best, other, n, 2, 1)
+                             : -quiesce(st, -best - 1, -best, other, 2);
+      if (!search_aborted && value > best && value < beta) {
+        value = n >= PLY_UNITS ? -Search(st, -beta, -best, other, n, 2, 1) : -quiesce(st, -beta, -best, other, 2);
+      }
+    }
+    if (search_aborted) {
+      UndoMove(st, 1, move, side);
+      return best;
+    }
+
+    // 9-10. Nodes of this move; a new best, or a fail high.
+    st.root_move_nodes[root_move_index] = st.node_count - nodes_before;
+    if (value > best) {
+      ReportRootChange(st, value, beta);
+      if (value >= beta) {
+        RecordGoodMove(st, 1, depth, side, move);
+        UndoMove(st, 1, move, side);
+        TableStoreFailHigh(st, 1, depth, side, value, 0);
+        return value;
+      }
+      root_best_score = value;
+      best = value;
+      beta = root_high = value + kRootWindowNarrowing;
+    }
+    UndoMove(st, 1, move, side);
+    first = false;
+  }
+}
+
+}  // namespace tolvak

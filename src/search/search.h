@@ -1,0 +1,142 @@
+// The search: iterative deepening driver, root search, interior search, quiescence,
+// move selection, killer/history upkeep and the search output. One thread, one
+// SearchState (search_state), global settings below; nothing allocates during a search.
+#pragma once
+#include <cstdint>
+
+#include "board/search_state.h"
+#include "board/types.h"
+
+namespace tolvak {
+
+// Move-selection phase codes (next_status[ply].phase and the code returned per move).
+constexpr int PHASE_NONE = 0;
+constexpr int PHASE_TABLE_MOVE = 1;
+constexpr int PHASE_GEN_CAPTURES = 2;
+constexpr int PHASE_GOOD_CAPTURES = 3;
+constexpr int PHASE_KILLER_A = 4;
+constexpr int PHASE_KILLER_B = 5;
+constexpr int PHASE_GEN_QUIET = 6;
+constexpr int PHASE_ORDER_EVASIONS = 7;
+constexpr int PHASE_HISTORY_FIRST = 8;
+constexpr int PHASE_HISTORY_MORE = 9;
+constexpr int PHASE_REST = 10;
+constexpr int PHASE_ROOT = 11;
+
+// extension_flags bits of a ply.
+constexpr uint8_t kExtCheck = 1;
+constexpr uint8_t kExtRecapture = 2;
+constexpr uint8_t kExtPawnPush = 4;
+constexpr uint8_t kExtOneReply = 8;
+
+// --- global search variables ---
+extern int root_side;
+extern int root_low;
+extern int root_high;
+extern int root_best_score;
+extern int last_iteration_score;
+extern int current_iteration;
+extern bool root_failed_high;
+extern bool root_failed_low;
+extern bool search_aborted;
+extern int time_up;
+extern int nodes_until_check;
+extern int check_interval;
+extern bool easy_move;
+extern bool root_tb_draw;
+extern int root_move_index;  // position in the root list of the move being searched
+extern int check_extension;
+extern int one_reply_extension;
+extern int recapture_extension;
+extern int pawn_push_extension;
+extern int threat_extension;
+extern int singular_extension;
+extern int tb_limit_setting;
+extern int tb_limit;
+extern int trace_depth;
+extern int noise_level;
+extern int root_move_filter;  // 0 all; > 0 only this move; < 0 all but the negated move
+
+// --- driver settings and results ---
+extern int depth_limit;  // "sd"; 0 = none
+constexpr int kMaxSolutionMoves = 10;
+extern Move solution_moves[kMaxSolutionMoves];
+extern int solution_count;
+extern bool avoid_moves;
+extern int early_exit;
+extern int correct_iterations;  // consecutive iterations whose first move was a solution
+extern int search_start;
+extern int wall_start;
+extern int cpu_used;
+extern int search_end;
+extern int nodes_per_second;
+extern int cpu_percent;
+extern int root_white_pieces;
+extern int root_white_pawns;
+extern int root_black_pieces;
+extern int root_black_pawns;
+extern bool book_move_played;  // the last ThinkIteratively returned a book move
+
+// Who is searching: the short search that picks a move to ponder, the book's search
+// among book moves, the annotator. They change the one-move and time rules.
+extern bool puzzling;
+extern bool book_search_active;
+extern bool annotate_mode;
+
+// --- output settings and state ---
+extern bool post;
+extern int kibitz_level;
+extern int whisper_level;
+extern int ics_channel;        // 0 = none
+extern char ics_channel_title[32];
+extern char last_line_text[512];
+extern int last_change_depth;
+extern int last_reported_score;
+
+// Game state the search reads but the main loop keeps (the shell defines them; the core
+// carries do-nothing defaults so that it links on its own).
+extern int program_plays_white;
+extern Move last_opponent_move;
+extern int last_search_score;
+extern int predicted_count;
+
+// --- routines ---
+void RecordGoodMove(SearchState& st, int ply, int depth, int side, Move move);
+void EndLine(SearchState& st, int ply, int source);
+void BackUpLine(SearchState& st, int ply);
+
+int ThinkIteratively(int side, int search_kind, int root_list_ready);
+void PrepareRootMoves(int side);
+int HangingValue(const SearchState& st, int square, int side);
+int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth);
+void ReportRootChange(SearchState& st, int value, int beta);
+int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, int do_null);
+int quiesce(SearchState& st, int alpha, int beta, int side, int ply);
+
+// Extension and tablebase conditions shared by the root and the interior search.
+bool PassedPawnPushQualifies(const SearchState& st, Move move, int side, bool at_root);
+bool EnPassantForbidsProbe(const SearchState& st, int ply);
+
+int SelectMove(SearchState& st, int ply, int side);
+int SelectEvasion(SearchState& st, int ply, int side);
+int SelectRootMove(SearchState& st, int side);
+int RootMoveCount(const SearchState& st);
+
+// --- output ---
+void ShowVariation(int kind, int side, int elapsed, int score, PV& line);
+void TraceNode(SearchState& st, int ply, int depth, int side, int alpha, int beta, const char* tag,
+               int phase);
+void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes, int extra,
+                    const char* text);
+void PrintSearchStatistics();
+
+// A fixed-depth search of a FEN position with fresh tables and quiet output, for the
+// bench signature and the "bench"-style runners. Returns false for a bad FEN.
+struct FixedDepthResult {
+  uint32_t nodes;
+  Move move;
+  int score;
+};
+bool RunFixedDepthSearch(const char* fen, int depth, FixedDepthResult* result);
+
+}  // namespace tolvak
