@@ -3,14 +3,25 @@
 #pragma once
 #include "board/position.h"
 #include "board/search_state.h"
+#include "board/tables.h"
 #include "board/types.h"
 
 namespace tolvak {
 
 // --- bit operations ---
-int FirstSquare(Bitboard b);   // lowest-numbered square, 64 when empty
-int LastSquare(Bitboard b);    // highest-numbered square, 64 when empty
-int CountSquares(Bitboard b);
+// Processor bit scans give the same results as the 16-bit group lookups (a1 is
+// the most significant bit), including 64 for the empty set.
+inline int FirstSquare(Bitboard b) {  // lowest-numbered square, 64 when empty
+  return b ? __builtin_clzll(b) : 64;
+}
+inline int LastSquare(Bitboard b) {  // highest-numbered square, 64 when empty
+  return b ? 63 - __builtin_ctzll(b) : 64;
+}
+inline int CountSquares(Bitboard b) { return __builtin_popcountll(b); }
+// The table-driven forms, kept as the reference the processor forms are tested against.
+int FirstSquareByTable(Bitboard b);
+int LastSquareByTable(Bitboard b);
+int CountSquaresByLoop(Bitboard b);
 Bitboard SquareRangeMask(int n);
 
 // --- tables (built once by InitializeTables; read-only afterwards) ---
@@ -28,6 +39,8 @@ int IsLegalMove(SearchState& st, int ply, int side, Move m);
 int IsPinnedOnKing(const SearchState& st, int side, int square);
 
 // --- generation: write at `list`, return one past the last move written ---
+// Room a caller's private list needs for one position's captures plus non-captures.
+constexpr int kMaxGeneratedMoves = 320;
 Move* GenCaptures(const SearchState& st, int ply, int side, Move* list);
 Move* GenNonCaptures(const SearchState& st, int ply, int side, Move* list);
 Move* GenEvasions(const SearchState& st, int ply, int side, Move* list);
@@ -36,6 +49,9 @@ Move* GenEvasions(const SearchState& st, int ply, int side, Move* list);
 void DoMove(SearchState& st, int ply, Move m, int side);
 void UndoMove(SearchState& st, int ply, Move m, int side);
 void DoRootMove(SearchState& st, Move m, int side);
+// Appends a game signature to the repetition list of `side` (the side to move in
+// that position); a full list drops its oldest entry.
+void AppendRepetition(SearchState& st, int side, uint64_t key);
 
 // --- static exchange evaluation ---
 int ExchangeScore(const SearchState& st, int from, int to, int side);
