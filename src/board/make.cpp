@@ -91,7 +91,8 @@ inline void RookCornerRights(Position& p, PlyState& ps, int who, int square) {
   }
 }
 
-template <int side>
+// The castling rook's move; on the way back the signature comes from the save slot.
+template <int side, bool update_key = true>
 inline void MoveRook(Position& p, int from, int to) {
   constexpr int kSign = side == kWhite ? 1 : -1;
   const Bitboard bits = square_bit[from] | square_bit[to];
@@ -100,7 +101,7 @@ inline void MoveRook(Position& p, int from, int to) {
   p.rooks_queens ^= bits;
   ToggleRotated(p, from);
   ToggleRotated(p, to);
-  p.hash_key ^= hash_piece_keys[side][ROOK][from] ^ hash_piece_keys[side][ROOK][to];
+  if (update_key) p.hash_key ^= hash_piece_keys[side][ROOK][from] ^ hash_piece_keys[side][ROOK][to];
   p.board[from] = 0;
   p.board[to] = static_cast<int8_t>(kSign * ROOK);
 }
@@ -278,9 +279,9 @@ void UndoMoveT(SearchState& st, int ply, Move m) {
     default: {
       (side == kWhite ? p.white_king : p.black_king) = static_cast<int8_t>(from);
       if (to - from == 2) {
-        MoveRook<side>(p, to - 1, to + 1);
+        MoveRook<side, false>(p, to - 1, to + 1);
       } else if (from - to == 2) {
-        MoveRook<side>(p, to + 1, to - 2);
+        MoveRook<side, false>(p, to + 1, to - 2);
       }
       break;
     }
