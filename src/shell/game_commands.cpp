@@ -1,0 +1,381 @@
+// The game record and the commands that move through the game or change whose turn it
+// is. The game move file is the authority: any earlier position is rebuilt by replaying
+// its records from the start position.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "search/draw.h"
+#include "search/search.h"
+#include "search/text_formats.h"
+#include "search/time_control.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/game_files.h"
+#include "shell/game_state.h"
+#include "shell/startup.h"
+
+namespace tolvak {
+namespace {
+
+void ClearPredictions() {
+  ponder_move = 0;
+  last_line.path_length = 0;
+  last_line.path_depth = 0;
+}
+
+// The board holds no en-passant square for the side that did not just move; after a
+// turn is given away the square would allow a capture that no longer exists.
+void DropEnPassantSquare(SearchState& st) {
+  if (st.ply_state[0].ep_square == 0) return;
+  st.ply_state[0].ep_square = 0;
+  RebuildBitboards(st, st.ply_state[0]);
+}
+
+// "reset n": the game as it stood at move n with the current side to move.
+void ResetToMove(int n) {
+  ClearPredictions();
+  last_mate_score = 0;
+  game_over = false;
+  if (n <= 0) {
+    move_number = 1;
+    return;
+  }
+  move_number = n;
+  const int s = side_to_move;
+  root_side = Flip(s);
+  ReplayGame(search_state, 2 * n - s - 1, true);
+  moves_since_book = 0;
+  moves_to_control = tc_moves - move_number + 1;
+  if (move_number > tc_moves && tc_secondary_moves > 0) {
+    while (moves_to_control < 1) moves_to_control += tc_secondary_moves;
+  }
+  PrintMessage(kMsgAlways, "NOTICE: %d moves to next time control\n", moves_to_control);
+}
+
+// Exchanges the contents of two squares, optionally turning both men to the other colour.
+void SwapSquares(int8_t* board, int a, int b, bool change_colour) {
+  int8_t x = board[a];
+  int8_t y = board[b];
+  board[a] = change_colour ? static_cast<int8_t>(-y) : y;
+  board[b] = change_colour ? static_cast<int8_t>(-x) : x;
+}
+
+// After a mirror the rights whose king and rook are no longer at home would let the
+// generator castle a king that is not there; keep only those that still fit.
+void KeepPlausibleRights(SearchState& st) {
+  PlyState& ps = st.ply_state[0];
+  const int8_t* b = st.pos.board;
+  int white = 0, black = 0;
+  if (b[E1] == KING) {
+    if ((ps.castle_white & 1) && b[H1] == ROOK) white |= 1;
+    if ((ps.castle_white & 2) && b[A1] == ROOK) white |= 2;
+  }
+  if (b[E8] == -KING) {
+    if ((ps.castle_black & 1) && b[H8] == -ROOK) black |= 1;
+    if ((ps.castle_black & 2) && b[A8] == -ROOK) black |= 2;
+  }
+  if (ps.castle_white > 0) ps.castle_white = static_cast<int8_t>(white);
+  if (ps.castle_black > 0) ps.castle_black = static_cast<int8_t>(black);
+  ps.ep_square = 0;
+}
+
+}  // namespace
+
+// ---- the game move file ----
+
+int GameRecordCount() { return 2 * move_number - (side_to_move == kWhite ? 1 : 0) - 1; }
+
+void WriteGameRecord(int index, const char* text) {
+  if (game_move_file == nullptr || index < 0) return;
+  if (std::fseek(game_move_file, static_cast<long>(index) * kRecordSize, SEEK_SET) != 0) return;
+  std::fprintf(game_move_file, "%9.9s\n", text);
+  std::fflush(game_move_file);
+}
+
+bool ReadGameRecord(int index, char* text, size_t size) {
+  if (size > 0) text[0] = '\0';
+  if (game_move_file == nullptr || index < 0 || size == 0) return false;
+  std::fflush(game_move_file);
+  if (std::fseek(game_move_file, static_cast<long>(index) * kRecordSize, SEEK_SET) != 0) return false;
+  char record[kRecordSize + 1];
+  size_t got = std::fread(record, 1, kRecordSize, game_move_file);
+  record[got] = '\0';
+  char word[kRecordSize + 1];
+  if (std::sscanf(record, "%10s", word) != 1) return false;
+  std::snprintf(text, size, "%s", word);
+  return true;
+}
+
+int ReplayGame(SearchState& st, int records, bool report_illegal) {
+  ResetToStartPosition(st);
+  side_to_move = kWhite;
+  move_number = 1;
+  if (st.rep_count[side_to_move] == 0) {
+    st.rep_list[side_to_move][0] = st.pos.hash_key;
+    st.rep_count[side_to_move] = 1;
+  }
+  int k = 0;
+  for (; k < records; ++k) {
+    char text[32];
+    ReadGameRecord(k, text, sizeof text);
+    if (std::strcmp(text, "pass") == 0) {
+      if (side_to_move == kBlack) ++move_number;
+      side_to_move = Flip(side_to_move);
+      continue;
+    }
+    Move m = text[0] != '\0' ? ParseMove(st, text, 0, side_to_move, true) : 0;
+    if (m == 0) {
+      if (report_illegal) ConsolePrint("ERROR!  move %s is illegal\n", text);
+      break;
+    }
+    DoRootMove(st, m, side_to_move);
+    if (side_to_move == kBlack) ++move_number;
+    side_to_move = Flip(side_to_move);
+  }
+  return k;
+}
+
+void SwitchSides() {
+  const int n = GameRecordCount();
+  char text[32];
+  if (n > 0 && ReadGameRecord(n - 1, text, sizeof text) && std::strcmp(text, "pass") == 0) {
+    if (side_to_move == kWhite) --move_number;
+  } else {
+    WriteGameRecord(n, "pass");
+    if (side_to_move == kBlack) ++move_number;
+  }
+  side_to_move = Flip(side_to_move);
+  DropEnPassantSquare(search_state);
+}
+
+// ---- commands ----
+
+int CommandNew(Position&) {
+  new_game_requested = true;
+  if (!thinking && !pondering) BeginNewGame(false);
+  return 3;
+}
+
+int CommandGo(Position&) {
+  const char* name = side_to_move == kWhite ? pgn_tags.white : pgn_tags.black;
+  if (std::strncmp(name, "Tolvak", 6) != 0) {
+    char white[sizeof pgn_tags.white];
+    std::snprintf(white, sizeof white, "%s", pgn_tags.white);
+    std::snprintf(pgn_tags.white, sizeof pgn_tags.white, "%s", pgn_tags.black);
+    std::snprintf(pgn_tags.black, sizeof pgn_tags.black, "%s", white);
+  }
+  return -1;
+}
+
+int CommandForce(Position&) {
+  if (xboard_mode) {
+    force_mode = true;
+    return 3;
+  }
+  if (nargs < 2) {
+    ConsolePrint("usage:  force <move>\n");
+    return 1;
+  }
+  char text[kArgSize];
+  std::snprintf(text, sizeof text, "%s", args[1]);
+  // Without a half-move to replace there is nothing to force in its place.
+  if (GameRecordCount() <= 0) {
+    if (InputIsConsole()) ConsolePrint("illegal move.\n");
+    return 1;
+  }
+  const int m = move_number;
+  const int s = side_to_move;
+  ClearPredictions();
+  side_to_move = Flip(side_to_move);
+  ResetToMove(s == kWhite ? m - 1 : m);
+  SearchState& st = search_state;
+  Move move = ParseMove(st, text, 0, side_to_move, true);
+  if (move != 0) {
+    char san[32];
+    std::snprintf(san, sizeof san, "%s", MoveToSan(st, move, 0, side_to_move));
+    if (!InputIsConsole()) ConsolePrint("%s\n", san);
+    WriteGameRecord(2 * move_number - side_to_move - 1, san);
+    DoRootMove(st, move, side_to_move);
+    move_number = m;
+    side_to_move = s;
+    return 1;
+  }
+  if (InputIsConsole()) ConsolePrint("illegal move.\n");
+  // Back to the game as it was, so that the position matches the record again.
+  side_to_move = s;
+  ResetToMove(m);
+  return 1;
+}
+
+int CommandBlack(Position&) {
+  ClearPredictions();
+  if (side_to_move == kWhite) SwitchSides();
+  force_mode = false;
+  return 1;
+}
+
+int CommandWhite(Position&) {
+  ClearPredictions();
+  if (side_to_move == kBlack) SwitchSides();
+  force_mode = false;
+  return 1;
+}
+
+int CommandUndo(Position&) {
+  const bool white_was_to_move = side_to_move == kWhite;
+  side_to_move = Flip(side_to_move);
+  if (white_was_to_move) --move_number;
+  ResetToMove(move_number);
+  return 1;
+}
+
+int CommandRemove(Position&) {
+  --move_number;
+  ResetToMove(move_number);
+  return 1;
+}
+
+int CommandReset(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  reset <movenumber>\n");
+    return 1;
+  }
+  ResetToMove(ParseInt(args[1]));
+  return 1;
+}
+
+int CommandMn(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  mn <move_number>\n");
+    return 1;
+  }
+  move_number = ParseInt(args[1]);
+  PrintMessage(kMsgAlways, "move number set to %d\n", move_number);
+  return 1;
+}
+
+int CommandHistory(Position&) {
+  ConsolePrint("    white       black\n");
+  const int count = GameRecordCount();
+  for (int k = 0; k < count; ++k) {
+    char text[32];
+    ReadGameRecord(k, text, sizeof text);
+    if (k % 2 == 0) ConsolePrint("%3d", k / 2 + 1);
+    ConsolePrint("  %-10s", text);
+    if (k % 2 == 1) ConsolePrint("\n");
+  }
+  if (count > 0 && count % 2 == 1) ConsolePrint("  ...\n");
+  return 1;
+}
+
+int CommandHint(Position&) {
+  if (ponder_move == 0) return 1;
+  SearchState& st = search_state;
+  // The predicted move is only meaningful while it is a legal move of the side to move.
+  st.ply_state[1] = st.ply_state[0];
+  if (!MoveIsPseudoLegal(st, 0, side_to_move, ponder_move) || !IsLegalMove(st, 0, side_to_move, ponder_move)) {
+    return 1;
+  }
+  ConsolePrint("Hint: %s\n", MoveToSan(st, ponder_move, 0, side_to_move));
+  return 1;
+}
+
+int CommandDraw(Position&) {
+  if (nargs > 1) {
+    if (std::strcmp(args[1], "accept") == 0) {
+      accept_draws = true;
+      PrintMessage(kMsgGeneral, "accept draw offers\n");
+    } else if (std::strcmp(args[1], "decline") == 0) {
+      accept_draws = false;
+      PrintMessage(kMsgGeneral, "decline draw offers\n");
+    } else {
+      PrintMessage(kMsgGeneral, "usage: draw accept|decline\n");
+    }
+    return 1;
+  }
+  int value = DrawValue(1);
+  if (move_number < 40 || !accept_draws) value = -300;
+  if (value >= last_iteration_score && (increment > 0 || opponent_time_left > 999)) {
+    PrintMessage(kMsgAlways, xboard_mode ? "tellics draw\n" : "Draw accepted.\n");
+    PrintMessage(kMsgAlways, "1/2-1/2 {Draw agreed}\n");
+    SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "1/2-1/2");
+  } else if (xboard_mode) {
+    PrintMessage(kMsgAlways, "tellics decline\n");
+    PrintMessage(kMsgAlways, "Decline\n");
+  } else {
+    PrintMessage(kMsgAlways, "Draw declined.\n");
+  }
+  return 1;
+}
+
+int CommandResign(Position&) {
+  if (nargs > 1) {
+    int pawns = ParseInt(args[1]);
+    if (pawns < 0) pawns = 0;
+    if (pawns > 255) pawns = 255;
+    resign_threshold = static_cast<uint8_t>(pawns);
+    if (pawns == 0) {
+      PrintMessage(kMsgGeneral, "disabled resignations.\n");
+    } else {
+      PrintMessage(kMsgGeneral, "threshold set to %d pawns.\n", pawns);
+    }
+    return 1;
+  }
+  const char* result = program_plays_white ? "1-0" : "0-1";
+  PrintMessage(kMsgAlways, "result %s\n", result);
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, result);
+  return 1;
+}
+
+int CommandResult(Position&) {
+  // Split again without "/" so that "1/2-1/2" stays one word.
+  SplitArguments(command_line_buffer, " \t;=");
+  if (nargs < 2) return 1;
+  const char* word = args[1];
+  if (std::strcmp(word, "1-0") != 0 && std::strcmp(word, "0-1") != 0 && std::strcmp(word, "1/2-1/2") != 0) {
+    return 1;
+  }
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, word);
+  return 1;
+}
+
+int CommandEnd(Position&) {
+  PrintMessage(kMsgAlways, "execution complete.\n");
+  std::fflush(stdout);
+  FILE** files[] = {&book_file, &books_file, &book_learn_file, &position_file, &position_learn_file,
+                    &game_move_file, &log_file};
+  for (FILE** f : files) {
+    if (*f != nullptr) std::fclose(*f);
+    *f = nullptr;
+  }
+  std::exit(0);
+}
+
+int CommandFlip(Position&) {
+  SearchState& st = search_state;
+  for (int rank = 0; rank < 4; ++rank) {
+    for (int file = 0; file < 8; ++file) {
+      SwapSquares(st.pos.board, SquareOf(rank, file), SquareOf(7 - rank, file), true);
+    }
+  }
+  KeepPlausibleRights(st);
+  RebuildBitboards(st, st.ply_state[0]);
+  return 1;
+}
+
+int CommandFlop(Position&) {
+  SearchState& st = search_state;
+  for (int rank = 0; rank < 8; ++rank) {
+    for (int file = 0; file < 4; ++file) {
+      SwapSquares(st.pos.board, SquareOf(rank, file), SquareOf(rank, 7 - file), false);
+    }
+  }
+  KeepPlausibleRights(st);
+  RebuildBitboards(st, st.ply_state[0]);
+  return 1;
+}
+
+}  // namespace tolvak
