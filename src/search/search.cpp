@@ -49,6 +49,22 @@ constexpr PassedMasks kPassed = MakePassedMasks();
 
 inline int Halved(int amount, bool halve) { return halve ? amount >> 1 : amount; }
 
+constexpr int kFiftyMovePlies = 100;
+
+// Only asked for a node in check at the fifty-move limit; the evasions are generated in
+// the ply's own part of the move list, which is free at this point.
+bool HasLegalEvasion(SearchState& st, int ply, int side) {
+  Move* first = st.list_end[ply - 1];
+  Move* last = GenEvasions(st, ply, side, first);
+  for (Move* p = first; p < last; ++p) {
+    DoMove(st, ply, *p, side);
+    const bool legal = !InCheck(st, side);
+    UndoMove(st, ply, *p, side);
+    if (legal) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The push of a pawn to the seventh rank, or to the sixth or beyond as a passed pawn
@@ -101,6 +117,13 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
 
   // 3. Repetition, fifty moves, bare minors.
   if (IsRepetitionInSearch(st, ply, side)) {
+    // A mate delivered by the move that completes the fifty moves still wins.
+    if (st.ply_state[ply].reversible_plies >= kFiftyMovePlies && st.ply_in_check[ply] &&
+        !HasLegalEvasion(st, ply, side)) {
+      const int mated = -(MATE_SCORE - ply);
+      if (mated >= alpha && mated < beta) EndLine(st, ply, 0);
+      return mated;
+    }
     const int value = DrawValue(side == root_side);
     if (value < beta) EndLine(st, ply, 0);
     if (trace_depth >= ply) std::printf("draw by repetition detected, ply=%d.\n", ply);
