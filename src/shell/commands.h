@@ -51,4 +51,83 @@ int CommandHelp(Position& pos);
 int CommandPerft(Position& pos);
 int CommandPerf(Position& pos);
 
+// Console input and output commands (console.cpp).
+int CommandDisplay(Position& pos);
+int CommandLog(Position& pos);
+int CommandInput(Position& pos);
+int CommandExit(Position& pos);
+int CommandBatch(Position& pos);
+int CommandAnsi(Position& pos);
+int CommandAlarm(Position& pos);
+int CommandBeep(Position& pos);
+int CommandEcho(Position& pos);
+// Time-control and engine settings (settings_commands.cpp).
+int CommandLevel(Position& pos);
+int CommandTime(Position& pos);
+int CommandOtime(Position& pos);
+int CommandSt(Position& pos);
+int CommandSd(Position& pos);  // "sd" and "depth"
+int CommandSettc(Position& pos);
+int CommandTimeleft(Position& pos);
+int CommandClock(Position& pos);
+int CommandOperator(Position& pos);
+int CommandUsage(Position& pos);
+int CommandSurplus(Position& pos);
+int CommandHash(Position& pos);
+int CommandHashp(Position& pos);
+int CommandExt(Position& pos);
+int CommandDrawscore(Position& pos);
+int CommandEasy(Position& pos);
+int CommandHard(Position& pos);
+int CommandPonder(Position& pos);
+int CommandLearn(Position& pos);
+int CommandMode(Position& pos);
+int CommandNoise(Position& pos);
+int CommandTrace(Position& pos);
+int CommandInfo(Position& pos);
+int CommandSearch(Position& pos);
+int CommandShow(Position& pos);
+int CommandBookw(Position& pos);
+int CommandEgtb(Position& pos);
+int CommandTt(Position& pos);
+int CommandPath(Position& pos);  // "logpath", "bookpath", "tbpath"
+// The memory reports of "hash", "hashp" and "info" for the current table sizes.
+void PrintHashMemory();
+void PrintPawnHashMemory();
+// Commands whose owners have not delivered them yet (pending_commands.cpp): each says
+// "command not available yet" and returns 1.
+int CommandAnalyze(Position& pos);
+int CommandAnnotate(Position& pos);
+int CommandAuto232(Position& pos);
+int CommandBench(Position& pos);
+int CommandBook(Position& pos);   // "book" and "books" (args[0] tells which)
+int CommandChannel(Position& pos);
+int CommandComputer(Position& pos);
+int CommandDelay(Position& pos);
+int CommandEvtest(Position& pos);
+int CommandFlag(Position& pos);
+int CommandIcs(Position& pos);
+int CommandImport(Position& pos);
+int CommandKibitz(Position& pos);
+int CommandList(Position& pos);
+int CommandName(Position& pos);
+int CommandOutput(Position& pos);
+int CommandPost(Position& pos);   // "post" and "nopost"
+int CommandRating(Position& pos);
+int CommandSP(Position& pos);
+int CommandTest(Position& pos);
+int CommandWhisper(Position& pos);
+int CommandWild(Position& pos);
+int CommandXboard(Position& pos);  // "xboard" and "winboard"
+
+// Front-end protocol words (xboard_commands.cpp, ponder.cpp).
+int CommandProtover(Position& pos);
+int CommandPing(Position& pos);
+int CommandAccepted(Position& pos);  // "accepted" and "rejected": nothing to do
+
+// The EPD kit's command recognizer and executor, offered every line once
+// epd_commands_enabled is on. The defaults decline everything.
+extern bool (*epd_command_recognizer)(const char* line);
+extern void (*epd_command_executor)(const char* line);
+
 }  // namespace tolvak

@@ -1,6 +1,7 @@
 // The shell's game state and run-mode flags, shared by start-up, the commands, the
 // main loop and the search's input polling. One instance each.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 #include "board/position.h"
@@ -30,5 +31,31 @@ extern char tb_path[128];
 extern int log_number;
 extern FILE* log_file;
 extern FILE* game_move_file;
+// Set once start-up has opened the log: the path commands are refused from then on.
+extern bool startup_files_opened;
+
+// --- Settings the commands set and other parts read ---
+// Learning switches: 1 book learning, 2 position learning, 4 result learning.
+constexpr int kLearnBook = 1;
+constexpr int kLearnPosition = 2;
+constexpr int kLearnResult = 4;
+extern int learning_flags;
+extern bool accept_draws;        // accept the opponent's draw offers
+extern bool flag_claim;          // claim a win when the opponent's clock runs out
+extern int ponder_enabled;       // "ponder on|off", "hard", "easy"
+
+// Book ordering and selection settings (the book code reads them).
+extern int book_width;
+extern float weight_frequency;
+extern float weight_evaluation;
+extern float weight_learning;
+extern bool show_book_statistics;
+
+// Files opened at start-up for the book and learning code; nullptr = not open.
+extern FILE* book_file;
+extern FILE* books_file;
+extern FILE* book_learn_file;
+extern FILE* position_file;
+extern FILE* position_learn_file;
 
 }  // namespace tolvak

@@ -1,13 +1,4 @@
 // Entry point of the console program.
-#include <cstdio>
+#include "shell/startup.h"
 
-#include "board/output.h"
-
-int main() {
-  using namespace tolvak;
-  PrintMessage(kMsgGeneral, "\nTolvak v%s\n\n", "15.20");
-  char line[512];
-  while (std::fgets(line, sizeof line, stdin)) {
-  }
-  return 0;
-}
+int main(int argc, char** argv) { tolvak::Main(argc, argv); }

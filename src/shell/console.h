@@ -1,0 +1,56 @@
+// Console input and output: the message sink with its log copy, the pending input
+// buffer and line reader, the non-blocking input test, and small text parsers.
+#pragma once
+#include <cstdint>
+
+namespace tolvak {
+
+constexpr int kPendingSize = 512;  // pending input buffer, NUL included
+
+extern bool ansi_highlighting;
+extern int alarm_character;  // 7 = bell, 0 = none
+extern bool batch_mode;
+extern char log_file_path[160];  // path of the open log, for "log n"
+
+// Installs the shell's message sink and the search's input test. Called once by Main.
+void InstallConsole();
+
+// The message sink: console by display option, log copy under the logging rule.
+void ShellMessageSink(int message_class, const char* text);
+
+// Input stream: standard input, or a file named by "input" (or the rc-file).
+// SetInputFile takes ownership of an open descriptor; UseStandardInput closes it.
+void SetInputFile(int fd);
+void UseStandardInput();
+bool InputIsConsole();  // the input stream is standard input
+// Opens a command file for reading: the descriptor, -1 when it cannot be opened,
+// -2 when it is a directory (which would fail only at the first read).
+int OpenCommandFile(const char* name);
+
+// One raw read into the pending buffer; false at end of input (back to stdin).
+bool FillPendingInput();
+// Discards pending raw input (the "exit" command).
+void ClearPendingInput();
+// 1 a line was taken into line (kLineSize bytes), 0 none ready (not waiting),
+// -1 end of input.
+int ReadInputLine(bool wait, char* line);
+// Non-zero when a line is (or may be) waiting; never blocks.
+int InputAvailable();
+
+// Base-60 time text ("30", "1:30", "1:30:00") to a count of its smallest unit;
+// other characters are reported and skipped. Saturates instead of overflowing.
+int ParseClockTime(const char* text);
+
+// Leading decimal integer of text (sign allowed), clamped to the int range; 0 if none.
+int ParseInt(const char* text);
+// Leading decimal number of text ("0.5", "2", "-1.25"), 0 if none; never locale-bound.
+double ParseDecimal(const char* text);
+
+// Reverse video on/off; each returns "" so that it can sit in a formatted line.
+const char* HighlightOn();
+const char* HighlightOff();
+
+// Test seams: reset the reader to a pristine state on the given descriptor.
+void ResetInputForTest(int fd);
+
+}  // namespace tolvak

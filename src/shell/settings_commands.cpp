@@ -1,0 +1,578 @@
+// Time-control and engine-setting commands. All times are hundredths of a second;
+// numbers typed by the user are clamped so that no clock arithmetic can overflow.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "search/draw.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/text_formats.h"
+#include "search/time_control.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/game_state.h"
+
+namespace tolvak {
+
+namespace {
+
+// About 69 days: any clock below this survives the search's multiplications.
+constexpr int64_t kMaxTime = 600000000;
+constexpr int64_t kMaxMoves = 100000;
+
+int ClampTime(int64_t t) {
+  if (t > kMaxTime) return static_cast<int>(kMaxTime);
+  if (t < -kMaxTime) return static_cast<int>(-kMaxTime);
+  return static_cast<int>(t);
+}
+
+int ClampMoves(int64_t n) {
+  if (n < 0) return 0;
+  return n > kMaxMoves ? static_cast<int>(kMaxMoves) : static_cast<int>(n);
+}
+
+int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+void LogLine(const char* format, const char* text) {
+  if (!log_file) return;
+  std::fprintf(log_file, format, text);
+  std::fflush(log_file);
+}
+
+// "%d minutes" for whole minutes, "%d:%02d minutes" when a base time has seconds
+// (current interfaces send "level 40 0:30 0").
+const char* MinutesText(int hundredths) {
+  static char text[32];
+  const int seconds = hundredths / 100;
+  if (seconds % 60 == 0) {
+    std::snprintf(text, sizeof text, "%d", seconds / 60);
+  } else {
+    std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
+  }
+  return text;
+}
+
+void PrintIncrement() {
+  if (increment == 0) return;
+  if (increment % 100 == 0) {
+    PrintMessage(kMsgAlways, "increment %d seconds.\n", increment / 100);
+  } else {
+    PrintMessage(kMsgAlways, "increment %.2f seconds.\n", increment / 100.0);
+  }
+}
+
+// Time-control summary in hundredths, as "level" and "time" report it.
+void PrintTimeControl() {
+  if (time_mode == 1) {
+    PrintMessage(kMsgAlways, " game/%s minutes primary time control\n", MinutesText(tc_time));
+  } else if (time_mode == 2) {
+    PrintMessage(kMsgAlways, "%d moves/%s minutes primary time control\n", tc_moves, MinutesText(tc_time));
+    PrintMessage(kMsgAlways, "game/%s minutes secondary time control\n", MinutesText(tc_secondary_time));
+  } else {
+    PrintMessage(kMsgAlways, "%d moves/%s minutes primary time control\n", tc_moves, MinutesText(tc_time));
+    PrintMessage(kMsgAlways, "%d moves/%s minutes secondary time control\n", tc_secondary_moves,
+                 MinutesText(tc_secondary_time));
+  }
+  PrintIncrement();
+}
+
+void PrintMemory(const char* label, int64_t bytes, bool whole_megabytes) {
+  if (bytes < 1048576) {
+    PrintMessage(kMsgAlways, "%s memory = %dK bytes.\n", label, static_cast<int>(bytes / 1024));
+  } else if (whole_megabytes) {
+    PrintMessage(kMsgAlways, "%s memory = %dM bytes.\n", label, static_cast<int>(bytes / 1048576));
+  } else {
+    PrintMessage(kMsgAlways, "%s memory = %.1fM bytes.\n", label, bytes / 1048576.0);
+  }
+}
+
+// A size with an optional K/k (x1024) and M/m (x1048576) suffix.
+int64_t TableBytes(const char* text) {
+  int64_t bytes = ParseInt(text);
+  if (std::strpbrk(text, "Kk")) bytes *= 1024;
+  if (std::strpbrk(text, "Mm")) bytes *= 1048576;
+  return bytes;
+}
+
+}  // namespace
+
+void PrintHashMemory() {
+  const int64_t bytes = static_cast<int64_t>(trans_entries) * 96;
+  PrintMemory("hash table", bytes, bytes % 1048576 == 0);
+}
+
+void PrintPawnHashMemory() {
+  const int64_t bytes = static_cast<int64_t>(pawn_entries) * 20;
+  PrintMemory("pawn hash table", bytes, bytes % 1048576 == 0);
+}
+
+int CommandTime(Position&) {
+  if (ics_mode || xboard_mode) {
+    if (nargs >= 2) my_time_left = ClampTime(ParseInt(args[1]));
+    if (target_time >= 100) LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
+    return 1;
+  }
+  if (nargs == 2 && std::strcmp(args[1], "cpu") == 0) {
+    clock_kind = 0;
+    PrintMessage(kMsgAlways, "using cpu time\n");
+    return 1;
+  }
+  if (nargs == 2 && std::strcmp(args[1], "elapsed") == 0) {
+    clock_kind = 1;
+    PrintMessage(kMsgAlways, "using elapsed time\n");
+    return 1;
+  }
+  if (nargs == 2 && std::strcmp(args[1], "sd") != 0) {
+    ConsolePrint("usage:  time cpu|elapsed|<controls>\n");
+    return 1;
+  }
+  // Minutes are kept as minutes x 100 until the last step, as the replies show them;
+  // the default control is 60 moves in 30 minutes.
+  int64_t primary_moves = 60, secondary_moves = 60;
+  int64_t primary_time = 3000, secondary_time;
+  int64_t inc = 0;
+  int mode = 0;
+  const int n = nargs - 1;  // arguments after the command word
+  if (n >= 1 && std::strcmp(args[1], "sd") == 0) {
+    mode = 1;
+    primary_moves = 1000;
+  }
+  if (n >= 2) {
+    primary_moves = ParseInt(args[1]);
+    primary_time = static_cast<int64_t>(ClampMoves(ParseInt(args[2]))) * 100;
+  }
+  secondary_time = primary_time;
+  secondary_moves = primary_moves;
+  if (n >= 3 && std::strcmp(args[3], "sd") == 0) {
+    mode = 2;
+    secondary_moves = 1000;
+  }
+  if (n >= 4) {
+    secondary_moves = ParseInt(args[3]);
+    secondary_time = static_cast<int64_t>(ClampMoves(ParseInt(args[4]))) * 100;
+  }
+  if (n >= 5) inc = static_cast<int64_t>(ClampInt(ParseInt(args[5]), 0, 100000)) * 100;
+  time_mode = mode;
+  tc_moves = ClampMoves(primary_moves);
+  tc_secondary_moves = ClampMoves(secondary_moves);
+  moves_to_control = tc_moves;
+  increment = ClampTime(inc);
+  if (mode == 1) {
+    PrintMessage(kMsgAlways, " game/%d minutes primary time control\n", static_cast<int>(primary_time / 100));
+  } else if (mode == 2) {
+    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", tc_moves,
+                 static_cast<int>(primary_time / 100));
+    PrintMessage(kMsgAlways, "game/%d minutes secondary time control\n", static_cast<int>(secondary_time / 100));
+  } else {
+    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", tc_moves,
+                 static_cast<int>(primary_time / 100));
+    PrintMessage(kMsgAlways, "%d moves/%d minutes secondary time control\n", tc_secondary_moves,
+                 static_cast<int>(secondary_time / 100));
+  }
+  PrintIncrement();
+  tc_time = ClampTime(primary_time * 60);
+  tc_secondary_time = ClampTime(secondary_time * 60);
+  my_time_left = opponent_time_left = tc_time;
+  surplus_threshold = tc_time / 6;
+  return 1;
+}
+
+int CommandLevel(Position&) {
+  if (nargs < 4) {
+    ConsolePrint("usage:  level <nmoves> <stime> <inc>\n");
+    return 1;
+  }
+  const int moves = ClampMoves(ParseInt(args[1]));
+  // The base time is minutes, or minutes:seconds; the increment may have decimals.
+  int64_t base_seconds;
+  if (std::strchr(args[2], ':')) {
+    base_seconds = ParseClockTime(args[2]);
+  } else {
+    base_seconds = std::llround(ParseDecimal(args[2]) * 60);
+  }
+  const int64_t inc = std::llround(ParseDecimal(args[3]) * 100);
+  tc_time = ClampTime(base_seconds < 0 ? 0 : base_seconds * 100);
+  increment = ClampTime(inc < 0 ? 0 : inc);
+  my_time_left = opponent_time_left = tc_time;
+  if (moves == 0) {
+    time_mode = 1;
+    tc_moves = 1000;
+  } else {
+    time_mode = 0;
+    tc_moves = moves;
+  }
+  tc_secondary_moves = tc_moves;
+  tc_secondary_time = tc_time;
+  moves_to_control = tc_moves;
+  PrintTimeControl();
+  // Whispering stays on only in games of more than one and at most five minutes
+  // with small increments.
+  if (tc_time > 30000 || increment > 300 || (tc_time <= 6000 && increment <= 100)) whisper_level = 0;
+  return 1;
+}
+
+int CommandSettc(Position&) {
+  if (nargs < 4) {
+    ConsolePrint("usage:  settc <moves> <ctime> <otime>\n");
+    return 1;
+  }
+  moves_to_control = ClampMoves(ParseInt(args[1]));
+  my_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[2])) * 6000);
+  opponent_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[3])) * 6000);
+  PrintMessage(kMsgAlways, "time remaining: %s (tolvak).\n", TimeText(my_time_left));
+  PrintMessage(kMsgAlways, "time remaining: %s (opponent).\n", TimeText(opponent_time_left));
+  PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", moves_to_control);
+  return 1;
+}
+
+int CommandClock(Position&) {
+  if (nargs >= 2) my_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[1])) * 6000);
+  if (operator_time >= my_time_left) {
+    PrintMessage(kMsgAlways, "ERROR:  remaining time less than operator time\n");
+    PrintMessage(kMsgAlways, "ERROR:  resetting operator time to 0:00.\n");
+    PrintMessage(kMsgAlways, "ERROR:  use \"operator n\" command to correct after time control\n");
+    operator_time = 0;
+  }
+  if (nargs >= 3) opponent_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[2])) * 6000);
+  PrintMessage(kMsgAlways, "time remaining %s (Tolvak)", ClockText(my_time_left));
+  PrintMessage(kMsgAlways, "  %s (opponent).\n", ClockText(opponent_time_left));
+  PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", moves_to_control);
+  return 1;
+}
+
+int CommandTimeleft(Position&) {
+  if (nargs < 3) {
+    ConsolePrint("usage:  timeleft <wtime> <btime>\n");
+    return 1;
+  }
+  const int white = ClampTime(ParseInt(args[1]));
+  const int black = ClampTime(ParseInt(args[2]));
+  my_time_left = program_plays_white ? white : black;
+  opponent_time_left = program_plays_white ? black : white;
+  LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
+  LogLine("time remaining: %s (opponent).\n", TimeText(opponent_time_left));
+  return 1;
+}
+
+int CommandOtime(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  otime <time(unit=.01 secs))>\n");
+    return 1;
+  }
+  opponent_time_left = ClampTime(ParseInt(args[1]));
+  if (target_time >= 100) LogLine("time remaining: %s (opponent).\n", TimeText(opponent_time_left));
+  if (flag_claim && xboard_mode && opponent_time_left <= 1) {
+    PrintMessage(kMsgAlways, program_plays_white ? "1-0 {Black ran out of time}\n" : "0-1 {White ran out of time}\n");
+  }
+  return 1;
+}
+
+int CommandOperator(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  operator <seconds>\n");
+    return 1;
+  }
+  operator_time = ClampTime(static_cast<int64_t>(ParseClockTime(args[1])) * 100);
+  PrintMessage(kMsgAlways, "reserving %d seconds per move for operator overhead.\n", operator_time / 100);
+  return 1;
+}
+
+int CommandSt(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  st <time>\n");
+    return 1;
+  }
+  // Whole seconds, then at most two digits of fraction: "1.5" is 150, "1.05" 105.
+  const char* text = args[1];
+  int64_t t = static_cast<int64_t>(ClampMoves(ParseInt(text))) * 100;
+  if (const char* point = std::strchr(text, '.')) {
+    int hundredths = 0;
+    if (point[1] >= '0' && point[1] <= '9') {
+      hundredths = (point[1] - '0') * 10;
+      if (point[2] >= '0' && point[2] <= '9') hundredths += point[2] - '0';
+    }
+    t += hundredths;
+  }
+  fixed_move_time = ClampTime(t);
+  PrintMessage(kMsgAlways, "search time set to %.2f.\n", fixed_move_time / 100.0);
+  return 1;
+}
+
+int CommandSd(Position&) {
+  if (nargs < 2) {
+    ConsolePrint(std::strcmp(args[0], "depth") == 0 ? "usage:  depth <n>\n" : "usage:  sd <depth>\n");
+    return 1;
+  }
+  depth_limit = ClampInt(ParseInt(args[1]), 0, 1000);
+  PrintMessage(kMsgAlways, "search depth set to %d.\n", depth_limit);
+  return 1;
+}
+
+int CommandSurplus(Position&) {
+  if (nargs == 2) surplus_threshold = ClampTime(static_cast<int64_t>(ParseInt(args[1])) * 6000);
+  PrintMessage(kMsgAlways, "time surplus set to %s.\n", TimeText(surplus_threshold));
+  return 1;
+}
+
+int CommandUsage(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  usage <percentage>\n");
+    return 1;
+  }
+  usage_percent = ClampInt(ParseInt(args[1]), -50, 50);
+  PrintMessage(kMsgAlways, "time usage up front set to %d percent increase/(-)decrease.\n", usage_percent);
+  return 1;
+}
+
+int CommandPonder(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  ponder off|on|<move>\n");
+    return 1;
+  }
+  if (std::strcmp(args[1], "on") == 0) {
+    ponder_enabled = 1;
+    PrintMessage(kMsgAlways, "pondering enabled.\n");
+  } else if (std::strcmp(args[1], "off") == 0) {
+    ponder_enabled = 0;
+    PrintMessage(kMsgAlways, "pondering disabled.\n");
+  } else {
+    ponder_move = ParseMove(search_state, args[1], 0, side_to_move, false);
+    last_line.path_length = 0;
+    last_line.path_depth = 0;
+  }
+  return 1;
+}
+
+int CommandEasy(Position&) {
+  ponder_enabled = 0;
+  PrintMessage(kMsgAlways, "pondering disabled.\n");
+  return 1;
+}
+
+int CommandHard(Position&) {
+  ponder_enabled = 1;
+  PrintMessage(kMsgAlways, "pondering enabled.\n");
+  return 1;
+}
+
+int CommandSearch(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  search <move>\n");
+    return 1;
+  }
+  Move m = ParseMove(search_state, args[1], 0, side_to_move, true);
+  if (!m) m = ParseMove(search_state, args[1], 0, Flip(side_to_move), true);
+  if (!m) ConsolePrint("illegal move.\n");
+  root_move_filter = m;
+  return 1;
+}
+
+int CommandExt(Position&) {
+  if (nargs < 3) {
+    ConsolePrint("usage:  ext/name=n\n");
+    return 1;
+  }
+  struct Extension {
+    const char* name;
+    int* amount;
+  };
+  const Extension extensions[] = {
+      {"incheck", &check_extension},     {"onerep", &one_reply_extension},
+      {"pushpp", &pawn_push_extension},  {"recapture", &recapture_extension},
+      {"singular", &singular_extension}, {"threat", &threat_extension},
+  };
+  const double plies = ParseDecimal(args[2]);
+  const int amount = static_cast<int>(std::lround(plies < 0 ? 0 : (plies > 1 ? 60 : plies * 60)));
+  for (const Extension& e : extensions)
+    if (WordMatches(args[1], e.name)) *e.amount = amount;
+  PrintMessage(kMsgTime, "one-reply extension..................%4.2f\n", one_reply_extension / 60.0);
+  PrintMessage(kMsgTime, " in-check extension..................%4.2f\n", check_extension / 60.0);
+  PrintMessage(kMsgTime, "recapture extension..................%4.2f\n", recapture_extension / 60.0);
+  PrintMessage(kMsgTime, "   pushpp extension..................%4.2f\n", pawn_push_extension / 60.0);
+  PrintMessage(kMsgTime, "mate thrt extension..................%4.2f\n", threat_extension / 60.0);
+  PrintMessage(kMsgTime, " singular extension..................%4.2f\n", singular_extension / 60.0);
+  return 1;
+}
+
+int CommandEgtb(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  tb <n>\n");
+    return 1;
+  }
+  const int n = ParseInt(args[1]);
+  if (n != 0 && n != 4 && n != 5) {
+    PrintMessage(kMsgAlways, "egtb value must be 0, 4 or 5 *only*\n");
+    tb_limit_setting = 0;
+  } else {
+    tb_limit_setting = n;
+  }
+  return 1;
+}
+
+int CommandDrawscore(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  drawscore <n>\n");
+    return 1;
+  }
+  draw_score = ClampInt(ParseInt(args[1]), -30000, 30000);
+  ConsolePrint("draw score set to %7.2f pawns.\n", draw_score / 100.0);
+  return 1;
+}
+
+int CommandNoise(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  noise <n>\n");
+    return 1;
+  }
+  noise_level = ParseInt(args[1]);
+  PrintMessage(kMsgAlways, "noise level set to %d.\n", noise_level);
+  return 1;
+}
+
+int CommandTrace(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  trace <depth>\n");
+    return 1;
+  }
+  trace_depth = ParseInt(args[1]);
+  ConsolePrint("trace=%d\n", trace_depth);
+  return 1;
+}
+
+int CommandShow(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  show book\n");
+    return 1;
+  }
+  if (std::strcmp(args[1], "book") == 0) {
+    show_book_statistics = !show_book_statistics;
+    PrintMessage(kMsgAlways, show_book_statistics ? "show book statistics\n" : "don't show book statistics\n");
+  }
+  return 1;
+}
+
+int CommandBookw(Position&) {
+  if (nargs < 2) {
+    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", weight_frequency);
+    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", weight_evaluation);
+    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", weight_learning);
+    return 1;
+  }
+  if (nargs < 3) return 1;
+  const float value = static_cast<float>(ParseDecimal(args[2]));
+  if (std::strcmp(args[1], "freq") == 0) {
+    weight_frequency = value;
+  } else if (std::strcmp(args[1], "eval") == 0) {
+    weight_evaluation = value;
+  } else if (std::strcmp(args[1], "learn") == 0) {
+    weight_learning = value;
+  }
+  return 1;
+}
+
+int CommandLearn(Position&) {
+  if (nargs == 2) learning_flags = ParseInt(args[1]);
+  PrintMessage(kMsgAlways, (learning_flags & kLearnBook) ? "book learning enabled\n" : "book learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnResult) ? "result learning enabled\n" : "result learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnPosition) ? "position learning enabled\n" : "position learning disabled\n");
+  return 1;
+}
+
+int CommandMode(Position&) {
+  if (nargs < 2) {
+    PrintMessage(kMsgAlways, tournament_mode ? "tournament mode.\n" : "normal mode.\n");
+    return 1;
+  }
+  if (std::strcmp(args[1], "tournament") == 0) {
+    tournament_mode = 1;
+    computer_opponent = 1;
+    ConsolePrint("use 'settc' command if a game is restarted after tolvak\n");
+    ConsolePrint("has been terminated for any reason.\n");
+    PrintMessage(kMsgAlways, "tournament mode.\n");
+    return 1;
+  }
+  if (std::strcmp(args[1], "normal") != 0) ConsolePrint("usage:  mode normal|tournament\n");
+  tournament_mode = 0;
+  ConsolePrint("normal mode.\n");
+  return 1;
+}
+
+int CommandPath(Position&) {
+  // Re-split so that "/" and ";" stay inside the directory name.
+  SplitArguments(command_line_buffer, " \t=");
+  char* target = nullptr;
+  if (std::strstr(args[0], "bookpath")) {
+    target = book_path;
+  } else if (std::strstr(args[0], "logpath")) {
+    target = log_path;
+  } else if (std::strstr(args[0], "tbpath")) {
+    target = tb_path;
+  }
+  if (startup_files_opened) {
+    PrintMessage(kMsgAlways, "ERROR -- this must be used on command line only\n");
+    return 1;
+  }
+  if (nargs < 2) {
+    ConsolePrint("usage:  bookpath|logpath|tbpath <path>\n");
+    return 1;
+  }
+  if (!target) return 1;  // an abbreviated word does nothing
+  // Log and game file names are built in 64 bytes: "/log.NNN" needs 9 of them.
+  const size_t limit = target == log_path ? 54 : 127;
+  if (std::strlen(args[1]) > limit) {
+    PrintMessage(kMsgAlways, "ERROR:  path too long (at most %d characters) [%s]\n", static_cast<int>(limit), args[1]);
+    return 1;
+  }
+  std::snprintf(target, 128, "%s", args[1]);
+  return 1;
+}
+
+int CommandHash(Position&) {
+  if (nargs < 2) {
+    PrintHashMemory();
+    return 1;
+  }
+  ResizeTable(TableBytes(args[1]));
+  return 1;
+}
+
+int CommandHashp(Position&) {
+  if (nargs < 2) {
+    PrintPawnHashMemory();
+    return 1;
+  }
+  ResizePawnTable(TableBytes(args[1]));
+  return 1;
+}
+
+int CommandInfo(Position&) {
+  PrintMessage(kMsgAlways, "Tolvak version %s\n", kVersion);
+  PrintHashMemory();
+  PrintPawnHashMemory();
+  if (time_mode == 1) {
+    PrintMessage(kMsgAlways, " game/%d minutes primary time control\n", tc_time / 6000);
+  } else if (time_mode == 2) {
+    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", tc_moves, tc_time / 6000);
+    PrintMessage(kMsgAlways, "game/%d minutes secondary time control\n", tc_secondary_time / 6000);
+  } else {
+    PrintMessage(kMsgAlways, "%d moves/%d minutes %d seconds primary time control\n", tc_moves, tc_time / 6000,
+                 tc_time / 100 % 60);
+    PrintMessage(kMsgAlways, "%d moves/%d minutes %d seconds secondary time control\n", tc_secondary_moves,
+                 tc_secondary_time / 6000, tc_secondary_time / 100 % 60);
+  }
+  PrintIncrement();
+  return 1;
+}
+
+int CommandTt(Position&) {
+  std::printf("command not available yet\n");
+  return 1;
+}
+
+}  // namespace tolvak

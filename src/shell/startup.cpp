@@ -1,0 +1,388 @@
+#include "shell/startup.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "search/draw.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/text_formats.h"
+#include "search/time_control.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/game_state.h"
+
+namespace tolvak {
+
+namespace {
+
+// The settings every new game restores (what the command line and rc-file set).
+struct SavedSettings {
+  int whisper_level;
+  int kibitz_level;
+  int book_width;
+  int channel;
+  int resign_threshold;
+  int resign_count_limit;
+  int draw_count_limit;
+  int learning_flags;
+  bool accept_draws;
+};
+SavedSettings saved;
+
+// Numbers beyond 299 only occur when a game starts while log.299 is in use.
+constexpr int kLastLogNumber = 999;
+
+void ShowBoardHook(bool to_log) {
+  if (to_log) {
+    if (log_file) DisplayBoard(log_file, search_state.pos);
+  } else {
+    DisplayBoard(stdout, search_state.pos);
+  }
+}
+
+// fopen that refuses directories, which some modes would "open" on this platform.
+FILE* OpenRegularFile(const char* name, const char* mode) {
+  FILE* f = std::fopen(name, mode);
+  if (!f) return nullptr;
+  struct stat info;
+  if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+bool FileExists(const char* name) {
+  struct stat info;
+  return stat(name, &info) == 0;
+}
+
+void OpenBookFiles() {
+  char name[160];
+  std::snprintf(name, sizeof name, "%s/book.bin", book_path);
+  book_file = OpenRegularFile(name, "rb+");
+  if (!book_file) {
+    book_file = OpenRegularFile(name, "rb");
+    if (book_file) {
+      ConsolePrint("unable to open book file [%s/book.bin] for \"write\".\n", book_path);
+      ConsolePrint("learning is disabled\n");
+    } else {
+      ConsolePrint("unable to open book file [%s/book.bin].\n", book_path);
+      ConsolePrint("book is disabled\n");
+    }
+  }
+  std::snprintf(name, sizeof name, "%s/books.bin", book_path);
+  books_file = OpenRegularFile(name, "rb");
+  if (!books_file) ConsolePrint("unable to open book file [%s/books.bin].\n", book_path);
+  if (book_file) {
+    // The last word of book.bin: major version (high 16 bits), minor (low 16 bits).
+    unsigned char b[4];
+    bool current = false;
+    if (std::fseek(book_file, -4, SEEK_END) == 0 && std::fread(b, 1, 4, book_file) == 4) {
+      const uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+      const int major = static_cast<int16_t>(word >> 16);
+      const int minor = static_cast<int>(word & 0xFFFF);
+      current = major > 15 || (major == 15 && minor >= 15);
+    }
+    if (!current) {
+      PrintMessage(kMsgAlways, "\nERROR!  book.bin not made by version 15.15 or later\n");
+      std::fclose(book_file);
+      book_file = nullptr;
+      if (books_file) std::fclose(books_file);
+      books_file = nullptr;
+    }
+  }
+}
+
+void OpenLearningFiles() {
+  char name[160];
+  std::snprintf(name, sizeof name, "%s/book.lrn", book_path);
+  book_learn_file = OpenRegularFile(name, "ab");
+  if (!book_learn_file) {
+    ConsolePrint("unable to open book learning file [%s/book.lrn].\n", book_path);
+    ConsolePrint("learning disabled.\n");
+    learning_flags &= ~(kLearnBook | kLearnResult);
+  }
+  if (!(learning_flags & kLearnPosition)) return;
+  std::snprintf(name, sizeof name, "%s/position.bin", book_path);
+  position_file = OpenRegularFile(name, "rb+");
+  if (position_file && std::fseek(position_file, 0, SEEK_END) == 0 && std::ftell(position_file) == 0) {
+    std::fclose(position_file);
+    position_file = nullptr;
+  }
+  if (!position_file) {
+    position_file = OpenRegularFile(name, "wb+");
+    if (position_file) {
+      // An empty position-learning file: the words 0 and -1, little-endian.
+      const unsigned char empty[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+      std::fwrite(empty, 1, sizeof empty, position_file);
+      std::fflush(position_file);
+    }
+  }
+  if (!position_file) {
+    ConsolePrint("unable to open position learning file [%s/position.bin].\n", book_path);
+    ConsolePrint("learning disabled.\n");
+    learning_flags &= ~kLearnPosition;
+  }
+  std::snprintf(name, sizeof name, "%s/position.lrn", book_path);
+  const bool existed = FileExists(name);
+  position_learn_file = OpenRegularFile(name, "ab");
+  if (position_learn_file && !existed) {
+    std::fputs("position\n", position_learn_file);
+    std::fflush(position_learn_file);
+  }
+}
+
+// Opens log.NNN and game.NNN created anew; a file that cannot be opened is reported
+// and the program runs without it.
+void OpenFreshFiles(int number) {
+  char name[64];
+  if (!BuildNumberedName(name, sizeof name, log_path, "log", number)) {
+    PrintMessage(kMsgAlways, "ERROR:  log directory name too long [%s]\n", log_path);
+    return;
+  }
+  log_file = OpenRegularFile(name, "wb+");
+  if (log_file) {
+    std::snprintf(log_file_path, sizeof log_file_path, "%s", name);
+  } else {
+    log_file_path[0] = '\0';
+    PrintMessage(kMsgAlways, "ERROR:  unable to open log file [%s]\n", name);
+  }
+  BuildNumberedName(name, sizeof name, log_path, "game", number);
+  game_move_file = OpenRegularFile(name, "wb+");
+  if (!game_move_file) PrintMessage(kMsgAlways, "ERROR:  unable to open game file [%s]\n", name);
+}
+
+void OpenLogFiles(bool continue_game) {
+  const int free_number = FindFreeLogNumber(log_path);
+  // With every number taken the last one is reused.
+  const int fresh = free_number < 300 ? free_number : 299;
+  if (continue_game) {
+    const int number = free_number - 1;
+    char log_name[64];
+    char game_name[64];
+    FILE* log = nullptr;
+    FILE* game = nullptr;
+    if (number >= 1 && BuildNumberedName(log_name, sizeof log_name, log_path, "log", number) &&
+        BuildNumberedName(game_name, sizeof game_name, log_path, "game", number)) {
+      // The log is continued at its end; the game records are rewritten in place.
+      log = OpenRegularFile(log_name, "ab+");
+      game = OpenRegularFile(game_name, "rb+");
+    }
+    if (log && game) {
+      log_number = number;
+      log_file = log;
+      game_move_file = game;
+      std::snprintf(log_file_path, sizeof log_file_path, "%s", log_name);
+      startup_files_opened = true;
+      std::snprintf(command_line_buffer, kLineSize, "read %s", game_name);
+      ExecuteCommand(search_state.pos);
+      return;
+    }
+    if (log) std::fclose(log);
+    if (game) std::fclose(game);
+    ConsolePrint("\nsorry.  nothing to continue.\n\n");
+  }
+  log_number = free_number;
+  OpenFreshFiles(fresh);
+  startup_files_opened = true;
+}
+
+void EndOnTermination(int) { _exit(0); }
+
+}  // namespace
+
+int FindFreeLogNumber(const char* dir) {
+  int n = 1;
+  for (; n < 300; n++) {
+    char name[64];
+    if (!BuildNumberedName(name, sizeof name, dir, "log", n)) break;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) break;
+    std::fclose(f);
+  }
+  return n;
+}
+
+bool BuildNumberedName(char* out, int out_size, const char* dir, const char* stem, int number) {
+  const int n = std::snprintf(out, static_cast<size_t>(out_size), "%s/%s.%03d", dir, stem, number);
+  return n >= 0 && n < out_size;
+}
+
+void RecordGameMove(int side, int number, const char* text) {
+  if (!game_move_file) return;
+  const long offset = (2L * number - side - 1) * 10;
+  if (offset < 0 || std::fseek(game_move_file, offset, SEEK_SET) != 0) return;
+  std::fprintf(game_move_file, "%9.9s\n", text);
+  std::fflush(game_move_file);
+}
+
+void InstallSignalHandlers() {
+  if (xboard_mode) signal(SIGINT, SIG_IGN);
+  // Interfaces send the termination signal when they are done with the program.
+  // Every file is flushed after each write, so ending at once loses nothing.
+  signal(SIGTERM, EndOnTermination);
+}
+
+void StartUp(bool continue_game) {
+  InitializeTables();
+  ResetToStartPosition(search_state);
+  OpenBookFiles();
+  OpenLearningFiles();
+  OpenLogFiles(continue_game);
+}
+
+void BeginNewGame(bool save_only) {
+  new_game_requested = false;
+  if (save_only) {
+    saved = {whisper_level,    kibitz_level,       book_width,     ics_channel,  resign_threshold,
+             resign_count_limit, draw_count_limit, learning_flags, accept_draws};
+    return;
+  }
+  if (ics_mode) {
+    ConsolePrint("*whisper Hello from Tolvak v%s !\n", kVersion);
+  } else if (xboard_mode) {
+    ConsolePrint("kibitz Hello from Tolvak v%s!\n", kVersion);
+  }
+  game_over = false;
+  moves_since_book = 0;
+  ponder_move = 0;
+  previous_iteration_score = 0;
+  last_line.path_length = 0;
+  last_line.path_depth = 0;
+  start_position_text[0] = '\0';
+  ResetToStartPosition(search_state);
+  ClearAllTables();
+
+  my_time_left = opponent_time_left = tc_time;
+  moves_to_control = tc_moves;
+  force_mode = false;
+  computer_opponent = 0;
+  draw_score = 0;
+  side_to_move = kWhite;
+  move_number = 1;
+
+  // Next pair of files. The number only advances while a log is kept; a number
+  // whose log already exists is skipped so that no earlier log is overwritten.
+  const bool had_log = log_file != nullptr;
+  if (log_file) std::fclose(log_file);
+  if (game_move_file) std::fclose(game_move_file);
+  log_file = nullptr;
+  game_move_file = nullptr;
+  char name[64];
+  if (had_log) {
+    do {
+      log_number++;
+    } while (log_number < kLastLogNumber && BuildNumberedName(name, sizeof name, log_path, "log", log_number) &&
+             FileExists(name));
+    if (BuildNumberedName(name, sizeof name, log_path, "log", log_number)) {
+      log_file = OpenRegularFile(name, "wb+");
+      std::snprintf(log_file_path, sizeof log_file_path, "%s", log_file ? name : "");
+    }
+  }
+  if (BuildNumberedName(name, sizeof name, log_path, "game", log_number))
+    game_move_file = OpenRegularFile(name, "wb+");
+
+  whisper_level = saved.whisper_level;
+  kibitz_level = saved.kibitz_level;
+  book_width = saved.book_width;
+  ics_channel = saved.channel;
+  resign_threshold = saved.resign_threshold;
+  resign_count_limit = saved.resign_count_limit;
+  draw_count_limit = saved.draw_count_limit;
+  learning_flags = saved.learning_flags;
+  accept_draws = saved.accept_draws;
+  resign_count = 0;
+  draw_count = 0;
+  usage_percent = 0;
+  largest_positional_score = 100;
+  predicted_count = 0;
+  search_state.node_count = 0;
+  search_state.fail_highs = 0;
+  search_state.first_move_fail_highs = 0;
+  display_position = search_state.pos;
+}
+
+[[noreturn]] void Main(int argc, char** argv) {
+  InstallConsole();
+  SetBoardDisplayHook(ShowBoardHook);
+  bool continue_game = false;
+  // consumed[i]: argument i was the time of a "moves time" pair.
+  std::vector<char> consumed(argc > 0 ? argc : 1, 0);
+  const int count = argc;
+
+  auto run_argument = [](const char* arg) {
+    if (std::strlen(arg) >= kLineSize) {
+      PrintMessage(kMsgAlways, "ERROR \"%.40s...\" is too long for a command line\n", arg);
+      return;
+    }
+    std::snprintf(command_line_buffer, kLineSize, "%s", arg);
+    if (ExecuteCommand(search_state.pos) == 0) ConsolePrint("ERROR \"%s\" is unknown command-line option\n", arg);
+    display_position = search_state.pos;
+  };
+
+  for (int i = 1; i < count; i++) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "c") == 0) {
+      continue_game = true;
+    } else if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
+      if (i + 1 < count) {
+        // "moves minutes": a conventional control, repeated for later controls.
+        tc_moves = tc_secondary_moves = ParseInt(arg) < 0 ? 0 : ParseInt(arg);
+        const int64_t minutes = ParseInt(argv[i + 1]);
+        const int64_t t = minutes < 0 ? 0 : (minutes > 100000 ? 100000 : minutes) * 6000;
+        tc_time = my_time_left = tc_secondary_time = static_cast<int>(t);
+        increment = 0;
+        consumed[++i] = true;
+      }
+    } else if (std::strstr(arg, "path")) {
+      run_argument(arg);
+    }
+  }
+
+  StartUp(continue_game);
+
+  for (int i = 1; i < count; i++) {
+    const char* arg = argv[i];
+    if (consumed[i] || std::strcmp(arg, "c") == 0 || std::isdigit(static_cast<unsigned char>(arg[0])) ||
+        std::strstr(arg, "path"))
+      continue;
+    run_argument(arg);
+  }
+  display_position = search_state.pos;
+  epd_commands_enabled = true;
+
+  const int rc = OpenCommandFile("tolvak.rc");
+  if (rc == -2) {
+    PrintMessage(kMsgAlways, "ERROR \"tolvak.rc\" is a directory, not an rc-file\n");
+  } else if (rc >= 0) {
+    SetInputFile(rc);
+    while (ReadInputLine(true, command_line_buffer) >= 0) {
+      char line[kLineSize];
+      std::memcpy(line, command_line_buffer, kLineSize);
+      if (ExecuteCommand(search_state.pos) == 0) ConsolePrint("ERROR \"%s\" is unknown rc-file option\n", line);
+      display_position = search_state.pos;
+      if (InputIsConsole()) break;
+    }
+  }
+  UseStandardInput();
+
+  InstallSignalHandlers();
+  PrintMessage(kMsgGeneral, "\nTolvak v%s\n\n", kVersion);
+  if (ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s!\n", kVersion);
+  BeginNewGame(true);
+  MainGameLoop();
+}
+
+}  // namespace tolvak
