@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "board/board.h"
 #include "board/output.h"
 #include "search/text_formats.h"
@@ -233,6 +235,40 @@ bool PositionAfterRecords(int records, char* fen, size_t size) {
   side_to_move = side;
   move_number = number;
   return complete && StartTextToFen(text, fen_side, fen_number, fen, size);
+}
+
+// fopen succeeds on a directory on POSIX systems; reading it then fails at once, so a
+// directory is treated like a file that does not exist.
+FILE* OpenReadableFile(const char* name) {
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return nullptr;
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+// The result the final position decides when none was recorded: a side to move with
+// no legal move is mated or stalemated. Only the game position is examined, so never
+// while a search owns the board.
+const char* DecidedResult() {
+  if (std::strcmp(pgn_tags.result, "*") != 0 || thinking || pondering) return pgn_tags.result;
+  SearchState& st = search_state;
+  const int side = side_to_move;
+  st.ply_state[kScratchPly] = st.ply_state[0];
+  Move list[256];
+  Move* end = GenCaptures(st, kScratchPly, side, list);
+  end = GenNonCaptures(st, kScratchPly, side, end);
+  for (Move* m = list; m < end; ++m) {
+    DoMove(st, kScratchPly, *m, side);
+    const bool legal = InCheck(st, side) == 0;
+    UndoMove(st, kScratchPly, *m, side);
+    if (legal) return pgn_tags.result;
+  }
+  if (InCheck(st, side) == 0) return "1/2-1/2";
+  return side == kWhite ? "0-1" : "1-0";
 }
 
 }  // namespace
@@ -481,7 +517,7 @@ int CommandRead(Position&) {
   if (!from_file) {
     ConsolePrint("type \"exit\" to terminate.\n");
   } else {
-    file = std::fopen(args[1], "rb");
+    file = OpenReadableFile(args[1]);
     if (file == nullptr) {
       ConsolePrint("file %s does not exist.\n", args[1]);
       return 1;
@@ -489,6 +525,9 @@ int CommandRead(Position&) {
   }
   SearchState& st = search_state;
   if (!append) {
+    // A game read anew starts from the initial position (or from its own FEN tag), not
+    // from the set-up of an earlier "setboard".
+    start_position_text[0] = '\0';
     ResetToStartPosition(st);
     side_to_move = kWhite;
     move_number = 1;
@@ -533,6 +572,8 @@ int CommandRead(Position&) {
 }
 
 int CommandSavegame(Position&) {
+  // Split again without "/" so that a file name may include directories.
+  SplitArguments(command_line_buffer, " \t;=");
   FILE* out = stdout;
   if (nargs > 1) {
     out = std::fopen(args[1], "wb");
@@ -552,7 +593,8 @@ int CommandSavegame(Position&) {
   std::fprintf(out, "[WhiteElo \"%s\"]\n", pgn_tags.white_elo);
   std::fprintf(out, "[Black \"%s\"]\n", pgn_tags.black);
   std::fprintf(out, "[BlackElo \"%s\"]\n", pgn_tags.black_elo);
-  std::fprintf(out, "[Result \"%s\"]\n", pgn_tags.result);
+  const char* result = DecidedResult();
+  std::fprintf(out, "[Result \"%s\"]\n", result);
   const int count = GameRecordCount();
   char record[32];
   const bool black_first = count > 0 && ReadGameRecord(0, record, sizeof record) && std::strcmp(record, "pass") == 0;
@@ -563,7 +605,7 @@ int CommandSavegame(Position&) {
     if (ReadGameRecord(k, record, sizeof record) && std::strcmp(record, "pass") == 0) last_pass = k;
   }
   int first = black_first ? 1 : 0;
-  if (last_pass > 0) {
+  if (last_pass > 0 && !thinking && !pondering) {
     first = last_pass + 1;
     char fen[160];
     if (PositionAfterRecords(first, fen, sizeof fen)) std::fprintf(out, "[FEN \"%s\"]\n[SetUp \"1\"]\n", fen);
@@ -595,7 +637,7 @@ int CommandSavegame(Position&) {
     }
   }
   if (line[0] != '\0') std::fprintf(out, "%s", line);
-  std::fprintf(out, "%s\n", pgn_tags.result);
+  std::fprintf(out, "%s\n", result);
   if (out != stdout) {
     std::fclose(out);
   } else {
@@ -606,6 +648,7 @@ int CommandSavegame(Position&) {
 }
 
 int CommandSavepos(Position&) {
+  SplitArguments(command_line_buffer, " \t;=");
   if (nargs > 1 && std::strcmp(args[1], "*") == 0) {
     StoreStartPosition();
     return 1;
@@ -660,7 +703,7 @@ int CommandLoad(Position& pos) {
   }
   char title[kArgSize];
   std::snprintf(title, sizeof title, "%s", args[2]);
-  FILE* file = std::fopen(args[1], "rb");
+  FILE* file = OpenReadableFile(args[1]);
   if (file == nullptr) {
     ConsolePrint("file does not exist.\n");
     return 1;
