@@ -1,0 +1,331 @@
+// The main game loop: one cycle per pair of half-moves (the opponent's, then the
+// program's). Everything it does to the position goes through the board routines,
+// everything a line asks for through ExecuteCommand, and the thinking through
+// ThinkIteratively and ThinkOnOpponentTime.
+#include "shell/game_loop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "search/draw.h"
+#include "search/search.h"
+#include "search/text_formats.h"
+#include "search/time_control.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/game_files.h"
+#include "shell/game_state.h"
+#include "shell/ponder.h"
+#include "shell/startup.h"
+
+namespace tolvak {
+
+namespace {
+
+const char* SideName(int side) { return side == kWhite ? "White" : "Black"; }
+
+void SetResult(const char* result) { SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, result); }
+
+// Announces a draw by rule after a move; `side` is the side now to move. The console
+// texts come with the given class, the interface claims always. Returns true for a
+// repetition or fifty-move draw.
+bool AnnounceDraws(SearchState& st, int side, int message_class) {
+  const int state = GameRepetitionState(st, side);
+  bool drawn = false;
+  if (state == 1) {
+    PrintMessage(message_class, "%sgame is a draw by repetition.%s\n", HighlightOn(), HighlightOff());
+    if (xboard_mode) PrintMessage(kMsgAlways, "1/2-1/2 {Drawn by 3-fold repetition}\n");
+    drawn = true;
+  } else if (state == 2) {
+    PrintMessage(message_class, "%sgame is a draw by the 50 move rule.%s\n", HighlightOn(), HighlightOff());
+    if (xboard_mode) PrintMessage(kMsgAlways, "1/2-1/2 {Drawn by 50-move rule}\n");
+    drawn = true;
+  }
+  if (DrawOfferCheck(DrawValue(program_plays_white)) == 2) {
+    // A front end reads a line starting "game is a draw" as a draw claim, and takes a
+    // claim it cannot verify (two knights, bishop against knight) as a false claim that
+    // loses the game: towards an interface, claim only what can never be mated.
+    const bool claim = DeadDrawMaterial(st.pos);
+    if (!xboard_mode || claim)
+      PrintMessage(kMsgAlways, "%sgame is a draw due to insufficient material.%s\n", HighlightOn(),
+                   HighlightOff());
+    if (xboard_mode && claim) PrintMessage(kMsgAlways, "1/2-1/2 {Insufficient material}\n");
+  }
+  return drawn;
+}
+
+void AgeHistory() {
+  for (auto& table : history)
+    for (int32_t& h : table) h >>= 8;
+}
+
+// The program's move in the announced form of the current mode.
+void AnnounceMove(SearchState& st, Move m, const char* san) {
+  const char* coordinates = MoveToCoordinates(m);
+  const bool white = side_to_move == kWhite;
+  if (xboard_mode || (!white && ics_mode)) {
+    if (log_file) {
+      std::fprintf(log_file, "%s(%d): %s\n", SideName(side_to_move), move_number, san);
+      std::fflush(log_file);
+    }
+    std::printf("move %s\n", coordinates);
+    std::fflush(stdout);
+    return;
+  }
+  if (ics_mode) {
+    PrintMessage(kMsgAlways, "*%s\n", san);
+    return;
+  }
+  PrintMessage(kMsgAlways, "\n");
+  PrintMessage(kMsgAlways, "%s", HighlightOn());
+  if (alarm_character) {
+    std::printf("%c", alarm_character);
+    std::fflush(stdout);
+  }
+  PrintMessage(kMsgAlways, "%s(%d): %s ", SideName(side_to_move), move_number, san);
+  PrintMessage(kMsgAlways, "%s", HighlightOff());
+  PrintMessage(kMsgAlways, "\n");
+  (void)st;
+  Auto232Output(m, side_to_move);
+}
+
+// Shifts the remembered line past the move played and the predicted reply, which
+// becomes the move to ponder when it is legal for the opponent.
+void TakePonderMoveFromLine(SearchState& st) {
+  if (last_line.path_length >= 2 && IsLegalMove(st, 0, Flip(side_to_move), last_line.path[2])) {
+    ponder_move = last_line.path[2];
+    const int length = last_line.path_length;
+    for (int i = 1; i + 2 <= length; ++i) last_line.path[i] = last_line.path[i + 2];
+    last_line.path_length = static_cast<uint8_t>(length > 2 ? length - 2 : 0);
+    last_line.path_depth = static_cast<uint8_t>(last_line.path_depth - 2);
+    if (last_line.path_depth > last_line.path_length) last_line.path_depth = last_line.path_length;
+    if (last_line.path_length == 0) last_line.path_depth = 0;
+  } else {
+    ponder_move = 0;
+    last_line.path_length = 0;
+    last_line.path_depth = 0;
+  }
+}
+
+void FlipSideToMove() {
+  side_to_move = Flip(side_to_move);
+  if (side_to_move == kWhite) ++move_number;
+}
+
+}  // namespace
+
+[[noreturn]] void PlayGameLoop() {
+  SearchState& st = search_state;
+  InstallPonderHooks();
+  for (;;) {
+    // 1-2. A new game, the opponent's clock starts, the display copy.
+    if (new_game_requested) BeginNewGame(false);
+    const int opponent_start = ReadClock(1);
+    int opponent_end = opponent_start;
+    ponder_hit = false;
+    display_position = st.pos;
+
+    // 3. Wait for the opponent: ponder, or read lines and run them.
+    int r = 0;
+    Move move = 0;
+    bool move_now = false;
+    for (;;) {
+      SendDeferredPongs();
+      if (r != 2) r = 0;
+      display_position = st.pos;
+      if (r != 2 && !(move_number == 1 && side_to_move == kWhite)) r = ThinkOnOpponentTime(side_to_move);
+      input_pending_for_main_loop = false;
+      if (r == 0 || r == 2) {
+        if (!ics_mode && !xboard_mode) {
+          std::printf("%s(%d): ", SideName(side_to_move), move_number);
+          std::fflush(stdout);
+        }
+        const int got = ReadInputLine(true, command_line_buffer);
+        if (got < 0) {
+          // The console ended: the program ends too. A redirected file that ended
+          // has handed input back to the console.
+          if (InputIsConsole()) {
+            std::snprintf(command_line_buffer, kLineSize, "end");
+            ExecuteCommand(st.pos);
+            std::exit(0);
+          }
+          continue;
+        }
+        if (log_file) {
+          std::fprintf(log_file, "%s(%d): %s\n", SideName(side_to_move), move_number, command_line_buffer);
+          std::fflush(log_file);
+        }
+      }
+      if (r == 1) {
+        move = ponder_move;
+        opponent_end = ponder_hit_time;
+        break;
+      }
+      opponent_end = ReadClock(1);
+      const int code = ExecuteCommand(st.pos);
+      if (code == 3) {
+        r = 0;
+        continue;
+      }
+      if (code == 1 || code == 2) continue;
+      if (code < 0) {
+        // "go" hands the side to move to the program, out of force mode.
+        force_mode = false;
+        move_now = true;
+        break;
+      }
+      SplitArguments(command_line_buffer, " \t;");
+      move = ParseMove(st, args[0], 0, side_to_move, false);
+      if (move && auto232_mode && r != 3) Auto232Output(move, side_to_move);
+      if (move) break;
+    }
+
+    // 4. Make the opponent's move (a move-now request makes none).
+    if (move_now) {
+      st.ply_state[1] = st.ply_state[0];
+      r = 0;
+    } else {
+      char san[32];
+      std::snprintf(san, sizeof san, "%s", MoveToSan(st, move, 0, side_to_move));
+      RecordGameMove(side_to_move, move_number, san);
+      DoRootMove(st, move, side_to_move);
+      last_opponent_move = move;
+      AnnounceDraws(st, Flip(side_to_move), kMsgAlways);
+      FlipSideToMove();
+      const int used = opponent_end - opponent_start;
+      if (!force_mode) PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
+      ChargeClock(used, 1);
+    }
+
+    // 5-6.
+    CheckPosition(st, 0, move, "Main(1)");
+    if (force_mode) continue;
+
+    // 7. The program's turn.
+    program_plays_white = side_to_move;
+    if (r == 2 && move && (move & kMoveMask) == (ponder_move & kMoveMask)) {
+      r = 1;
+      if (!book_move_played) ++predicted_count;
+    } else if (r != 1) {
+      r = 0;
+    }
+    ponder_move = 0;
+    thinking = true;
+    int value;
+    if (r == 1) {
+      value = last_iteration_score;
+    } else {
+      last_line.path_length = 0;
+      last_line.path_depth = 0;
+      display_position = st.pos;
+      value = ThinkIteratively(side_to_move, 1, 0);
+    }
+    thinking = false;
+    if (input_pending_for_main_loop) {
+      // "new", or "force" from the interface, ended the search: it has run, and the
+      // program makes no move of its own.
+      input_pending_for_main_loop = false;
+      SendDeferredPongs();
+      continue;
+    }
+    // An interrupt before the first root move completed leaves no line: the first root
+    // move (the best by the ordering) stands in rather than a claim that no move exists.
+    if (st.pv[0].path_length < 1 && st.list_end[1] > st.list_end[0]) {
+      st.pv[0].path[1] = *st.list_end[0];
+      st.pv[0].path_length = 1;
+      st.pv[0].path_depth = 0;
+    }
+    last_line = st.pv[0];
+    last_search_score = value;
+    if (std::abs(value) > kMateThreshold) last_mate_score = value;
+
+    Move m = 0;
+    if (last_line.path_length < 1) {
+      // 8. No move: mated or stalemated.
+      game_over = true;
+      if (value == kRootMatedScore) {
+        if (side_to_move == kWhite) {
+          PrintMessage(kMsgAlways, "0-1 {Black mates}\n");
+          SetResult("0-1");
+        } else {
+          PrintMessage(kMsgAlways, "1-0 {White mates}\n");
+          SetResult("1-0");
+        }
+      } else if (xboard_mode) {
+        PrintMessage(kMsgAlways, "1/2-1/2 {stalemate}\n");
+        SetResult("1/2-1/2");
+      } else {
+        PrintMessage(kMsgAlways, "%sstalemate%s\n", HighlightOn(), HighlightOff());
+        SetResult("1/2-1/2");
+      }
+    } else {
+      // 9. Announce and make the move.
+      m = last_line.path[1];
+      if (value > kMateThreshold && value < MATE_SCORE - 2) {
+        const int n = (MATE_SCORE - value) / 2;
+        PrintMessage(kMsgGeneral, "\nmate in %d moves.\n\n", n);
+        ReportToServer(1, 0, 0, n, 0, 0, "");
+      }
+      if (-value > kMateThreshold && -value < MATE_SCORE - 1) {
+        const int n = (value + MATE_SCORE) / 2;
+        PrintMessage(kMsgGeneral, "\nmated in %d moves.\n\n", n);
+        ReportToServer(1, 0, 0, -n, 0, 0, "");
+      }
+      char san[32];
+      std::snprintf(san, sizeof san, "%s", MoveToSan(st, m, 0, side_to_move));
+      AnnounceMove(st, m, san);
+      if (value == MATE_SCORE - 2) {
+        if (side_to_move == kWhite) {
+          PrintMessage(kMsgAlways, "1-0 {White mates}\n");
+          SetResult("1-0");
+        } else {
+          PrintMessage(kMsgAlways, "0-1 {Black mates}\n");
+          SetResult("0-1");
+        }
+      }
+      SendDeferredPongs();
+      const int used = search_end - search_start;
+      PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
+      ChargeClock(used, 0);
+      RecordGameMove(side_to_move, move_number, san);
+      previous_iteration_score = last_iteration_score;
+      DoRootMove(st, m, side_to_move);
+      if (AnnounceDraws(st, Flip(side_to_move), kMsgGeneral)) value = DrawValue(program_plays_white);
+      if (log_file && target_time > 500) DisplayBoard(log_file, st.pos);
+      TakePonderMoveFromLine(st);
+    }
+
+    // 10-12. Book bookkeeping, the turn passes, the position check.
+    if (book_move_played) {
+      moves_since_book = 0;
+      ++predicted_count;
+    } else {
+      ++moves_since_book;
+    }
+    FlipSideToMove();
+    CheckPosition(st, 0, m, "Main(2)");
+
+    // 13-17. Server reports, resignation and draw offers, history ageing.
+    if (kibitz_level || whisper_level) {
+      if (st.node_count > 1)
+        ReportToServer(2, current_iteration, search_end - search_start, value, st.node_count, cpu_percent,
+                       last_line_text);
+      else
+        ReportToServer(4, 0, 0, 0, 0, 0, last_line_text);
+    }
+    ConsiderResignOrDraw(value);
+    AgeHistory();
+
+    // 18.
+    if (tournament_mode) {
+      std::snprintf(command_line_buffer, kLineSize, "clock");
+      ExecuteCommand(st.pos);
+      PrintMessage(kMsgGeneral, "if clocks are wrong, use 'clock' command to adjust them\n");
+    }
+  }
+}
+
+}  // namespace tolvak

@@ -1,0 +1,326 @@
+// Pondering: the predicted reply is made on the search's own board and the position
+// after it is searched until the opponent's move arrives. Input during any search is
+// polled by the search and handled here, one line at a time.
+#include "shell/ponder.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "search/draw.h"
+#include "search/hash.h"
+#include "search/hooks.h"
+#include "search/search.h"
+#include "search/text_formats.h"
+#include "search/time_control.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/game_loop.h"
+#include "shell/game_state.h"
+
+namespace tolvak {
+
+int ponder_enabled = 1;
+bool ponder_hit = false;
+bool input_pending_for_main_loop = false;
+char hint_text[16] = "none";
+int ponder_hit_time = 0;
+
+namespace {
+
+// Pings that arrived while the program searched for its own move.
+constexpr int kMaxDeferredPongs = 8;
+char deferred_pongs[kMaxDeferredPongs][24];
+int deferred_pong_count = 0;
+
+void ReportIllegalPonderMove(int code, bool with_words) {
+  PrintMessage(kMsgAlways, "ERROR.  ponder_move is illegal (%d).\n", code);
+  PrintMessage(kMsgAlways, "ERROR.  PV path_length=%d\n", last_line.path_length);
+  if (with_words)
+    PrintMessage(kMsgAlways, "ERROR.  move=%d  %x\n", static_cast<int>(last_line.path[0]),
+                 static_cast<unsigned>(last_line.path[1]));
+}
+
+void ClearKillers(SearchState& st) {
+  std::memset(st.first_killer, 0, sizeof st.first_killer);
+  std::memset(st.second_killer, 0, sizeof st.second_killer);
+}
+
+// The legal moves of `side` at ply 0, for the input parser while the board is busy.
+void KeepLegalReplies(SearchState& st, int side) {
+  Move* end = GenCaptures(st, 0, side, st.move_list);
+  end = GenNonCaptures(st, 0, side, end);
+  kept_move_count = 0;
+  for (Move* m = st.move_list; m < end && kept_move_count < ROOT_LIST_SIZE; ++m) {
+    DoMove(st, 0, *m, side);
+    const bool legal = !InCheck(st, side);
+    UndoMove(st, 0, *m, side);
+    if (legal) kept_moves[kept_move_count++] = *m;
+  }
+}
+
+// Input from a redirected console file is never polled during a search, and batch mode
+// turns polling off: a ponder search would then run to its full depth with nobody able
+// to stop it, so the program waits for the line instead.
+bool InputCanBePolled() {
+  if (batch_mode) return false;
+  if (!InputIsConsole()) return false;
+  if (!xboard_mode && !ics_mode && !isatty(STDIN_FILENO)) return false;
+  return true;
+}
+
+// A pipe whose writer has closed and that holds no more data polls as hung up only.
+bool StandardInputHungUp() {
+  pollfd p{};
+  p.fd = STDIN_FILENO;
+  p.events = POLLIN;
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN);
+}
+
+// The game move number as the user sees it (pondering on a Black move advances it).
+int ShownMoveNumber() {
+  return (pondering && side_to_move == kBlack) ? move_number - 1 : move_number;
+}
+
+void ShowSearchState(SearchState& st, int ply) {
+  const int elapsed = ReadClock(clock_kind) - search_start;
+  if (xboard_mode) {
+    const int total = RootMoveCount(st);
+    int left = 0;
+    for (int i = 0; i < total && i < ROOT_LIST_SIZE; ++i)
+      if (!st.root_move_searched[i]) ++left;
+    std::printf("stat01: %d %u %d %d %d\n", elapsed, st.node_count, current_iteration, left, total);
+    std::fflush(stdout);
+    return;
+  }
+  PrintMessage(kMsgAlways, "time:%s ", TimeText(elapsed));
+  PrintMessage(kMsgAlways, "nodes:%u\n", st.node_count);
+  ShowSearchProgress(st, ply);
+}
+
+}  // namespace
+
+void InstallPonderHooks() { search_hooks.handle_input = HandleInputDuringSearch; }
+
+void SendDeferredPongs() {
+  for (int i = 0; i < deferred_pong_count; ++i) std::printf("pong %s\n", deferred_pongs[i]);
+  if (deferred_pong_count) std::fflush(stdout);
+  deferred_pong_count = 0;
+}
+
+int CommandPing(Position&) {
+  if (nargs < 2) {
+    ConsolePrint("usage:  ping <n>\n");
+    return 1;
+  }
+  if (thinking) {
+    // The protocol wants the pong after the move that is being searched for.
+    if (deferred_pong_count == kMaxDeferredPongs) {
+      std::memmove(deferred_pongs[0], deferred_pongs[1], sizeof deferred_pongs[0] * (kMaxDeferredPongs - 1));
+      --deferred_pong_count;
+    }
+    char* slot = deferred_pongs[deferred_pong_count++];
+    const size_t n = strnlen(args[1], sizeof deferred_pongs[0] - 1);
+    std::memcpy(slot, args[1], n);
+    slot[n] = '\0';
+    return 1;
+  }
+  SendDeferredPongs();
+  std::printf("pong %s\n", args[1]);
+  std::fflush(stdout);
+  return 1;
+}
+
+int ThinkOnOpponentTime(int side) {
+  SearchState& st = search_state;
+  ponder_hit = false;
+  if (!ponder_enabled || force_mode || game_over || !InputCanBePolled() || InputAvailable())
+    return 0;
+  std::snprintf(hint_text, sizeof hint_text, "none");
+
+  if (ponder_move && !IsLegalMove(st, 0, side, ponder_move)) {
+    ponder_move = 0;
+    ReportIllegalPonderMove(1, true);
+  }
+  if (!ponder_move) {
+    int alpha = -kInfinity, beta = kInfinity, threat = 0;
+    TableProbe(st, 0, 0, side, &alpha, &beta, &threat);
+    ponder_move = st.table_move[0];
+    if (ponder_move && !IsLegalMove(st, 0, side, ponder_move)) {
+      ponder_move = 0;
+      ReportIllegalPonderMove(2, true);
+    }
+  }
+  if (!ponder_move) {
+    AllocateTime(2);
+    if (target_time < 10) return 0;
+    puzzling = true;
+    st.ply_state[1] = st.ply_state[0];
+    PrintMessage(kMsgGeneral, "              puzzling over a move to ponder.\n");
+    last_line.path_length = 0;
+    last_line.path_depth = 0;
+    ClearKillers(st);
+    ThinkIteratively(side, 2, 0);
+    ClearKillers(st);
+    puzzling = false;
+    // A line that interrupted the short search belongs to the main loop now.
+    if (search_aborted) return 0;
+    const PV& line = st.pv[0];
+    if (line.path_length < 1) return 0;
+    ponder_move = line.path[1];
+    last_line.path_length = 0;
+    for (int i = 2; i <= line.path_length && i < MAX_PLIES; ++i) {
+      last_line.path[i - 1] = line.path[i];
+      last_line.path_length = static_cast<uint8_t>(i - 1);
+    }
+    last_line.path_depth = 0;
+    if (!ponder_move || !IsLegalMove(st, 0, side, ponder_move)) {
+      ponder_move = 0;
+      ReportIllegalPonderMove(3, false);
+      return 0;
+    }
+  }
+
+  const char* san = MoveToSan(st, ponder_move, 0, side);
+  PrintMessage(kMsgGeneral, "%s(%d): %s [pondering]\n", side == kWhite ? "White" : "Black", move_number,
+               san);
+  std::snprintf(hint_text, sizeof hint_text, "%s", san);
+  if (post) {
+    std::printf("Hint: %s\n", hint_text);
+    std::fflush(stdout);
+  }
+
+  KeepLegalReplies(st, side);
+
+  const Move predicted = ponder_move;
+  const int other = Flip(side);
+  DoMove(st, 0, predicted, side);
+  const int reversible = st.ply_state[1].reversible_plies;
+  if (reversible == 90 || reversible == 91) ClearTableScores();
+  last_opponent_move = predicted;
+  const int saved_rep_count = st.rep_count[other];
+  if (st.rep_count[other] < kRepetitionListSize)
+    st.rep_list[other][st.rep_count[other]++] = st.pos.hash_key;
+  // A front end reads a line starting "game is a draw" as a claim; the predicted move
+  // has not been played, so the interface is not told.
+  if (!xboard_mode && GameRepetitionState(st, other) == 1)
+    PrintMessage(kMsgAlways, "game is a draw by repetition\n");
+
+  thinking = false;
+  pondering = true;
+  const bool advanced = side == kBlack;
+  if (advanced) ++move_number;
+  ThinkIteratively(other, 1, 0);
+  if (advanced) --move_number;
+  pondering = false;
+  thinking = false;
+
+  st.rep_count[other] = saved_rep_count;
+  last_opponent_move = 0;
+  UndoMove(st, 0, predicted, side);
+  kept_move_count = 0;
+
+  if (ponder_hit) return 1;
+  if (search_aborted) return 3;
+  return 2;
+}
+
+void HandleInputDuringSearch(SearchState& st, int ply) {
+  if (search_aborted) return;
+  if (puzzling) {
+    search_aborted = true;
+    return;
+  }
+  while (!search_aborted) {
+    const int got = ReadInputLine(false, command_line_buffer);
+    if (got != 1) {
+      // The front end went away: end the search so that the main loop sees the end
+      // of input and the program exits instead of thinking on for nobody.
+      if (InputIsConsole() && StandardInputHungUp()) {
+        search_aborted = true;
+        input_pending_for_main_loop = true;
+        command_line_buffer[0] = '\0';
+      }
+      break;
+    }
+    SplitArguments(command_line_buffer, " \t;");
+    if (nargs == 0) {
+      PrintMessage(kMsgGeneral, "ok.\n");
+      break;
+    }
+    const bool dot = std::strcmp(args[0], ".") == 0;
+    if (!dot)
+      PrintMessage(kMsgGeneral, "%s(%d): %s\n", side_to_move == kWhite ? "White" : "Black",
+                   ShownMoveNumber(), command_line_buffer);
+    if (dot) {
+      ShowSearchState(st, ply);
+      if (xboard_mode) break;
+      continue;
+    }
+    if (std::strcmp(args[0], "mn") == 0 && nargs == 2) {
+      move_number = std::atoi(args[1]);
+      PrintMessage(kMsgAlways, "move number set to %d\n", move_number);
+      continue;
+    }
+    if (std::strcmp(args[0], "?") == 0) {
+      if (thinking) {
+        time_up = 1;
+        search_aborted = true;
+      }
+      continue;
+    }
+    const int code = ExecuteCommand(st.pos);
+    if (code == 1) continue;
+    if (code == 0 && pondering) {
+      SplitArguments(command_line_buffer, " \t;");
+      // The opponent moves in the position before the predicted move: the kept list.
+      const Move m = ParseMove(st, args[0], 0, side_to_move, true, true);
+      if (m) {
+        if (auto232_mode) Auto232Output(m, side_to_move);
+        if ((m & kMoveMask) != (ponder_move & kMoveMask)) {
+          search_aborted = true;
+          break;
+        }
+        ponder_hit = true;
+        ++predicted_count;
+        pondering = false;
+        thinking = true;
+        search_start = ReadClock(clock_kind);
+        wall_start = ReadClock(1);
+        ponder_hit_time = wall_start;
+        PrintMessage(kMsgGeneral, "predicted move made.\n");
+        continue;
+      }
+      if (std::strcmp(args[0], "go") == 0 || std::strcmp(args[0], "move") == 0 ||
+          std::strcmp(args[0], "SP") == 0) {
+        search_aborted = true;
+        break;
+      }
+      PrintMessage(kMsgAlways, "Illegal move: %s\n", args[0]);
+      if (log_file) DisplayBoard(log_file, display_position);
+      continue;
+    }
+    if (code == 0 && !analyze_mode) {
+      PrintMessage(kMsgAlways, "unrecognized/illegal command: %s\n", args[0]);
+      continue;
+    }
+    if (code == 2 && thinking && !pondering && !analyze_mode) {
+      PrintMessage(kMsgAlways, "command not legal now.\n");
+      continue;
+    }
+    // Refused while pondering or analysing, a command that ends the search ("new",
+    // "force" in xboard mode), a move-now request, or any line in analysis mode: the
+    // main loop runs the line once the search has unwound.
+    search_aborted = true;
+    input_pending_for_main_loop = true;
+    break;
+  }
+  if (log_file) std::fflush(log_file);
+}
+
+}  // namespace tolvak

@@ -1,0 +1,75 @@
+"""A game at the console, typed by a script as a person would: the program runs on a
+pseudo-terminal (so it prompts, highlights its moves and ponders as it does for a
+person), and the person's moves come from a second copy of the program in xboard mode.
+Both sides' game move files must hold the same game at the end.
+
+usage: console_game.py TOLVAK [moves]
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from session import MOVE_RE, Suite, game_records, require  # noqa: E402
+from xboard_sessions import latest_game_file, quit_cleanly, start  # noqa: E402
+
+PROMPT = r'White\((\d+)\): $'
+ANNOUNCE = r'Black\((\d+)\): (\S+) '
+RESULT = r'(1-0|0-1|1/2-1/2) \{[^}]*\}|stalemate|game is a draw'
+
+
+def check_console_game(s, full_moves=25):
+    person = start(s, "person")
+    person.send("new")
+    person.send("st 0.1")
+    person.send("go")
+    console = s.engine(use_pty=True, name="console")
+    console.expect(PROMPT, 10, "the first prompt")
+    console.send("st 0.3")
+    console.expect(PROMPT, 5, "the prompt after a command")
+    console.send("e2e5")
+    console.expect(r'Illegal move: e2e5', 5, "the refusal of an illegal move")
+    console.expect(PROMPT, 5, "the prompt again")
+    plies = 0
+    result = None
+    for number in range(1, full_moves + 1):
+        m = person.expect(MOVE_RE.pattern + "|" + r'^(1-0|0-1|1/2-1/2) \{', 30, "the person's move")
+        if not m.group(0).startswith("move"):
+            result = m.group(0)
+            break
+        time.sleep(0.2)  # a person types after looking at the board
+        console.send(m.group(1))
+        plies += 1
+        a = console.expect(ANNOUNCE + "|" + RESULT, 30, "the program's reply")
+        if not a.group(0).startswith("Black"):
+            result = a.group(0)
+            break
+        require(int(a.group(1)) == number, "reply numbered %s at move %d" % (a.group(1), number))
+        person.send(a.group(2))
+        plies += 1
+        tail = console.unread()
+        if re.search(RESULT, tail):
+            result = re.search(RESULT, tail).group(0)
+            break
+    time.sleep(0.3)
+    console.send("quit")
+    console.expect(r'execution complete\.', 10)
+    rc = console.wait(10)
+    require(rc == 0, "console exit status %s" % rc)
+    person.send("ping 1")
+    person.expect(r'^pong 1$', 10)
+    require(not re.search(r'^Illegal move', person.text, re.M), "the person's side refused a move")
+    rec_c = game_records(latest_game_file(console))
+    rec_p = game_records(latest_game_file(person))
+    require(len(rec_c) >= plies and rec_c[:plies] == rec_p[:plies],
+            "game move files differ:\nconsole %s\nperson  %s" % (rec_c[:plies], rec_p[:plies]))
+    print("      %d plies typed and answered, result: %s" % (plies, result or "none (move limit)"))
+    quit_cleanly(person)
+
+
+if __name__ == "__main__":
+    suite = Suite(sys.argv[1])
+    moves = int(sys.argv[2]) if len(sys.argv) > 2 else 25
+    suite.run("console_game", lambda s: check_console_game(s, moves))
+    suite.finish()

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Scripted front-end sessions (protocol group) driving the real binary over stdin/stdout.
+set -euo pipefail
+if ! command -v python3 >/dev/null; then echo "SKIP: needs python3"; exit 0; fi
+: "${TOLVAK:?TOLVAK must name the tolvak binary}"
+exec python3 "$(dirname "$0")/../harness/xboard_sessions.py" "$TOLVAK" protocol
