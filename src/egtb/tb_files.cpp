@@ -24,11 +24,15 @@ CacheEntry tb_cache[kTbFileCacheSize];
 
 // The triangle a1-d1-d4 that holds the restricted man of a pawnless table.
 constexpr int kTriangle[10] = {0, 1, 2, 3, 9, 10, 11, 18, 19, 27};
-constexpr int TriangleCode(int sq) {
-  for (int i = 0; i < 10; ++i)
-    if (kTriangle[i] == sq) return i;
-  return -1;
-}
+struct TriangleTable {
+  int8_t code[64];
+  constexpr TriangleTable() : code() {
+    for (int s = 0; s < 64; ++s) code[s] = -1;
+    for (int i = 0; i < 10; ++i) code[kTriangle[i]] = static_cast<int8_t>(i);
+  }
+};
+constexpr TriangleTable kTriangleCodes;
+inline int TriangleCode(int sq) { return kTriangleCodes.code[sq]; }
 
 int TypeFromLetter(char c) {
   switch (c) {

@@ -1,0 +1,240 @@
+// Generated tables checked position by position with the kit's own move generator:
+// every value must follow from the values after each legal move (a mate distance is
+// one more than the best reply's), which pins the table down completely.
+#include <random>
+
+#include "tb_test_util.h"
+
+namespace tolvak {
+namespace {
+
+struct Dtm {
+  int kind;  // 0 draw, 1 win, 2 loss, 3 no information
+  int plies;
+  bool operator==(const Dtm& o) const { return kind == o.kind && plies == o.plies; }
+};
+
+Dtm FromByte(int b) {
+  if (b == 0) return {0, 0};
+  if (b >= 1 && b <= 126) return {1, 2 * (127 - b) - 1};
+  if (b >= -126 && b <= -1) return {2, 2 * (126 + b)};
+  return {3, 0};
+}
+
+// The stored value of the kit position, read from the tables held in memory.
+Dtm Held() {
+  int id, colour;
+  long index;
+  if (!TablebaseLocate(kit_position.board, kit_position.active, &id, &colour, &index)) return {3, 0};
+  const std::vector<int8_t>* t = GeneratedTable(id, colour);
+  if (t == nullptr) return {3, 0};
+  return FromByte((*t)[static_cast<size_t>(index)]);
+}
+
+// The value the moves of the kit position imply.
+Dtm FromMoves(Dtm (*lookup)()) {
+  EPDGeneratePL();
+  KitMove* list = KitCurrentList();
+  int n = kit_list_count;
+  bool any = false, draw = false;
+  int best_win = 0, worst_loss = -1;
+  for (int i = 0; i < n; ++i) {
+    EPDExecute(&list[i]);
+    if (!(list[i].flags & kMoveIllegal)) {
+      any = true;
+      Dtm c = lookup();
+      if (c.kind == 2 && (!best_win || c.plies + 1 < best_win)) best_win = c.plies + 1;
+      if (c.kind == 1) worst_loss = std::max(worst_loss, c.plies + 1);
+      if (c.kind == 0) draw = true;
+      if (c.kind == 3) {
+        UndoKitMove();
+        return {3, -1};
+      }
+    }
+    UndoKitMove();
+  }
+  if (!any) return KitInCheck() ? Dtm{2, 0} : Dtm{0, 0};
+  if (best_win) return {1, best_win};
+  if (draw) return {0, 0};
+  return {2, worst_loss};
+}
+
+// Calls f for every legal placement of the men (codes) with either side to move.
+template <typename F>
+void ForEveryPosition(const std::vector<int>& codes, F&& f) {
+  int sq[4] = {0, 0, 0, 0};
+  const int n = static_cast<int>(codes.size());
+  long total = 1;
+  for (int i = 0; i < n; ++i) total *= 64;
+  for (long k = 0; k < total; ++k) {
+    long x = k;
+    bool clash = false;
+    int16_t board[64];
+    for (auto& b : board) b = kKitEmpty;
+    for (int i = 0; i < n; ++i) {
+      sq[i] = static_cast<int>(x % 64);
+      x /= 64;
+      if (board[sq[i]] != kKitEmpty) clash = true;
+      board[sq[i]] = static_cast<int16_t>(codes[static_cast<size_t>(i)]);
+    }
+    if (clash) continue;
+    for (int active = 0; active < 2; ++active) {
+      KitSetPosition(board, active, 0, -1, 0, 1);
+      if (KitPositionLegal()) f();
+    }
+  }
+}
+
+class TbGenerate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KitStartup();
+    dir_ = ScratchDir("gen");
+    ASSERT_FALSE(dir_.empty());
+  }
+  void TearDown() override {
+    ReleaseGeneratedTables();
+    KitShutdown();
+    SetTablebasePath("./TB");
+    RemoveDir(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(TbGenerate, ThreeMenTablesAreConsistentEverywhere) {
+  ASSERT_TRUE(GenerateInto(dir_, {"KQK", "KRK", "KPK", "KBK", "KNK"}));
+  struct Case {
+    std::vector<int> men;
+    int longest_moves;  // the longest mate, in moves
+  } cases[] = {{{WK, WQ, BK}, 10}, {{WK, WR, BK}, 16}, {{WK, WP, BK}, 28}, {{WK, WB, BK}, 0}, {{WK, WN, BK}, 0}};
+  for (const Case& c : cases) {
+    long checked = 0, wins = 0;
+    int longest = 0;
+    ForEveryPosition(c.men, [&] {
+      Dtm stored = Held();
+      ASSERT_NE(stored.kind, 3) << KitText();
+      Dtm implied = FromMoves(Held);
+      ASSERT_EQ(stored, implied) << "at " << KitText() << " stored " << stored.kind << "/" << stored.plies
+                                 << " implied " << implied.kind << "/" << implied.plies;
+      if (stored.kind == 1) ++wins;
+      longest = std::max(longest, (stored.plies + 1) / 2);
+      ++checked;
+    });
+    EXPECT_GT(checked, 100000);
+    EXPECT_EQ(longest, c.longest_moves);
+    if (c.longest_moves) {
+      EXPECT_GT(wins, checked / 4);
+    }
+  }
+}
+
+// Reads the kit position through the probe: files, cache and the score encoding.
+Dtm Probed() {
+  int s = ProbeTablebase();
+  if (s == kTbNoScore) return {3, 0};
+  if (s == 0) return {0, 0};
+  if (s > 0) return FromByte((s - 32514) / 2);
+  return FromByte((s + 32515) / 2);
+}
+
+TEST_F(TbGenerate, ProbeAgreesWithSymmetricAndColourReversedImages) {
+  ASSERT_TRUE(GenerateInto(dir_, {"KPK", "KRK"}));
+  SetTablebasePath(dir_.c_str());
+  std::mt19937 rng(7);
+  for (const std::vector<int>& men : {std::vector<int>{WK, WP, BK}, std::vector<int>{WK, WR, BK},
+                                      std::vector<int>{BK, BP, WK}, std::vector<int>{BK, BR, WK}}) {
+    int checked = 0;
+    while (checked < 3000) {
+      int16_t board[64];
+      for (auto& b : board) b = kKitEmpty;
+      int sq[3];
+      for (int i = 0; i < 3; ++i) {
+        do sq[i] = static_cast<int>(rng() % 64);
+        while (board[sq[i]] != kKitEmpty);
+        board[sq[i]] = static_cast<int16_t>(men[static_cast<size_t>(i)]);
+      }
+      int active = static_cast<int>(rng() % 2);
+      KitSetPosition(board, active, 0, -1, 0, 1);
+      if (!KitPositionLegal()) continue;
+      ++checked;
+      Dtm v = Probed();
+      ASSERT_NE(v.kind, 3);
+      ASSERT_EQ(v, Held());
+      // The colour-reversed image: men mirrored top to bottom, colours and turn exchanged.
+      int16_t flipped[64];
+      for (int s = 0; s < 64; ++s) {
+        int c = board[s ^ 56];
+        flipped[s] = static_cast<int16_t>(c == kKitEmpty ? c : (c < 6 ? c + 6 : c - 6));
+      }
+      KitSetPosition(flipped, active ^ 1, 0, -1, 0, 1);
+      ASSERT_EQ(Probed(), v);
+      // The file mirror holds for every table; the others only without pawns.
+      int16_t mirrored[64];
+      for (int s = 0; s < 64; ++s) mirrored[s] = board[s ^ 7];
+      KitSetPosition(mirrored, active, 0, -1, 0, 1);
+      ASSERT_EQ(Probed(), v);
+      bool pawns = men[1] == WP || men[1] == BP;
+      if (!pawns) {
+        for (int s = 0; s < 64; ++s) mirrored[s] = board[((s & 7) << 3) | (s >> 3)];
+        KitSetPosition(mirrored, active, 0, -1, 0, 1);
+        ASSERT_EQ(Probed(), v);
+        for (int s = 0; s < 64; ++s) mirrored[s] = board[s ^ 56];
+        KitSetPosition(mirrored, active, 0, -1, 0, 1);
+        ASSERT_EQ(Probed(), v);
+      }
+    }
+  }
+  CloseTablebaseFiles();
+}
+
+// Four men: both tables in full agreement with their moves at sampled positions, and
+// the longest mates are the known 33 (KBNK) and 35 (KQKR) moves.
+TEST_F(TbGenerate, FourMenTables) {
+  struct Case {
+    const char* name;
+    std::vector<int> men;
+    int longest_moves;
+  } cases[] = {{"KBNK", {WK, WB, WN, BK}, 33}, {"KQKR", {WK, WQ, BK, BR}, 35}};
+  for (const Case& c : cases) {
+    TbGenStats stats{};
+    char error[256];
+    ASSERT_TRUE(GenerateTablebase(c.name, dir_.c_str(), nullptr, &stats, error, sizeof error)) << error;
+    EXPECT_EQ((stats.longest_plies + 1) / 2, c.longest_moves) << c.name;
+    EXPECT_EQ(stats.positions, tb_descriptors[FindTablebaseByName(c.name)].size);
+    SetTablebasePath(dir_.c_str());
+    std::mt19937 rng(11);
+    int checked = 0, decided = 0;
+    while (checked < 20000) {
+      int16_t board[64];
+      for (auto& b : board) b = kKitEmpty;
+      for (int code : c.men) {
+        int s;
+        do s = static_cast<int>(rng() % 64);
+        while (board[s] != kKitEmpty);
+        board[s] = static_cast<int16_t>(code);
+      }
+      KitSetPosition(board, static_cast<int>(rng() % 2), 0, -1, 0, 1);
+      if (!KitPositionLegal()) continue;
+      ++checked;
+      Dtm stored = Probed();
+      ASSERT_NE(stored.kind, 3) << c.name << " " << KitText();
+      ASSERT_EQ(stored, FromMoves(Probed)) << c.name << " " << KitText();
+      if (stored.kind != 0) ++decided;
+    }
+    EXPECT_GT(decided, checked / 2) << c.name;
+    CloseTablebaseFiles();
+  }
+}
+
+TEST_F(TbGenerate, RefusesWhatItCannotMake) {
+  char error[256];
+  EXPECT_FALSE(GenerateTablebase("KXK", dir_.c_str(), nullptr, nullptr, error, sizeof error));
+  EXPECT_STREQ(error, "unknown tablebase name: KXK");
+  EXPECT_FALSE(GenerateTablebase("KRPKR", dir_.c_str(), nullptr, nullptr, error, sizeof error));
+  EXPECT_STREQ(error, "KRPKR has 5 men; the generator makes tables of at most 4");
+  EXPECT_FALSE(GenerateTablebase("KQK", (dir_ + "/absent").c_str(), nullptr, nullptr, error, sizeof error));
+  EXPECT_NE(std::string(error).find("cannot create"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tolvak
