@@ -101,6 +101,29 @@ int RatePerSecond(uint32_t nodes, int hundredths) {
   return static_cast<int>(static_cast<uint64_t>(nodes) * 100 / static_cast<uint64_t>(hundredths));
 }
 
+// The board holds exactly the men of the placement field of a FEN.
+bool PlacementMatches(const Position& pos, const char* placement) {
+  int8_t board[64] = {};
+  int rank = 7, file = 0;
+  for (const char* c = placement; *c; ++c) {
+    if (*c == '/') {
+      if (--rank < 0) return false;
+      file = 0;
+    } else if (*c >= '1' && *c <= '8') {
+      file += *c - '0';
+    } else {
+      static const char kLetters[] = "pnkxbrq";
+      const char lower = static_cast<char>(*c | 0x20);
+      const char* at = std::strchr(kLetters, lower);
+      if (!at || lower == 'x' || file > 7) return false;
+      const int code = static_cast<int>(at - kLetters) + 1;
+      board[SquareOf(rank, file++)] = static_cast<int8_t>(*c == lower ? -code : code);
+    }
+    if (file > 8) return false;
+  }
+  return std::memcmp(board, pos.board, sizeof board) == 0;
+}
+
 int white_used_percent = 0;
 int black_used_percent = 0;
 
@@ -337,7 +360,8 @@ bool RunFixedDepthSearch(const char* fen, int depth, FixedDepthResult* result) {
 
   SearchState& st = search_state;
   LoadFen(st, nwords, words, false);
-  if (CountPositionErrors(st, 0) != 0) return false;
+  // A refused set-up leaves the start position instead: compare with what was asked for.
+  if (CountPositionErrors(st, 0) != 0 || !PlacementMatches(st.pos, words[0])) return false;
 
   // Quiet, untimed, fresh: the result depends on the position and depth alone.
   const int saved_mask = display_option_mask;

@@ -252,7 +252,7 @@ int SelectRootMove(SearchState& st, int side) {
     st.ply_move[1] = m;
     root_move_index = i;
     if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves)) {
-      char moves_text[16];
+      char moves_text[32];
       std::snprintf(moves_text, sizeof moves_text, "%d/%d", i + 1, count);
       std::printf("               %2i   %s%7s   ", current_iteration,
                   TimeText(ReadClock(clock_kind) - search_start), moves_text);

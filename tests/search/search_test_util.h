@@ -32,7 +32,8 @@ inline void PrepareEngine() {
   }
   SetMessageSink(CaptureSink);
   CapturedMessages().clear();
-  display_option_mask = 4095;
+  // Everything but the progress lines and move numbers, which tests ask for themselves.
+  display_option_mask = 4095 & ~(kMsgMoves | kMsgMoveNum);
   noise_level = 10000;
   trace_depth = 0;
   depth_limit = 0;

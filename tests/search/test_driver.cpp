@@ -1,0 +1,329 @@
+// The iterative-deepening driver and the search output: determinism and the bench
+// signature, the stop rules (depth, fixed time, a single legal move), aspiration
+// failures, no allocation during a search, and the text of the lines it prints.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "search/text_formats.h"
+#include "search_test_util.h"
+
+namespace {
+std::atomic<long> allocation_count{0};
+}
+
+// Counts allocations so that a search can be shown to make none.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  ++allocation_count;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace tolvak {
+namespace {
+
+using namespace testing_support;
+
+// The positions of the "bench" command's table.
+constexpr const char* kBench[] = {
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - -",
+    "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq -",
+    "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - -",
+    "r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - -",
+    "2r2rk1/1bqnbpp1/1p1ppn1p/pP6/N1P1P3/P2B1N1P/1B2QPP1/R2R2K1 b - -",
+    "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b kq -",
+};
+constexpr int kSignatureDepth = 6;
+// Summed node count of the bench positions at kSignatureDepth with fresh 6 MB tables.
+// Any change to move ordering, pruning, extensions or the evaluation changes it; update
+// it only on purpose and say why in the commit.
+constexpr uint64_t kBenchSignature = 376430;
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareEngine();
+    ResizeTable(6 * 1024 * 1024);
+  }
+  void TearDown() override {
+    noise_level = 10000;
+    post = false;
+    kibitz_level = whisper_level = 0;
+    ics_mode = false;
+    fixed_move_time = 0;
+    depth_limit = 0;
+    last_line.path_length = last_line.path_depth = 0;
+    last_search_score = 0;
+    trace_depth = 0;
+    ics_channel = 0;
+  }
+  // Searches the loaded position (not through RunFixedDepthSearch, so settings stay).
+  int SearchLoaded(int depth) {
+    depth_limit = depth;
+    ClearAllTables();
+    search_state.ply_state[1] = search_state.ply_state[0];
+    const int saved[] = {time_mode, my_time_left};
+    time_mode = 1;
+    my_time_left = 1 << 30;
+    const int score = ThinkIteratively(side_to_move, 0, 0);
+    time_mode = saved[0];
+    my_time_left = saved[1];
+    return score;
+  }
+  SearchState& st = search_state;
+};
+
+TEST_F(DriverTest, SameSearchSameNodesMoveAndScore) {
+  FixedDepthResult first[3], again[3];
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(RunFixedDepthSearch(kBench[i + 1], 6, &first[i]));
+  // Other work in between must not leak into the next search.
+  FixedDepthResult other{};
+  ASSERT_TRUE(RunFixedDepthSearch(kBench[0], 5, &other));
+  for (int i = 2; i >= 0; --i) ASSERT_TRUE(RunFixedDepthSearch(kBench[i + 1], 6, &again[i]));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(first[i].nodes, again[i].nodes) << kBench[i + 1];
+    EXPECT_EQ(first[i].move, again[i].move) << kBench[i + 1];
+    EXPECT_EQ(first[i].score, again[i].score) << kBench[i + 1];
+    EXPECT_NE(first[i].move, 0u);
+  }
+}
+
+TEST_F(DriverTest, BenchSignature) {
+  uint64_t total = 0;
+  for (const char* fen : kBench) {
+    FixedDepthResult r{};
+    ASSERT_TRUE(RunFixedDepthSearch(fen, kSignatureDepth, &r)) << fen;
+    total += r.nodes;
+  }
+  std::printf("bench signature: %llu nodes\n", static_cast<unsigned long long>(total));
+  EXPECT_EQ(total, kBenchSignature);
+}
+
+TEST_F(DriverTest, BadFenIsRefused) {
+  FixedDepthResult r{};
+  EXPECT_FALSE(RunFixedDepthSearch("", 3, &r));
+  EXPECT_FALSE(RunFixedDepthSearch("8/8/8/8/8/8/8/8 w - -", 3, &r)) << "no kings";
+  EXPECT_FALSE(RunFixedDepthSearch("rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 3, &r));
+}
+
+TEST_F(DriverTest, SearchAllocatesNothing) {
+  LoadPosition(kBench[4]);
+  const long before = allocation_count.load();
+  SearchLoaded(6);
+  EXPECT_EQ(allocation_count.load() - before, 0);
+}
+
+TEST_F(DriverTest, DepthLimitAndSingleLegalMove) {
+  LoadPosition(kBench[1]);
+  SearchLoaded(5);
+  EXPECT_EQ(current_iteration, 5);
+
+  // One legal move (Kh7): the search ends at the start of iteration 5 without a limit.
+  LoadPosition("7k/5K2/7P/8/8/8/8/8 b - -");
+  SearchLoaded(0);
+  EXPECT_EQ(current_iteration, 5);
+  EXPECT_EQ(RootMoveCount(st), 1);
+  EXPECT_EQ(st.pv[0].path[1], MakeMove(H8, H7, KING));
+}
+
+TEST_F(DriverTest, FixedTimeEndsTheSearch) {
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  fixed_move_time = 20;  // 0.2 s
+  depth_limit = 0;
+  ClearAllTables();
+  st.ply_state[1] = st.ply_state[0];
+  ThinkIteratively(kWhite, 0, 0);
+  EXPECT_LT(current_iteration, 60);
+  EXPECT_GE(current_iteration, 3) << "the first two iterations always complete";
+  EXPECT_TRUE(IsLegalMove(st, 1, kWhite, st.pv[0].path[1]));
+  EXPECT_EQ(target_time, 20);
+}
+
+TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
+  noise_level = 0;
+  const Move e4 = MakeMove(E2, E4, PAWN), e5 = MakeMove(E7, E5, PAWN);
+  for (const int previous : {600, -600}) {
+    LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    last_line.path[1] = e4;
+    last_line.path[2] = e5;
+    last_line.path_length = 2;
+    last_line.path_depth = 2;
+    last_search_score = previous;
+    CapturedMessages().clear();
+    const int score = SearchLoaded(4);
+    const std::string out = CapturedMessages();
+    EXPECT_NE(out.find("depth   time  score   variation (3)\n"), std::string::npos) << "starts at iteration 3";
+    if (previous > 0) {
+      EXPECT_NE(out.find("     --   e4\n"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("     ++   e4!!\n"), std::string::npos) << out;
+    }
+    EXPECT_GT(score, -100);
+    EXPECT_LT(score, 100);
+  }
+}
+
+TEST_F(DriverTest, OutputHeaderFinalLinesAndStatistics) {
+  LoadPosition(kBench[1]);
+  noise_level = 0;
+  CapturedMessages().clear();
+  const int score = SearchLoaded(4);
+  const std::string out = CapturedMessages();
+  EXPECT_EQ(out.find("              depth   time  score   variation (1)\n") != std::string::npos, true) << out;
+  for (int it = 1; it <= 4; ++it) {
+    char head[32];
+    std::snprintf(head, sizeof head, "               %2d-> ", it);
+    EXPECT_NE(out.find(head), std::string::npos) << it;
+  }
+  char nodes[32];
+  std::snprintf(nodes, sizeof nodes, "  n=%u", st.node_count);
+  EXPECT_NE(out.find(nodes), std::string::npos);
+  EXPECT_NE(out.find("              ext-> checks="), std::string::npos);
+  EXPECT_NE(out.find(ScoreText(score)), std::string::npos);
+
+  // Below the noise level only the statistics appear.
+  noise_level = 1 << 30;
+  CapturedMessages().clear();
+  SearchLoaded(3);
+  EXPECT_EQ(CapturedMessages().find("  1-> "), std::string::npos);
+  EXPECT_NE(CapturedMessages().find("  n="), std::string::npos);
+}
+
+// A long line: twenty moves of knight shuffling from the start position.
+PV ShuffleLine(int moves) {
+  PV line{};
+  const Move cycle[4] = {MakeMove(G1, F3, KNIGHT), MakeMove(G8, F6, KNIGHT), MakeMove(F3, G1, KNIGHT),
+                         MakeMove(F6, G8, KNIGHT)};
+  for (int i = 1; i <= moves; ++i) line.path[i] = cycle[(i - 1) % 4];
+  line.path_length = static_cast<uint8_t>(moves);
+  return line;
+}
+
+TEST_F(DriverTest, LongLinesBreakAtBlanksWithIndentedContinuations) {
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  st.node_count = 50000;
+  current_iteration = 9;
+  PV line = ShuffleLine(20);
+  CapturedMessages().clear();
+  ShowVariation(5, kWhite, 1234, 25, line);
+  const std::string out = CapturedMessages();
+  const std::string header = std::string("                9-> ") + TimeText(1234) + ScoreText(25) + "   ";
+  ASSERT_EQ(out.compare(0, header.size(), header), 0) << out;
+  // Re-join the pieces: continuation lines carry exactly 36 blanks.
+  std::string joined;
+  size_t pos = header.size();
+  int pieces = 0;
+  while (pos < out.size()) {
+    const size_t nl = out.find('\n', pos);
+    ASSERT_NE(nl, std::string::npos);
+    std::string piece = out.substr(pos, nl - pos);
+    if (pieces > 0) {
+      ASSERT_EQ(piece.compare(0, 36, std::string(36, ' ')), 0) << piece;
+      piece = piece.substr(36);
+      joined += ' ';
+    }
+    EXPECT_NE(piece.back(), ' ');
+    if (nl + 1 < out.size()) {
+      EXPECT_GE(piece.size(), 35u) << piece;
+    }
+    joined += piece;
+    ++pieces;
+    pos = nl + 1;
+  }
+  EXPECT_GT(pieces, 2);
+  EXPECT_EQ(" " + joined, std::string(last_line_text));
+  EXPECT_EQ(std::string(last_line_text).substr(0, 16), " Nf3 Nf6 Ng1 Ng8");
+  EXPECT_EQ(CountPositionErrors(st, 0), 0) << "the moves of the line are taken back";
+}
+
+TEST_F(DriverTest, TableHitLineIsExtendedFromTheTableAndMarked) {
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  ClearAllTables();
+  table_age = 1;
+  PV line = ShuffleLine(1);  // Nf3
+  line.path_source = 1;
+  // The table knows the reply Nf6 for the position after Nf3.
+  DoMove(st, 1, line.path[1], kWhite);
+  st.pv[2].path[2] = MakeMove(G8, F6, KNIGHT);
+  TableStorePVMove(st, 2, kBlack);
+  UndoMove(st, 1, line.path[1], kWhite);
+  st.node_count = 50000;
+  ShowVariation(6, kWhite, 0, 10, line);
+  EXPECT_EQ(std::string(last_line_text), " Nf3 Nf6 <HT>");
+  EXPECT_EQ(line.path_length, 2);
+
+  line = ShuffleLine(1);
+  line.path_source = 2;
+  ShowVariation(6, kWhite, 0, 10, line);
+  EXPECT_EQ(std::string(last_line_text), " Nf3 <EGTB>");
+}
+
+TEST_F(DriverTest, PostAndServerLines) {
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  post = true;
+  st.node_count = 50000;
+  current_iteration = 7;
+  PV line = ShuffleLine(2);
+  ::testing::internal::CaptureStdout();
+  ShowVariation(5, kWhite, 321, 35, line);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\t 7     35     321  50000  Nf3 Nf6\n");
+  post = false;
+
+  const struct {
+    int kind, kibitz, whisper, score, extra;
+    uint32_t nodes;
+    bool server;
+    const char* expected;
+  } cases[] = {
+      {6, 6, 0, 120, -1, 6000, true, "*kibitz d7+ 3.21 >(+1.20)  Nf3!! <re-searching>\n"},
+      {6, 6, 0, 120, 0, 6000, false, "kibitz d7+ 3.21 +1.20  Nf3!!\n"},
+      {6, 6, 0, 120, -1, 4000, true, ""},
+      {6, 0, 6, 120, -1, 6000, false, "whisper d7+ 3.21 >(+1.20)  Nf3!! <re-searching>\n"},
+      {5, 5, 0, -50, 0, 6000, false, "kibitz d7-> 3.21 -0.50  Nf3!!\n"},
+      {5, 4, 0, -50, 0, 6000, false, ""},
+      {3, 3, 0, 0, 0, 6000, false, "kibitz pv: Nf3!!\n"},
+      {4, 4, 0, 0, 0, 0, false, "kibitz  Nf3!!\n"},
+      {1, 1, 0, 3, 0, 0, false, "kibitz mate in 3 moves.\n\n"},
+      {1, 0, 1, 3, 0, 0, false, "whisper mate in 3 moves.\n\n"},
+  };
+  for (const auto& c : cases) {
+    kibitz_level = c.kibitz;
+    whisper_level = c.whisper;
+    ics_mode = c.server;
+    ::testing::internal::CaptureStdout();
+    ReportToServer(c.kind, 7, 321, c.score, c.nodes, c.extra, " Nf3!!");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expected) << c.kind << " " << c.kibitz;
+  }
+  ics_channel = 5;
+  std::snprintf(ics_channel_title, sizeof ics_channel_title, "%s", "dev");
+  kibitz_level = 0;
+  whisper_level = 4;
+  ics_mode = false;
+  ::testing::internal::CaptureStdout();
+  ReportToServer(4, 7, 321, 0, 0, 0, "book move");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "tell 5 (dev)  book move\n");
+}
+
+TEST_F(DriverTest, TraceShowsIterationsAndNodes) {
+  LoadPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
+  trace_depth = 1;
+  ::testing::internal::CaptureStdout();
+  SearchLoaded(2);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("=      search iteration  1       =\n"), std::string::npos);
+  EXPECT_NE(out.find("=      search iteration  2       =\n"), std::string::npos);
+  EXPECT_NE(out.find("produced "), std::string::npos);
+  EXPECT_NE(out.find("1  Ra8# d: 1.75 ["), std::string::npos) << out.substr(0, 2000);
+  EXPECT_NE(out.find("SearchRoot(11)\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvak

@@ -1,0 +1,147 @@
+// Time allocation, the stop rules of the time check, and charging the clocks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search_test_util.h"
+
+namespace tolvak {
+namespace {
+
+using namespace testing_support;
+
+class TimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareEngine();
+    time_mode = 0;
+    tc_moves = 60;
+    tc_time = 180000;
+    tc_secondary_moves = 30;
+    tc_secondary_time = 90000;
+    moves_to_control = 60;
+    my_time_left = opponent_time_left = 180000;
+    increment = operator_time = surplus_threshold = usage_percent = fixed_move_time = tournament_mode = 0;
+    move_number = 1;
+    moves_since_book = 10;
+    easy_move = false;
+  }
+  void TearDown() override { SetUp(); }
+};
+
+TEST_F(TimeTest, AllocationCases) {
+  struct Case {
+    const char* what;
+    int mode, mine, theirs, inc, fixed, kind;
+    int target, limit;
+  } cases[] = {
+      {"60 moves in 30 minutes, first move", 0, 180000, 180000, 0, 0, 0, 3000, 18000},
+      {"sudden death 5 minutes", 1, 30000, 30000, 0, 0, 0, 857, 5142},
+      {"20 s against 90 s: divided by 12, then halved", 1, 2000, 9000, 0, 0, 0, 2, 342},
+      {"st 10", 0, 180000, 180000, 0, 1000, 0, 1000, 1000},
+      {"st 10 in sudden death", 1, 500, 180000, 0, 1000, 0, 1000, 1000},
+      {"short search for a ponder move", 0, 180000, 180000, 0, 0, 2, 300, 900},
+      {"increment above 2 s right after the book", 1, 60000, 60000, 300, 0, 0, 2760, 16560},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    time_mode = c.mode;
+    my_time_left = c.mine;
+    opponent_time_left = c.theirs;
+    increment = c.inc;
+    fixed_move_time = c.fixed;
+    if (c.inc) moves_since_book = 1;
+    AllocateTime(c.kind);
+    EXPECT_EQ(target_time, c.target) << c.what;
+    EXPECT_EQ(absolute_limit, c.limit) << c.what;
+  }
+}
+
+TEST_F(TimeTest, AllocationMessages) {
+  AllocateTime(0);
+  EXPECT_EQ(CapturedMessages(), "              time surplus   0.00  time limit 30.00 (3:00)\n");
+
+  CapturedMessages().clear();
+  time_mode = 1;
+  my_time_left = 2000;
+  opponent_time_left = 9000;
+  usage_percent = 50;
+  easy_move = true;
+  AllocateTime(0);
+  EXPECT_EQ(CapturedMessages(),
+            "tolvak is behind  4.0 on time, reducing by 1/12.\n"
+            "              time limit 0.03 (3.42)/(50) [easy move]\n");
+
+  CapturedMessages().clear();
+  AllocateTime(2);
+  EXPECT_EQ(CapturedMessages().find("time limit"), std::string::npos) << "silent for a ponder-move search";
+}
+
+TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
+  SearchState& st = search_state;
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  st.list_end[0] = st.move_list;
+  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+  const bool saved_pondering = pondering;
+  pondering = false;
+  target_time = 10;
+  absolute_limit = 20;
+  search_start = ReadClock(clock_kind) - 100000;  // far beyond every limit
+  for (int it = 1; it <= 2; ++it) {
+    current_iteration = it;
+    EXPECT_EQ(TimeIsUp(0), 0) << it;
+  }
+  current_iteration = 3;
+  EXPECT_EQ(TimeIsUp(0), 1);
+  pondering = true;
+  EXPECT_EQ(TimeIsUp(0), 0) << "pondering runs until the opponent moves";
+  pondering = saved_pondering;
+
+  // Within the target the search goes on; a fixed move time stops exactly at it.
+  search_start = ReadClock(clock_kind);
+  target_time = 100000;
+  absolute_limit = 600000;
+  EXPECT_EQ(TimeIsUp(0), 0);
+  fixed_move_time = 1;
+  target_time = absolute_limit = 1;
+  search_start = ReadClock(clock_kind) - 50;
+  EXPECT_EQ(TimeIsUp(0), 1);
+
+  // One root move: stop from the fifth iteration on.
+  st.list_end[1] = st.list_end[0] + 1;
+  fixed_move_time = 0;
+  target_time = absolute_limit = 100000;
+  search_start = ReadClock(clock_kind);
+  current_iteration = 4;
+  EXPECT_EQ(TimeIsUp(0), 0);
+  current_iteration = 5;
+  EXPECT_EQ(TimeIsUp(0), 1);
+}
+
+TEST_F(TimeTest, ChargingTheClocksAndTheControl) {
+  moves_to_control = 2;
+  my_time_left = 5000;
+  ChargeClock(3000, 0);
+  EXPECT_EQ(my_time_left, 2000);
+  EXPECT_EQ(moves_to_control, 1);
+  CapturedMessages().clear();
+  ChargeClock(9999, 0);  // more than is left: the clock stops at 0, then the control adds time
+  EXPECT_EQ(my_time_left, 90000);
+  EXPECT_EQ(opponent_time_left, 180000 + 90000);
+  EXPECT_EQ(moves_to_control, 30);
+  EXPECT_EQ(CapturedMessages(), "time control reached\n");
+
+  increment = 200;
+  time_mode = 2;
+  moves_to_control = 1;
+  ChargeClock(100, 0);
+  EXPECT_EQ(time_mode, 1) << "sudden death after this control";
+  EXPECT_EQ(my_time_left, 90000 - 100 + 90000 + 200);
+  opponent_time_left = 50;
+  ChargeClock(80, 1);
+  EXPECT_EQ(opponent_time_left, 200);
+}
+
+}  // namespace
+}  // namespace tolvak
