@@ -15,6 +15,7 @@
 #include "shell/console.h"
 #include "shell/game_files.h"
 #include "shell/game_state.h"
+#include "shell/ponder.h"
 #include "shell/startup.h"
 
 namespace tolvak {
@@ -272,14 +273,10 @@ int CommandHistory(Position&) {
 }
 
 int CommandHint(Position&) {
-  if (ponder_move == 0) return 1;
-  SearchState& st = search_state;
-  // The predicted move is only meaningful while it is a legal move of the side to move.
-  st.ply_state[1] = st.ply_state[0];
-  if (!MoveIsPseudoLegal(st, 0, side_to_move, ponder_move) || !IsLegalMove(st, 0, side_to_move, ponder_move)) {
-    return 1;
-  }
-  ConsolePrint("Hint: %s\n", MoveToSan(st, ponder_move, 0, side_to_move));
+  // "none" is what pondering leaves when it predicts nothing; a front end would take
+  // it for a move, so only a real prediction is shown.
+  if (hint_text[0] == '\0' || std::strcmp(hint_text, "none") == 0) return 1;
+  ConsolePrint("Hint: %s\n", hint_text);
   return 1;
 }
 

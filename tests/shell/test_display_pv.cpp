@@ -1,0 +1,76 @@
+// FormatPV on the real board: SAN of each move at its ply, move numbers by the movenum
+// option, and the position untouched afterwards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "search/text_formats.h"
+
+namespace tolvak {
+namespace {
+
+class FormatPvTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitializeTables(); }
+  void SetUp() override { saved_mask_ = display_option_mask; }
+  void TearDown() override {
+    display_option_mask = saved_mask_;
+    move_number = 1;
+  }
+
+  // Sets up a FEN and builds the line by parsing each move at its ply.
+  PV Line(const std::vector<const char*>& fen, const std::vector<const char*>& moves, int side) {
+    LoadFen(search_state, static_cast<int>(fen.size()), fen.data(), false);
+    search_state.ply_state[1] = search_state.ply_state[0];
+    PV line{};
+    int s = side;
+    int ply = 1;
+    for (const char* text : moves) {
+      Move m = ParseMove(search_state, text, ply, s, true);
+      EXPECT_NE(m, 0u) << text;
+      line.path[ply] = m;
+      DoMove(search_state, ply, m, s);
+      s = Flip(s);
+      ++ply;
+    }
+    for (int p = ply - 1; p >= 1; --p) {
+      s = Flip(s);
+      UndoMove(search_state, p, line.path[p], s);
+    }
+    line.path_length = static_cast<uint8_t>(moves.size());
+    return line;
+  }
+
+  int saved_mask_ = 0;
+};
+
+TEST_F(FormatPvTest, MoveNumbersWithBlackToMove) {
+  PV line = Line({"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R", "b", "KQkq", ""},
+                 {"Nf6", "Nxe5", "Nxe5"}, kBlack);
+  const Position before = search_state.pos;
+  move_number = 12;
+  display_option_mask |= kMsgMoveNum;
+  EXPECT_STREQ(FormatPV(search_state, kBlack, line), " 12. ... Nf6 13. Nxe5 Nxe5");
+  display_option_mask &= ~kMsgMoveNum;
+  EXPECT_STREQ(FormatPV(search_state, kBlack, line), " Nf6 Nxe5 Nxe5");
+  EXPECT_EQ(std::memcmp(&before, &search_state.pos, sizeof before), 0);
+  EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
+}
+
+TEST_F(FormatPvTest, WhiteToMoveWithChecksAndMate) {
+  PV line = Line({"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", ""},
+                 {"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7"}, kWhite);
+  move_number = 1;
+  display_option_mask |= kMsgMoveNum;
+  EXPECT_STREQ(FormatPV(search_state, kWhite, line), " 1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7#");
+  PV empty{};
+  EXPECT_STREQ(FormatPV(search_state, kWhite, empty), " 1.");
+  display_option_mask &= ~kMsgMoveNum;
+  EXPECT_STREQ(FormatPV(search_state, kWhite, empty), "");
+}
+
+}  // namespace
+}  // namespace tolvak
