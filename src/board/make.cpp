@@ -120,7 +120,9 @@ void DoMoveT(SearchState& st, int ply, Move m) {
     p.hash_key ^= hash_ep_keys[next.ep_square];
     next.ep_square = 0;
   }
-  ++next.reversible_plies;
+  // The 8-bit counter stops at 255: wrapping to 0 would pass for a pawn move or a
+  // capture and wipe the repetition history.
+  if (next.reversible_plies < 255) ++next.reversible_plies;
 
   const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
   int captured = MoveCaptured(m);
