@@ -37,27 +37,49 @@ namespace {
 
 // Raw input not yet taken as lines. A line never exceeds kPendingSize - 1 bytes:
 // a longer one is cut there and the rest of it, up to its newline, is dropped.
-char pending[kPendingSize];
+// Reads never fill the buffer beyond that size; the room above it holds console
+// input given back after an input file ends (see UseStandardInput).
+constexpr int kPendingRoom = 2 * kPendingSize;
+char pending[kPendingRoom];
 int pending_length = 0;
 bool discarding_long_line = false;
 int input_fd = STDIN_FILENO;
 
+// Console input that was already read when "input" switched to a file: it comes
+// after the file, as it was typed after the command.
+char console_saved[kPendingSize];
+int console_saved_length = 0;
+
 bool PendingHasNewline() { return std::memchr(pending, '\n', pending_length) != nullptr; }
 
-// A line can be taken: a newline is pending, or the buffer is full without one.
-bool LineReady() { return PendingHasNewline() || pending_length >= kPendingSize - 1; }
+const char* LineEnd() {
+  const int span = pending_length < kPendingSize - 1 ? pending_length : kPendingSize - 1;
+  return static_cast<const char*>(std::memchr(pending, '\n', span));
+}
+
+// A line can be taken: it is complete, or it already fills a whole line.
+bool LineReady() { return LineEnd() != nullptr || pending_length >= kPendingSize - 1; }
 
 void TakeLine(char* line) {
-  const char* newline = static_cast<const char*>(std::memchr(pending, '\n', pending_length));
+  const char* newline = LineEnd();
   int length;
   int consumed;
   if (newline) {
     length = static_cast<int>(newline - pending);
     consumed = length + 1;
   } else {
-    length = pending_length;
-    consumed = pending_length;
+    length = kPendingSize - 1;
+    consumed = length;
+    // The rest of this line, up to its newline, is dropped as it arrives.
     discarding_long_line = true;
+    for (int i = length; i < pending_length; i++) {
+      if (pending[i] == '\n') {
+        discarding_long_line = false;
+        consumed = i + 1;
+        break;
+      }
+      consumed = i + 1;
+    }
     PrintMessage(kMsgAlways, "ERROR!  input line longer than %d characters, the rest is ignored.\n",
                  kPendingSize - 1);
   }
@@ -92,26 +114,47 @@ void ShellMessageSink(int message_class, const char* text) {
 }
 
 void SetInputFile(int fd) {
-  if (input_fd != STDIN_FILENO && input_fd != fd) close(input_fd);
+  if (fd == STDIN_FILENO) {
+    UseStandardInput();
+    return;
+  }
+  if (input_fd == STDIN_FILENO) {
+    std::memcpy(console_saved, pending, pending_length);
+    console_saved_length = pending_length;
+  } else if (input_fd != fd) {
+    close(input_fd);  // the rest of the previous file is abandoned
+  }
+  ClearPendingInput();
   input_fd = fd;
 }
 
-void UseStandardInput() { SetInputFile(STDIN_FILENO); }
+void UseStandardInput() {
+  if (input_fd == STDIN_FILENO) return;
+  close(input_fd);
+  input_fd = STDIN_FILENO;
+  // Whatever the file left (at most its last line) comes first, then the console's.
+  std::memcpy(pending + pending_length, console_saved, console_saved_length);
+  pending_length += console_saved_length;
+  pending[pending_length] = '\0';
+  console_saved_length = 0;
+}
 
 bool InputIsConsole() { return input_fd == STDIN_FILENO; }
 
 bool FillPendingInput() {
   char raw[kPendingSize];
-  // TakeLine empties a full buffer before anyone reads again, so there is room.
+  // A full line is taken before anyone reads again, so there is room; if not, the
+  // buffer already holds a line to take.
   const int room = kPendingSize - 1 - pending_length;
+  if (room <= 0) return true;
   ssize_t n;
   do {
-    n = read(input_fd, raw, room > 0 ? room : 1);
+    n = read(input_fd, raw, room);
   } while (n < 0 && errno == EINTR);
   if (n == 0) {
     // A last line without its newline is still a line: end it here rather than
     // let it run into whatever the next stream sends.
-    if (pending_length > 0 && !PendingHasNewline() && room > 0) {
+    if (pending_length > 0 && !PendingHasNewline()) {
       pending[pending_length++] = '\n';
       pending[pending_length] = '\0';
     }
@@ -176,6 +219,7 @@ int InputAvailable() {
 
 void ResetInputForTest(int fd) {
   ClearPendingInput();
+  console_saved_length = 0;
   input_fd = fd;
 }
 
@@ -469,8 +513,9 @@ int CommandInput(Position&) {
 
 int CommandExit(Position&) {
   if (analyze_mode) return 0;
-  UseStandardInput();
+  // The rest of an input file is dropped; console lines typed after "input" stay.
   ClearPendingInput();
+  UseStandardInput();
   PrintMessage(kMsgAlways, "\n");
   return 1;
 }

@@ -1,7 +1,7 @@
 // Commands whose owners have not delivered them yet. Each one is recognised (so the
 // interpreter's codes and order are already right) and says it is not available.
-// The definitions are weak: an owner's real handler replaces one simply by existing,
-// so a handler can land in its own file before this one is trimmed.
+// When an owner writes a handler, it moves out of this file into the owner's: a
+// weak stand-in here could silently win over a real handler in a static library.
 #include <cstdio>
 
 #include "shell/commands.h"
@@ -18,7 +18,7 @@ int NotAvailableYet() {
 
 }  // namespace
 
-[[gnu::weak]] int CommandBook(Position&) { return NotAvailableYet(); }
-[[gnu::weak]] int CommandImport(Position&) { return NotAvailableYet(); }
+int CommandBook(Position&) { return NotAvailableYet(); }
+int CommandImport(Position&) { return NotAvailableYet(); }
 
 }  // namespace tolvak

@@ -207,6 +207,41 @@ TEST_F(LineReader, BinaryGarbageNeverOverrunsAndNulBytesDoNotCutLines) {
   EXPECT_GT(lines, 0);
 }
 
+// "input" from the console: the file's lines come first, then the console lines that
+// had already been read after the command.
+TEST(InputFile, ConsoleLinesWaitUntilTheFileEnds) {
+  int console[2];
+  int file[2];
+  ASSERT_EQ(pipe(console), 0);
+  ASSERT_EQ(pipe(file), 0);
+  const int saved_stdin = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(console[0], STDIN_FILENO), STDIN_FILENO);
+  close(console[0]);
+  ResetInputForTest(STDIN_FILENO);
+  const std::string typed = "input cmds\nsd 3\n";
+  ASSERT_EQ(write(console[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  const std::string in_file = "st 1\nst 2";
+  ASSERT_EQ(write(file[1], in_file.data(), in_file.size()), static_cast<ssize_t>(in_file.size()));
+  close(file[1]);
+  char line[kLineSize];
+  ASSERT_EQ(ReadInputLine(true, line), 1);
+  EXPECT_STREQ(line, "input cmds");
+  SetInputFile(file[0]);
+  EXPECT_FALSE(InputIsConsole());
+  ASSERT_EQ(ReadInputLine(true, line), 1);
+  EXPECT_STREQ(line, "st 1");
+  ASSERT_EQ(ReadInputLine(true, line), 1);
+  EXPECT_STREQ(line, "st 2");
+  EXPECT_TRUE(InputIsConsole());
+  ASSERT_EQ(ReadInputLine(true, line), 1);
+  EXPECT_STREQ(line, "sd 3");
+  close(console[1]);
+  EXPECT_EQ(ReadInputLine(true, line), -1);
+  ASSERT_EQ(dup2(saved_stdin, STDIN_FILENO), STDIN_FILENO);
+  close(saved_stdin);
+  ClearPendingInput();
+}
+
 class MessageSink : public testing::Test {
  protected:
   void SetUp() override {
