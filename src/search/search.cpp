@@ -51,9 +51,14 @@ inline int Halved(int amount, bool halve) { return halve ? amount >> 1 : amount;
 
 constexpr int kFiftyMovePlies = 100;
 
+inline bool MoveListFull(const SearchState& st, int ply) {
+  return st.list_end[ply - 1] > st.move_list + (MOVE_LIST_SIZE - kMaxGeneratedMoves);
+}
+
 // Only asked for a node in check at the fifty-move limit; the evasions are generated in
 // the ply's own part of the move list, which is free at this point.
 bool HasLegalEvasion(SearchState& st, int ply, int side) {
+  if (MoveListFull(st, ply)) return true;
   Move* first = st.list_end[ply - 1];
   Move* last = GenEvasions(st, ply, side, first);
   for (Move* p = first; p < last; ++p) {
@@ -162,7 +167,9 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
     }
   }
 
-  // 6. Prepare the ply.
+  // 6. Prepare the ply. A move list too full for another position (only conceivable in
+  // freak positions deep in the tree) makes the node a leaf instead of an overrun.
+  if (MoveListFull(st, ply)) return ScorePosition(st, ply, side, alpha, beta);
   const bool in_check = st.ply_in_check[ply] != 0;
   st.ply_in_check[ply + 1] = 0;
   st.extension_flags[ply + 1] = 0;
@@ -350,6 +357,10 @@ int quiesce(SearchState& st, int alpha, int beta, int side, int ply) {
     own.path_depth = static_cast<uint8_t>(current_iteration);
   }
 
+  if (MoveListFull(st, ply)) {
+    if (alpha != entry_alpha) BackUpLine(st, ply);
+    return alpha;
+  }
   Move* last = GenCaptures(st, ply, side, first);
   st.list_end[ply] = last;
   const int material = side == kWhite ? st.pos.material_evaluation : -st.pos.material_evaluation;

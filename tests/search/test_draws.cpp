@@ -213,5 +213,39 @@ TEST_F(DrawTest, ResignsAfterFiveLosingMovesButNotWhenTheOpponentIsShort) {
   program_plays_white = 0;
 }
 
+TEST_F(DrawTest, DrawOffersOnlyInDeadEqualEndings) {
+  program_plays_white = 1;
+  const struct {
+    const char* fen;
+    int value;
+    int expected;
+  } cases[] = {
+      {"8/8/3rk3/8/8/3RK3/8/8 w - -", 0, 1},   // equal pieces, no pawns, draw score
+      {"8/8/3rk3/8/8/3RK3/8/8 w - -", 5, 0},   // a score other than the draw value
+      {"8/8/3nk3/8/8/3BK3/8/8 w - -", 0, 2},   // bare minors
+      {"8/8/3rk3/8/8/3QK3/8/8 w - -", 0, 0},   // unequal pieces
+      {"8/8/3rk3/p7/8/3RK3/8/8 w - -", 0, 0},  // a pawn
+  };
+  for (const auto& c : cases) {
+    LoadPosition(c.fen);
+    EXPECT_EQ(DrawOfferCheck(c.value), c.expected) << c.fen << " " << c.value;
+  }
+  LoadPosition(cases[0].fen);
+  resign_count = draw_count = 0;
+  const struct {
+    bool xboard, server;
+    const char* text;
+  } modes[] = {{false, false, "\nI offer a draw.\n\n"}, {true, false, "offer draw\n"}, {false, true, "\n*draw\n"}};
+  for (const auto& m : modes) {
+    xboard_mode = m.xboard;
+    ics_mode = m.server;
+    CapturedMessages().clear();
+    ConsiderResignOrDraw(0);
+    EXPECT_EQ(CapturedMessages(), m.text);
+  }
+  xboard_mode = ics_mode = false;
+  program_plays_white = 0;
+}
+
 }  // namespace
 }  // namespace tolvak

@@ -312,6 +312,24 @@ TEST_F(DriverTest, PostAndServerLines) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "tell 5 (dev)  book move\n");
 }
 
+TEST_F(DriverTest, FullMoveListMakesALeafNotAnOverrun) {
+  LoadPosition(kBench[1]);
+  ClearAllTables();
+  st.ply_state[2] = st.ply_state[0];
+  st.ply_in_check[2] = 0;
+  Move* const near_end = st.move_list + MOVE_LIST_SIZE - 100;
+  st.list_end[1] = near_end;
+  const int32_t key_guard = st.sort_keys[0];
+  const int stand_pat = ScorePosition(st, 2, kWhite, -kInfinity, kInfinity);
+  st.node_count = 0;
+  EXPECT_EQ(Search(st, -kInfinity, kInfinity, kWhite, 600, 2, 1), stand_pat);
+  EXPECT_EQ(quiesce(st, -kInfinity, kInfinity, kWhite, 2), stand_pat);
+  EXPECT_EQ(st.node_count, 2u);
+  EXPECT_EQ(st.list_end[1], near_end);
+  EXPECT_EQ(st.sort_keys[0], key_guard) << "nothing was written past the list";
+  st.list_end[1] = st.move_list;
+}
+
 TEST_F(DriverTest, TraceShowsIterationsAndNodes) {
   LoadPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
   trace_depth = 1;
