@@ -570,8 +570,25 @@ int CommandInfo(Position&) {
   return 1;
 }
 
-int CommandTt(Position&) {
-  std::printf("command not available yet\n");
+// A manual check of the clock bookkeeping: each round allocates time as for the
+// program's move, books the time typed (or the target) for both sides and shows the
+// clocks; a negative number or the end of input stops it.
+int CommandTt(Position& pos) {
+  char line[kLineSize];
+  for (;;) {
+    AllocateTime(1);
+    ConsolePrint("time used? ");
+    if (ReadInputLine(true, line) < 0) break;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    const int used = *p ? ParseInt(p) : target_time;
+    if (used < 0) break;
+    ChargeClock(used, 0);
+    ChargeClock(used, 1);
+    std::snprintf(command_line_buffer, kLineSize, "clock");
+    ExecuteCommand(pos);
+    move_number++;
+  }
   return 1;
 }
 

@@ -241,6 +241,8 @@ void StartUp(bool continue_game) {
   OpenBookFiles();
   OpenLearningFiles();
   OpenLogFiles(continue_game);
+  // The tables exist from program start at their first sizes; start them empty.
+  ClearAllTables();
 }
 
 void BeginNewGame(bool save_only) {

@@ -1,6 +1,7 @@
 // The command interpreter: matching, table order, return codes, refusal during a
 // search, and the settings commands through whole command lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -534,6 +535,30 @@ TEST_F(Interpreter, InputFileErrors) {
   const Result dir = RunLine("input /tmp");
   EXPECT_NE(dir.out.find("is a directory"), std::string::npos);
   EXPECT_TRUE(InputIsConsole());
+}
+
+TEST_F(Interpreter, ClockTestBooksTheTimeForBothSides) {
+  RunLine("level 40 5 0");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string typed = "500\n\n-1\n";
+  ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  close(fds[1]);
+  ResetInputForTest(fds[0]);
+  const int number = move_number;
+  const Result r = RunLine("tt");
+  // The empty answer books the target of the second round.
+  EXPECT_EQ(moves_to_control, 38);
+  EXPECT_EQ(my_time_left, opponent_time_left);
+  EXPECT_LT(my_time_left, 30000 - 500);
+  EXPECT_EQ(move_number, number + 2);
+  EXPECT_NE(r.out.find("time used? time remaining   0:04 (Tolvak)    0:04 (opponent).\n"
+                       "39 moves to next time control (Tolvak)\n"),
+            std::string::npos)
+      << r.out;
+  UseStandardInput();
+  move_number = number;
+  RunLine("level 60 30 0");
 }
 
 TEST_F(Interpreter, ArbitraryLinesNeverCrash) {
