@@ -134,17 +134,53 @@ const KitMove* DecodeSan(const char* text, bool strict) {
   const int limit[12] = {any_capture ? 5 : 1, 2,         any_check ? 3 : 1,    any_castle ? 5 : 1,
                          any_promo ? 4 : 1,   any_pawn ? 2 : 1, any_mate ? 4 : 1, any_ep ? 2 : 1,
                          any_stalemate ? 2 : 1, any_quiet ? 2 : 1, any_nofile ? 3 : 1, any_norank ? 3 : 1};
-  int field[12] = {};
-  for (;;) {
-    SanStyle st{field[0], field[1], field[2], field[3], field[4],  field[5],
-                field[6], field[7], field[8], field[9], field[10], field[11]};
-    const char* want = st.lower_case ? lower : text;
-    for (int i = 0; i < n; ++i)
-      if (std::strcmp(KitMoveToSanStyled(list[i], st, san), want) == 0) return &list[i];
-    int f = 0;
-    while (f < 12 && ++field[f] >= limit[f]) field[f++] = 0;
-    if (f == 12) return nullptr;
+  // The result is the first match in odometer order (capture mark fastest), moves in
+  // list order within one combination. A field that cannot change a move's text
+  // leaves it unchanged at 0, which ranks lowest, so each move only needs the
+  // combinations of the fields that apply to it: the smallest matching rank over
+  // all moves, ties to the earlier move, is the odometer's first match.
+  long weight[12];
+  weight[0] = 1;
+  for (int f = 1; f < 12; ++f) weight[f] = weight[f - 1] * limit[f - 1];
+  long best_rank = -1;
+  const KitMove* best = nullptr;
+  for (int i = 0; i < n; ++i) {
+    const KitMove& m = list[i];
+    const bool capture = m.captured != kKitEmpty;
+    const bool applies[12] = {capture,
+                              true,
+                              (m.flags & kMoveCheck) != 0,
+                              m.special == kSpecialCastleK || m.special == kSpecialCastleQ,
+                              m.special >= kSpecialPromoN,
+                              capture && KitCodeType(m.piece) == kKitPawn,
+                              (m.flags & kMoveMate) != 0,
+                              m.special == kSpecialEnPassant,
+                              (m.flags & kMoveStalemate) != 0,
+                              !capture,
+                              true,
+                              true};
+    int fields[12];
+    int count = 0;
+    for (int f = 0; f < 12; ++f)
+      if (applies[f] && limit[f] > 1) fields[count++] = f;
+    int field[12] = {};
+    for (;;) {
+      long rank = 0;
+      for (int k = 0; k < count; ++k) rank += field[fields[k]] * weight[fields[k]];
+      if (best_rank < 0 || rank < best_rank) {
+        SanStyle st{field[0], field[1], field[2], field[3], field[4],  field[5],
+                    field[6], field[7], field[8], field[9], field[10], field[11]};
+        if (std::strcmp(KitMoveToSanStyled(m, st, san), st.lower_case ? lower : text) == 0) {
+          best_rank = rank;
+          best = &m;
+        }
+      }
+      int k = 0;
+      while (k < count && ++field[fields[k]] >= limit[fields[k]]) field[fields[k++]] = 0;
+      if (k == count) break;
+    }
   }
+  return best;
 }
 
 void SortMovesBySan() {
