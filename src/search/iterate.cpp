@@ -162,7 +162,7 @@ int ThinkIteratively(int side, int search_kind, int root_list_ready) {
   wall_start = ReadClock(1);
   cpu_used = 0;
   correct_iterations = 0;
-  PrepareEvaluation(st);
+  PrepareEvaluation(st, side);
   st.node_count = st.fail_highs = st.first_move_fail_highs = 0;
 
   // 4. Tablebases at the root are asked only when no en-passant capture can interfere.

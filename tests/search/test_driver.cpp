@@ -330,6 +330,43 @@ TEST_F(DriverTest, FullMoveListMakesALeafNotAnOverrun) {
   st.list_end[1] = st.move_list;
 }
 
+TEST_F(DriverTest, NodesBeyondPlySixtyThreeReturnBeta) {
+  LoadPosition(kBench[1]);
+  st.node_count = 0;
+  EXPECT_EQ(Search(st, -50, 75, kWhite, 600, 64, 1), 75);
+  EXPECT_EQ(quiesce(st, -50, 75, kWhite, 64), 75);
+  EXPECT_EQ(st.node_count, 1u) << "Search counts the node, quiesce returns before counting";
+}
+
+TEST_F(DriverTest, CheckKeepsTheDepthAndASingleReplyLosesOnlyFifteenUnits) {
+  // Ra8+ has the single reply Kh7: the check is searched at the root's depth (1.75 plies in
+  // iteration 1), the reply 15 units shallower than that.
+  LoadPosition("7k/6p1/8/8/8/8/8/R5K1 w - -");
+  trace_depth = 3;
+  ::testing::internal::CaptureStdout();
+  SearchLoaded(1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\n  2  Kh7 d: 1.75 ["), std::string::npos) << out.substr(0, 3000);
+  const size_t reply = out.find("\n    3  ");
+  ASSERT_NE(reply, std::string::npos) << out.substr(0, 3000);
+  EXPECT_EQ(out.substr(out.find(" d:", reply), 9), " d: 1.50 ") << out.substr(reply, 80);
+}
+
+TEST_F(DriverTest, RememberedMoveLeadsTheRootListWithItsTrueScore) {
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  last_line.path[1] = MakeMove(A2, A3, PAWN);
+  last_line.path_length = 1;
+  PrepareEvaluation(st, kWhite);
+  PrepareRootMoves(kWhite);
+  ASSERT_EQ(RootMoveCount(st), 20);
+  EXPECT_EQ(st.list_end[0][0], MakeMove(A2, A3, PAWN));
+  EXPECT_LT(st.sort_keys[0], 1000) << "the bonus is taken off again";
+  EXPECT_LT(st.sort_keys[0], st.sort_keys[1]) << "a3 is not the best by its one-ply score";
+  last_line.path_length = 0;
+  PrepareRootMoves(kWhite);
+  EXPECT_NE(st.list_end[0][0], MakeMove(A2, A3, PAWN));
+}
+
 TEST_F(DriverTest, TraceShowsIterationsAndNodes) {
   LoadPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
   trace_depth = 1;
