@@ -1,0 +1,250 @@
+// Game phase, the phase-dependent pawn tables, the piece-square tables and their
+// mirror for Black.
+#include <cstring>
+
+#include "board/output.h"
+#include "board/search_state.h"
+#include "eval/eval.h"
+#include "eval/eval_internal.h"
+#include "eval/eval_tables.h"
+
+namespace tolvak {
+
+using evaltab::FromRank8First;
+using evaltab::Table64;
+
+namespace {
+
+constexpr Table64 kKnightListing = {{
+    0,  0,  18, 18, 18, 18, 0,  0,   //
+    0,  0,  22, 22, 22, 22, 0,  0,   //
+    18, 22, 25, 25, 25, 25, 22, 18,  //
+    18, 22, 25, 28, 28, 25, 22, 18,  //
+    18, 22, 25, 28, 28, 25, 22, 18,  //
+    18, 22, 25, 25, 25, 25, 22, 18,  //
+    10, 10, 22, 22, 22, 22, 10, 10,  //
+    10, 10, 18, 18, 18, 18, 10, 10,  //
+}};
+constexpr Table64 kBishopListing = {{
+    10, 18, 18, 18, 18, 18, 18, 10,  //
+    18, 22, 22, 22, 22, 22, 22, 18,  //
+    18, 22, 25, 25, 25, 25, 22, 18,  //
+    18, 22, 25, 25, 25, 25, 22, 18,  //
+    18, 22, 25, 25, 25, 25, 22, 18,  //
+    18, 22, 25, 25, 25, 25, 22, 18,  //
+    18, 22, 22, 22, 22, 22, 22, 18,  //
+    10, 18, 18, 18, 18, 18, 18, 10,  //
+}};
+constexpr Table64 kRookListing = {{
+    0,  2, 3, 4, 4, 3, 2, 0,   //
+    0,  2, 3, 4, 4, 3, 2, 0,   //
+    0,  2, 3, 4, 4, 3, 2, 0,   //
+    0,  2, 3, 4, 4, 3, 2, 0,   //
+    -4, 2, 3, 4, 4, 3, 2, -4,  //
+    -4, 2, 3, 4, 4, 3, 2, -4,  //
+    -4, 2, 3, 4, 4, 3, 2, -4,  //
+    0,  2, 3, 4, 4, 3, 2, 0,   //
+}};
+constexpr Table64 kQueenListing = {{
+    0,   0,   0, 0, 0, 0, 0,   0,    //
+    0,   2,   4, 5, 5, 4, 2,   0,    //
+    0,   2,   4, 6, 6, 4, 2,   0,    //
+    0,   2,   4, 6, 6, 4, 2,   0,    //
+    -10, 2,   4, 6, 6, 4, 2,   -10,  //
+    -10, -10, 4, 5, 5, 4, -10, -10,  //
+    -10, 2,   2, 2, 2, 2, 2,   -10,  //
+    -10, -8,  0, 0, 0, 0, -8,  -10,  //
+}};
+constexpr Table64 kKingEndingListing = {{
+    -50, -30, -30, -30, -30, -30, -30, -50,  //
+    -30, -30, -10, -10, -10, -10, -30, -30,  //
+    -30, -10, 20,  30,  30,  20,  -10, -30,  //
+    -30, -10, 20,  30,  30,  20,  -10, -30,  //
+    -30, -10, 10,  20,  20,  10,  -10, -30,  //
+    -30, -10, 0,   10,  10,  0,   -10, -30,  //
+    -30, -20, -10, 0,   0,   -10, -20, -30,  //
+    -50, -40, -30, -20, -20, -30, -40, -50,  //
+}};
+// Before the first search: small centre bonuses only.
+constexpr Table64 kPawnInitialListing = {{
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 3, 3, 3, 0, 0, 0,  //
+    0, 0, 3, 6, 6, 0, 0, 0,  //
+    0, 0, 0, 6, 6, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+    0, 0, 0, 0, 0, 0, 0, 0,  //
+}};
+
+// Per-file pawn advance weights, a-file first, by phase code 1..3.
+constexpr int kFileWeight[4][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {-3, -3, 1, 1, 1, 1, -4, -4},
+    {-3, -3, 1, 1, 1, 1, -3, -3},
+    {3, 3, 3, 4, 4, 3, 3, 3},
+};
+constexpr int kAdvancedRankValue = 25;  // ranks 6 and 7 (White's)
+constexpr int kCentreBonus = 5;         // d4-e6 outside the ending
+
+constexpr Table64 kKnightWhite = FromRank8First(kKnightListing);
+constexpr Table64 kBishopWhite = FromRank8First(kBishopListing);
+constexpr Table64 kRookWhite = FromRank8First(kRookListing);
+constexpr Table64 kQueenWhite = FromRank8First(kQueenListing);
+constexpr Table64 kKingWhite = FromRank8First(kKingEndingListing);
+constexpr Table64 kPawnWhite = FromRank8First(kPawnInitialListing);
+
+// The set-up of the previous PrepareEvaluation; it starts as the start position's so
+// that the first search of a game does not announce a clear.
+struct RememberedSetUp {
+  int root_side;
+  int phase_code;
+  int32_t opening, middlegame, endgame;
+};
+RememberedSetUp remembered = {kWhite, 1, 1, 0, 0};
+
+int CurrentPhaseCode() { return opening_phase ? 1 : middlegame_phase ? 2 : 3; }
+
+void SetFlags(int code) {
+  opening_phase = code == 1;
+  middlegame_phase = code == 2;
+  endgame_phase = code == 3;
+}
+
+// A set-up writes game_phase; every phase change made here writes it back, so a value
+// that disagrees with the flags was put there by a set-up.
+void TakePhaseFromSetUp() {
+  if (game_phase >= 1 && game_phase <= 3 && game_phase != CurrentPhaseCode()) SetFlags(game_phase);
+}
+
+bool MinorOnHomeSquare(const Position& pos, int side) {
+  const int sign = side == kWhite ? 1 : -1;
+  const int squares[4] = {side == kWhite ? B1 : B8, side == kWhite ? C1 : C8,
+                          side == kWhite ? F1 : F8, side == kWhite ? G1 : G8};
+  for (int s : squares) {
+    const int code = pos.board[s] * sign;
+    if (code == KNIGHT || code == BISHOP) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t opening_phase = 1;
+int32_t middlegame_phase = 0;
+int32_t endgame_phase = 0;
+int phase_code = 0;
+int king_safety_switch = 1;
+int test_run_flag = 0;
+
+int32_t pawn_table_white[64];
+int32_t pawn_table_black[64];
+int32_t knight_table_white[64];
+int32_t knight_table_black[64];
+int32_t bishop_table_white[64];
+int32_t bishop_table_black[64];
+int32_t rook_table_white[64];
+int32_t rook_table_black[64];
+int32_t queen_table_white[64];
+int32_t queen_table_black[64];
+int32_t king_table_white[64];
+int32_t king_table_black[64];
+
+namespace {
+// Static initialisation fills every table, Black's included, so that an evaluation
+// before start-up (a test, a tool) is already symmetric.
+struct TableInitialiser {
+  TableInitialiser() {
+    std::memcpy(pawn_table_white, kPawnWhite.v, sizeof pawn_table_white);
+    std::memcpy(knight_table_white, kKnightWhite.v, sizeof knight_table_white);
+    std::memcpy(bishop_table_white, kBishopWhite.v, sizeof bishop_table_white);
+    std::memcpy(rook_table_white, kRookWhite.v, sizeof rook_table_white);
+    std::memcpy(queen_table_white, kQueenWhite.v, sizeof queen_table_white);
+    std::memcpy(king_table_white, kKingWhite.v, sizeof king_table_white);
+    MirrorPieceTables();
+  }
+};
+TableInitialiser table_initialiser;
+}  // namespace
+
+void MirrorPieceTables() {
+  for (int s = 0; s < 64; ++s) {
+    pawn_table_black[s] = pawn_table_white[s ^ 56];
+    knight_table_black[s] = knight_table_white[s ^ 56];
+    bishop_table_black[s] = bishop_table_white[s ^ 56];
+    rook_table_black[s] = rook_table_white[s ^ 56];
+    queen_table_black[s] = queen_table_white[s ^ 56];
+    king_table_black[s] = king_table_white[s ^ 56];
+  }
+}
+
+void SetGamePhase(int code) {
+  if (code < 1 || code > 3) return;
+  SetFlags(code);
+  game_phase = code;
+}
+
+void UpdateGamePhase(SearchState& st) {
+  TakePhaseFromSetUp();
+  const Position& pos = st.pos;
+  const int32_t was_ending = endgame_phase;
+  bool opening_ended = false;
+  if (opening_phase) {
+    bool ends = move_number >= 26;
+    if (!ends) {
+      const PlyState& root = st.ply_state[1];
+      const int rights = root_side == kWhite ? root.castle_white : root.castle_black;
+      ends = rights <= 0 && !MinorOnHomeSquare(pos, root_side);
+    }
+    if (ends) {
+      SetFlags(2);
+      opening_ended = true;
+    }
+  }
+  if (pos.white_pieces < 14 && pos.black_pieces < 14) {
+    SetFlags(3);
+    if (!was_ending) PrintMessage(kMsgGeneral, "end-game phase\n");
+  } else if (opening_ended) {
+    PrintMessage(kMsgGeneral, "middle-game phase\n");
+  }
+  game_phase = CurrentPhaseCode();
+}
+
+void PrepareEvaluation(SearchState& st) { PrepareEvaluation(st, side_to_move); }
+
+void PrepareEvaluation(SearchState& st, int side) {
+  UpdateGamePhase(st);
+  phase_code = CurrentPhaseCode();
+  const int* weight = kFileWeight[phase_code];
+  for (int r = 1; r <= 6; ++r) {
+    for (int f = 0; f < 8; ++f) pawn_table_white[SquareOf(r, f)] = (r - 3) * weight[f];
+  }
+  for (int s = A6; s <= H7; ++s) pawn_table_white[s] = kAdvancedRankValue;
+  if (!endgame_phase) {
+    constexpr int kCentre[6] = {D4, E4, D5, E5, D6, E6};
+    for (int s : kCentre) pawn_table_white[s] += kCentreBonus;
+  }
+  for (int s = 0; s < 64; ++s) pawn_table_black[s] = pawn_table_white[s ^ 56];
+
+  const RememberedSetUp now = {side, phase_code, opening_phase, middlegame_phase, endgame_phase};
+  const bool changed = now.root_side != remembered.root_side ||
+                       now.phase_code != remembered.phase_code ||
+                       now.opening != remembered.opening ||
+                       now.middlegame != remembered.middlegame || now.endgame != remembered.endgame;
+  if (changed && !test_run_flag) {
+    PrintMessage(kMsgGeneral, "              clearing hash tables\n");
+    ClearTableScores();
+  }
+  remembered = now;
+}
+
+uint32_t PawnRecordKey(const SearchState& st) {
+  const Position& pos = st.pos;
+  const unsigned index = static_cast<unsigned>(root_side & 1) * 16u +
+                         static_cast<unsigned>(phase_code & 3) * 4u +
+                         (pos.white_pieces <= 14 ? 2u : 0u) + (pos.black_pieces <= 14 ? 1u : 0u);
+  // Odd multiples of a large odd constant: 32 distinct non-zero salts.
+  return pos.pawn_hash_key ^ (0x9E3779B1u * (2u * index + 1u));
+}
+
+}  // namespace tolvak

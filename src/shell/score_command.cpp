@@ -1,0 +1,117 @@
+// "score" (the evaluation broken into its terms) and "display <piece>" (the
+// piece-square tables in force and the weak-pawn files).
+#include <cstdio>
+#include <cstring>
+
+#include "board/output.h"
+#include "board/search_state.h"
+#include "eval/eval.h"
+#include "eval/eval_internal.h"
+#include "search/text_formats.h"
+#include "shell/commands.h"
+
+namespace tolvak {
+
+namespace {
+
+// The evaluation is set up as for a search by the side not to move, with the root's
+// PlyState in ply 1, so that what is shown is what the search would see.
+void PrepareForDisplay(SearchState& st) {
+  st.ply_state[1] = st.ply_state[0];
+  PrepareEvaluation(st, side_to_move);
+}
+
+void PrintTablePair(const int32_t* white, const int32_t* black) {
+  PrintMessage(kMsgGeneral, "%s%s", "                 white                      ",
+               "                 black\n");
+  for (int rank = 7; rank >= 0; --rank) {
+    char line[128];
+    int n = 0;
+    for (int f = 0; f < 8; ++f) n += std::snprintf(line + n, sizeof line - n, "%4d ", white[rank * 8 + f]);
+    n += std::snprintf(line + n, sizeof line - n, "    ");
+    for (int f = 0; f < 8; ++f) n += std::snprintf(line + n, sizeof line - n, "%4d ", black[rank * 8 + f]);
+    PrintMessage(kMsgGeneral, "%s\n", line);
+  }
+}
+
+void PrintWeakFiles(uint8_t white, uint8_t black) {
+  PrintMessage(kMsgGeneral, "%s%s", " -----------------weak-----------------",
+               "      -----------------weak-----------------\n");
+  char line[128];
+  int n = 0;
+  for (int bit = 128; bit >= 1; bit >>= 1) n += std::snprintf(line + n, sizeof line - n, "%4d ", (white & bit) ? 1 : 0);
+  n += std::snprintf(line + n, sizeof line - n, "    ");
+  for (int bit = 128; bit >= 1; bit >>= 1) n += std::snprintf(line + n, sizeof line - n, "%4d ", (black & bit) ? 1 : 0);
+  PrintMessage(kMsgGeneral, "%s\n", line);
+}
+
+}  // namespace
+
+int CommandScore(Position&) {
+  if (thinking || pondering) return 2;
+  SearchState& st = search_state;
+  root_side = Flip(side_to_move);
+  PrepareForDisplay(st);
+  const int total = ScorePosition(st, 1, kWhite, -99999, 99999);
+  const int material = st.pos.material_evaluation;
+  // Recompute the terms on their own; the record must be this position's before the
+  // development term reads its shelter bytes.
+  int pawns = 0, passed = 0, race = 0;
+  if (st.pos.w_pawn | st.pos.b_pawn) {
+    st.eval.all_pawns = st.pos.w_pawn | st.pos.b_pawn;
+    pawns = EvaluatePawns(st);
+    const PawnHashEntry& rec = st.eval.pawn_record;
+    if (rec.white_passed_files | rec.black_passed_files) passed = EvaluatePassedPawns(st);
+    passed += OutsidePasserAdjustment(st);
+    if ((st.pos.white_pieces == 0 && rec.white_passed_files) ||
+        (st.pos.black_pieces == 0 && rec.black_passed_files)) {
+      race = EvaluatePawnRaces(st, side_to_move);
+    }
+  } else {
+    std::memset(&st.eval.pawn_record, 0, sizeof st.eval.pawn_record);
+    st.eval.all_pawns = 0;
+  }
+  const int development = opening_phase ? EvaluateDevelopment(st, 1) : 0;
+  const int pieces = total - material - development - pawns - passed - race;
+  PrintMessage(kMsgGeneral, "note: scores are for the white side\n");
+  PrintMessage(kMsgGeneral, "material evaluation.................%s\n", ScoreText(material));
+  PrintMessage(kMsgGeneral, "development.........................%s\n", ScoreText(development));
+  PrintMessage(kMsgGeneral, "pawn evaluation.....................%s\n", ScoreText(pawns));
+  PrintMessage(kMsgGeneral, "passed pawn evaluation..............%s\n", ScoreText(passed));
+  PrintMessage(kMsgGeneral, "passed pawn race evaluation.........%s\n", ScoreText(race));
+  PrintMessage(kMsgGeneral, "interactive piece evaluation........%s\n", ScoreText(pieces));
+  PrintMessage(kMsgGeneral, "total evaluation....................%s\n", ScoreText(total));
+  return 1;
+}
+
+int CommandDisplayPieces(Position&) {
+  if (thinking || pondering) return 2;
+  SearchState& st = search_state;
+  PrepareForDisplay(st);
+  const char* word = nargs > 1 ? args[1] : "";
+  if (!*word) return 1;
+  struct PieceTables {
+    const char* name;
+    const int32_t* white;
+    const int32_t* black;
+  };
+  const PieceTables tables[] = {
+      {"pawn", pawn_table_white, pawn_table_black},
+      {"knight", knight_table_white, knight_table_black},
+      {"bishop", bishop_table_white, bishop_table_black},
+      {"rook", rook_table_white, rook_table_black},
+      {"queen", queen_table_white, queen_table_black},
+      {"king", king_table_white, king_table_black},
+  };
+  for (const PieceTables& t : tables) {
+    if (!WordMatches(word, t.name)) continue;
+    PrintTablePair(t.white, t.black);
+    if (t.white == pawn_table_white) {
+      ScorePosition(st, 1, side_to_move, -99999, 99999);
+      PrintWeakFiles(st.eval.pawn_record.white_weak_files, st.eval.pawn_record.black_weak_files);
+    }
+  }
+  return 1;
+}
+
+}  // namespace tolvak

@@ -1,0 +1,163 @@
+// Game phase, the pawn tables it selects, the table-score clears and the mirrored
+// piece-square tables.
+#include <gtest/gtest.h>
+
+#include "eval/eval.h"
+#include "eval_test_util.h"
+
+namespace tolvak {
+namespace {
+
+using evaltest::CapturedMessages;
+using evaltest::Load;
+
+class PhaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    evaltest::EnsureTables();
+    test_run_flag = 1;
+    saved_move_number_ = move_number;
+    move_number = 1;
+  }
+  void TearDown() override {
+    move_number = saved_move_number_;
+    test_run_flag = 1;
+  }
+  void StartPosition() {
+    ResetToStartPosition(search_state);
+    search_state.ply_state[1] = search_state.ply_state[0];
+    root_side = kWhite;
+  }
+  int saved_move_number_ = 1;
+};
+
+TEST_F(PhaseTest, OpeningEndsAtMoveTwentySixOnce) {
+  StartPosition();
+  move_number = 25;
+  {
+    CapturedMessages out;
+    PrepareEvaluation(search_state, kWhite);
+    EXPECT_EQ(out.Count("middle-game phase"), 0);
+    EXPECT_EQ(opening_phase, 1);
+  }
+  move_number = 26;
+  CapturedMessages out;
+  PrepareEvaluation(search_state, kWhite);
+  PrepareEvaluation(search_state, kWhite);
+  EXPECT_EQ(out.Count("middle-game phase\n"), 1);
+  EXPECT_EQ(opening_phase, 0);
+  EXPECT_EQ(middlegame_phase, 1);
+  EXPECT_EQ(endgame_phase, 0);
+  EXPECT_EQ(game_phase, 2);
+}
+
+TEST_F(PhaseTest, OpeningEndsWhenTheRootSideHasCastledAndDeveloped) {
+  const char* fen = "r1bqkbnr/pppppppp/2n5/8/8/2NBBN2/PPPP1PPP/R2Q1RK1 w kq -";
+  Load(fen);
+  SetGamePhase(1);
+  root_side = kBlack;  // Black still has its rights: the opening goes on
+  PrepareEvaluation(search_state, kBlack);
+  EXPECT_EQ(opening_phase, 1);
+  root_side = kWhite;  // White has no rights left and no minor at home
+  PrepareEvaluation(search_state, kWhite);
+  EXPECT_EQ(opening_phase, 0);
+  EXPECT_EQ(middlegame_phase, 1);
+}
+
+TEST_F(PhaseTest, EndingStartsBelowWeightFourteenAndChangesThePawnTable) {
+  const char* middle = "2bqk3/3r4/8/3p4/3P4/8/3R4/2BQK3 w - -";
+  Load(middle);
+  root_side = kWhite;
+  PrepareEvaluation(search_state, kWhite);
+  ASSERT_EQ(middlegame_phase, 1);
+  EXPECT_EQ(pawn_table_white[D5], 1 + 5);  // middle-game weight 1 and the centre bonus
+  EXPECT_EQ(pawn_table_white[D4], 0 + 5);
+  // Each side keeps a rook and a bishop (weight 8).
+  Load("2b1k3/3r4/8/3p4/3P4/8/3R4/2B1K3 w - -");
+  SetGamePhase(2);
+  CapturedMessages out;
+  PrepareEvaluation(search_state, kWhite);
+  PrepareEvaluation(search_state, kWhite);
+  EXPECT_EQ(out.Count("end-game phase\n"), 1);
+  EXPECT_EQ(endgame_phase, 1);
+  EXPECT_EQ(game_phase, 3);
+  EXPECT_EQ(pawn_table_white[D5], 4);  // ending weight of the d-file, no centre bonus
+  EXPECT_EQ(pawn_table_white[D4], 0);
+}
+
+TEST_F(PhaseTest, OpeningPawnTable) {
+  StartPosition();
+  move_number = 1;
+  PrepareEvaluation(search_state, kWhite);
+  ASSERT_EQ(opening_phase, 1);
+  struct Entry {
+    int square, value;
+  };
+  const Entry entries[] = {
+      {A2, 6},  {C2, -2}, {E2, -2}, {G2, 8},  {H3, 4},  {E3, -1}, {A4, 0},  {D4, 5},
+      {E5, 6},  {A5, -3}, {G5, -4}, {E6, 30}, {C6, 25}, {A7, 25}, {H7, 25}, {A1, 0},
+      {H8, 0},
+  };
+  for (const Entry& e : entries) EXPECT_EQ(pawn_table_white[e.square], e.value) << e.square;
+  for (int s = 0; s < 64; ++s) EXPECT_EQ(pawn_table_black[s], pawn_table_white[s ^ 56]) << s;
+}
+
+TEST_F(PhaseTest, TableScoresClearedOnlyWhenTheSetUpChanges) {
+  test_run_flag = 0;
+  Load("r2qk2r/ppp2ppp/8/8/8/8/PPP2PPP/R2QK2R w - -");
+  PrepareEvaluation(search_state, kWhite);  // whatever was remembered before
+  const char* clear = "              clearing hash tables\n";
+  {
+    CapturedMessages out;
+    PrepareEvaluation(search_state, kWhite);
+    EXPECT_EQ(out.Count(clear), 0) << "same phase, same side";
+  }
+  {
+    CapturedMessages out;
+    PrepareEvaluation(search_state, kBlack);
+    PrepareEvaluation(search_state, kBlack);
+    EXPECT_EQ(out.Count(clear), 1) << "the side changed once";
+  }
+  {
+    Load("4k3/ppp2ppp/8/8/8/8/PPP2PPP/4K3 w - -");
+    CapturedMessages out;
+    PrepareEvaluation(search_state, kBlack);
+    PrepareEvaluation(search_state, kBlack);
+    EXPECT_EQ(out.Count(clear), 1) << "the phase changed once";
+  }
+  {
+    test_run_flag = 1;
+    CapturedMessages out;
+    PrepareEvaluation(search_state, kWhite);
+    EXPECT_EQ(out.Count(clear), 0) << "suppressed during test runs";
+  }
+}
+
+TEST(PieceTables, WhiteValuesAndBlackMirror) {
+  MirrorPieceTables();
+  struct Entry {
+    const int32_t* table;
+    int square, value;
+  };
+  const Entry entries[] = {
+      {knight_table_white, D4, 28}, {knight_table_white, A8, 0},  {knight_table_white, A1, 10},
+      {knight_table_white, C7, 22}, {knight_table_white, B2, 10}, {bishop_table_white, A1, 10},
+      {bishop_table_white, B2, 22}, {bishop_table_white, C3, 25}, {rook_table_white, A2, -4},
+      {rook_table_white, A5, 0},    {rook_table_white, D1, 4},    {queen_table_white, A3, -10},
+      {queen_table_white, B3, -10}, {queen_table_white, D4, 6},   {queen_table_white, B1, -8},
+      {king_table_white, E4, 20},   {king_table_white, A1, -50},  {king_table_white, D5, 30},
+      {king_table_white, B2, -20},
+  };
+  for (const Entry& e : entries) EXPECT_EQ(e.table[e.square], e.value) << e.square;
+  const int32_t* pairs[][2] = {{knight_table_white, knight_table_black},
+                               {bishop_table_white, bishop_table_black},
+                               {rook_table_white, rook_table_black},
+                               {queen_table_white, queen_table_black},
+                               {king_table_white, king_table_black}};
+  for (const auto& p : pairs) {
+    for (int s = 0; s < 64; ++s) EXPECT_EQ(p[1][s], p[0][s ^ 56]) << s;
+  }
+}
+
+}  // namespace
+}  // namespace tolvak
