@@ -18,6 +18,9 @@ extern char command_line_buffer[kLineSize];
 int SplitArguments(const char* line, const char* delimiters);
 bool WordMatches(const char* typed, const char* command);
 int ExecuteCommand(Position& pos);
+// The command word that a typed first word selects (the one ExecuteCommand would run,
+// "quit" for "q"), or nullptr when the word is no command.
+const char* MatchCommandWord(const char* typed);
 
 // Game control (game_commands.cpp).
 int CommandNew(Position& pos);

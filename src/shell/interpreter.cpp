@@ -171,12 +171,25 @@ const CommandEntry kCommands[] = {
     {{"?"}, 0, Refused::kNever, NoEffect},
 };
 
-bool EntryMatches(const CommandEntry& e, const char* word) {
+// The word of the entry that the typed word selects, or nullptr.
+const char* EntryMatch(const CommandEntry& e, const char* word) {
   for (int i = 0; i < 3 && e.words[i]; i++) {
     const bool exact = (e.exact >> i) & 1;
-    if (exact ? std::strcmp(word, e.words[i]) == 0 : WordMatches(word, e.words[i])) return true;
+    if (exact ? std::strcmp(word, e.words[i]) == 0 : WordMatches(word, e.words[i])) return e.words[i];
   }
-  return false;
+  return nullptr;
+}
+
+// The first entry of the table that the typed word selects, or nullptr.
+const CommandEntry* FindCommand(const char* word) {
+  // "ed" is a prefix of "edit" but is not taken for it.
+  const bool is_ed = std::strcmp(word, "ed") == 0;
+  for (const CommandEntry& e : kCommands) {
+    if (!EntryMatch(e, word)) continue;
+    if (is_ed && e.run == CommandEdit) continue;
+    return &e;
+  }
+  return nullptr;
 }
 
 bool IsRefusedNow(Refused r) {
@@ -200,16 +213,15 @@ int ExecuteCommand(Position& pos) {
     epd_command_executor(command_line_buffer);
     return 1;
   }
-  const char* word = args[0];
-  // "ed" is a prefix of "edit" but is not taken for it.
-  const bool is_ed = std::strcmp(word, "ed") == 0;
-  for (const CommandEntry& e : kCommands) {
-    if (!EntryMatches(e, word)) continue;
-    if (is_ed && e.run == CommandEdit) continue;
-    if (IsRefusedNow(e.refused)) return 2;
-    return e.run(pos);
-  }
-  return 0;
+  const CommandEntry* e = FindCommand(args[0]);
+  if (!e) return 0;
+  if (IsRefusedNow(e->refused)) return 2;
+  return e->run(pos);
+}
+
+const char* MatchCommandWord(const char* typed) {
+  const CommandEntry* e = FindCommand(typed);
+  return e ? EntryMatch(*e, typed) : nullptr;
 }
 
 }  // namespace tolvak

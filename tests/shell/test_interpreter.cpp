@@ -68,6 +68,37 @@ TEST(WordMatches, PrefixRule) {
   for (const Case& c : cases) EXPECT_EQ(WordMatches(c.typed, c.command), c.match) << c.typed << " " << c.command;
 }
 
+TEST(MatchCommandWord, AbbreviationsSelectTheFirstCommandInTableOrder) {
+  struct Case {
+    const char* typed;
+    const char* word;  // nullptr: no command
+  };
+  const Case cases[] = {
+      {"d", "display"},   {"e", "easy"},       {"t", "title"},     {"r", "random"},    {"re", "reset"},
+      {"m", "move"},      {"mo", "move"},      {"f", "flip"},      {"s", "savegame"},  {"ha", "hard"},
+      {"has", "hash"},    {"hashp", "hashp"},  {"he", "help"},     {"hi", "history"},  {"h", "history"},
+      {"in", "input"},    {"inf", "info"},     {"lev", "level"},   {"li", "list"},     {"lo", "load"},
+      {"log", "log"},     {"mod", "mode"},     {"no", "noise"},    {"rat", "rating"},  {"rea", "read"},
+      {"reada", "reada"}, {"resi", "resign"},  {"resu", "result"}, {"se", "search"},   {"set", "settc"},
+      {"setb", "setboard"}, {"ti", "title"},   {"tim", "time"},    {"bo", "bogus"},    {"whi", "whisper"},
+      {"whit", "white"},  {"u", "usage"},      {"D", "DR"},        {"ed", nullptr},    {"edi", "edit"},
+      {"books", "books"}, {"book", "book"},    {"bookw", "bookw"}, {"boo", "bookpath"}, {"pos", nullptr},
+      {"post", "post"},   {"nopost", "nopost"}, {"q", "quit"},     {"?", "?"},         {".", "."},
+      {"per", "perf"},    {"perft", "perft"},  {"SP", "SP"},       {"S", "SR"},        {"A", "AN"},
+      {"x", "xboard"},    {"w", "whisper"},    {"win", "winboard"}, {"dep", nullptr},  {"depth", "depth"},
+      {"e4", nullptr},    {"Nf3", nullptr},    {"O-O", nullptr},   {"tbp", "tbpath"},  {"ex", "exit"},
+  };
+  for (const Case& c : cases) {
+    const char* got = MatchCommandWord(c.typed);
+    if (c.word == nullptr) {
+      EXPECT_EQ(got, nullptr) << c.typed << " selected " << got;
+    } else {
+      ASSERT_NE(got, nullptr) << c.typed;
+      EXPECT_STREQ(got, c.word) << c.typed;
+    }
+  }
+}
+
 TEST_F(Interpreter, EmptyAndBlankLinesAreDone) {
   for (const char* line : {"", "   ", " \t ;; == //"}) {
     const Result r = RunLine(line);
