@@ -61,8 +61,9 @@ void BM_SearchMiddleGame(benchmark::State& state) {
   state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SearchMiddleGame)
-    ->ArgsProduct({{0, 1, 2, 3}, {8}})
+    ->ArgsProduct({{0, 1, 2, 3}, {9}})
     ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
