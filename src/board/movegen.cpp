@@ -17,8 +17,13 @@ constexpr Bitboard kRank8 = 0x00000000000000FFull;
 
 template <int side>
 inline int PopSquare(Bitboard& b) {
-  const int s = side == kWhite ? LastSquare(b) : FirstSquare(b);
-  b &= square_clear[s];
+  if (side == kWhite) {
+    const int s = 63 - __builtin_ctzll(b);  // LastSquare of a non-empty set
+    b &= b - 1;
+    return s;
+  }
+  const int s = __builtin_clzll(b);  // FirstSquare of a non-empty set
+  b ^= Bitboard{1} << (63 - s);
   return s;
 }
 

@@ -19,17 +19,35 @@ Move* GenerateAll(SearchState& st, int ply, int side) {
   return start;
 }
 
+// Whether the king of `side` is attacked after the move m was made. Out of
+// check, a move of a man other than the king (en passant aside) can only expose
+// the king along the line through its origin, so only that line is looked at;
+// the result is the same as the full attack test.
+inline bool LeftInCheck(const Position& p, Move m, int side, bool was_in_check) {
+  const int from = MoveFrom(m);
+  if (was_in_check || MovePiece(m) == KING || (MovePiece(m) == PAWN && MoveCaptured(m) == PAWN)) {
+    return KingAttacked(p, side);
+  }
+  const int king = KingSquare(p, side);
+  const int d = line_step[king][from];
+  if (d == 0) return false;
+  const Bitboard enemy = side == kWhite ? p.black_occupied : p.white_occupied;
+  if (d == 1 || d == -1 || d == 8 || d == -8) return (RookAttacks(p, king) & p.rooks_queens & enemy) != 0;
+  return (BishopAttacks(p, king) & p.bishops_queens & enemy) != 0;
+}
+
 }  // namespace
 
 uint64_t CountTree(SearchState& st, int ply, int depth, int side) {
   if (depth <= 0 || ply > MAX_PLIES - 1) return 0;
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
+  const bool in_check = KingAttacked(st.pos, side);
   uint64_t count = 0;
   for (; it < end; ++it) {
     const Move m = *it;
     DoMove(st, ply, m, side);
-    if (!KingAttacked(st.pos, side)) {
+    if (!LeftInCheck(st.pos, m, side, in_check)) {
       if (perft_trace_depth >= ply) {
         // The SAN routine works on the scratch plies, which the tree never reaches.
         UndoMove(st, ply, m, side);
@@ -52,11 +70,12 @@ uint64_t CountLeaves(SearchState& st, int ply, int depth, int side) {
   if (ply > MAX_PLIES - 1) return 0;
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
+  const bool in_check = KingAttacked(st.pos, side);
   uint64_t count = 0;
   for (; it < end; ++it) {
     const Move m = *it;
     DoMove(st, ply, m, side);
-    if (!KingAttacked(st.pos, side)) count += depth == 1 ? 1 : CountLeaves(st, ply + 1, depth - 1, side ^ 1);
+    if (!LeftInCheck(st.pos, m, side, in_check)) count += depth == 1 ? 1 : CountLeaves(st, ply + 1, depth - 1, side ^ 1);
     UndoMove(st, ply, m, side);
   }
   return count;

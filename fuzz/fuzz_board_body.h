@@ -1,0 +1,109 @@
+// One fuzz input run through the board code. Input: a first line handed to
+// LoadFen (split like the setboard command's words), a second line handed to
+// ParseMove, and the remaining bytes choosing moves to play and Move words to
+// test. Returns the number of broken invariants (0 when everything held).
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "board/attack_inline.h"
+#include "board/board.h"
+#include "board/output.h"
+
+namespace tolvak::fuzz {
+
+inline void Quiet(int, const char*) {}
+
+inline int RunBoardInput(const uint8_t* data, size_t size) {
+  static bool ready = false;
+  if (!ready) {
+    InitializeTables();
+    ready = true;
+  }
+  SetMessageSink(Quiet);
+  SearchState& st = search_state;
+  start_position_text[0] = 0;
+  int errors = 0;
+
+  // Lines of the input (the text may hold any byte, NUL included).
+  size_t pos = 0;
+  auto next_line = [&](std::vector<char>& out) {
+    out.clear();
+    while (pos < size && data[pos] != '\n') out.push_back(static_cast<char>(data[pos++]));
+    if (pos < size) ++pos;
+    out.push_back(0);
+  };
+  std::vector<char> fen, move_text;
+  next_line(fen);
+  next_line(move_text);
+
+  // The setboard command's word split.
+  std::vector<const char*> words;
+  for (char* t = fen.data(); *t;) {
+    while (*t && std::strchr(" \t;=", *t)) *t++ = 0;
+    if (!*t) break;
+    words.push_back(t);
+    while (*t && !std::strchr(" \t;=", *t)) ++t;
+  }
+  const int nwords = static_cast<int>(words.size());
+  while (words.size() < 4) words.push_back("");
+  LoadFen(st, nwords, words.data(), false);
+  if (CountPositionErrors(st, 0) != 0) ++errors;
+  // Every set-up that stands has one king per colour and the side not to move safe.
+  if (KingAttacked(st.pos, side_to_move ^ 1)) ++errors;
+
+  Position before;
+  std::memcpy(&before, &st.pos, sizeof before);
+  const int side = side_to_move;
+  ParseMove(st, move_text.data(), 0, side, false);
+  if (std::memcmp(&before, &st.pos, sizeof before) != 0) ++errors;
+
+  // Play up to eight legal moves chosen by the remaining bytes, checking as the game does.
+  for (int played = 0; played < 8 && pos < size; ++played) {
+    const int mover = side_to_move;
+    st.ply_state[1] = st.ply_state[0];
+    Move list[kMaxGeneratedMoves];
+    Move* end = GenNonCaptures(st, 1, mover, GenCaptures(st, 1, mover, list));
+    std::vector<Move> legal;
+    for (Move* it = list; it < end; ++it) {
+      if (MoveIsPseudoLegal(st, 1, mover, *it) != 1) ++errors;
+      DoMove(st, 1, *it, mover);
+      if (!KingAttacked(st.pos, mover)) legal.push_back(*it);
+      UndoMove(st, 1, *it, mover);
+    }
+    if (std::memcmp(&before, &st.pos, sizeof before) != 0) ++errors;
+    if (KingAttacked(st.pos, mover)) {
+      Move ev[kMaxGeneratedMoves];
+      std::vector<Move> evasions(ev, GenEvasions(st, 1, mover, ev)), sorted = legal;
+      std::sort(evasions.begin(), evasions.end());
+      std::sort(sorted.begin(), sorted.end());
+      if (evasions != sorted) ++errors;
+    }
+    // Arbitrary Move words: pseudo-legal exactly when generated.
+    while (pos + 4 <= size && data[pos] == 'W') {
+      Move m = 0;
+      std::memcpy(&m, data + pos + 1, 3);
+      pos += 4;
+      const bool generated = std::find(list, end, m) != end;
+      if (MoveIsPseudoLegal(st, 0, mover, m) != (generated ? 1 : 0)) ++errors;
+    }
+    if (legal.empty() || pos >= size) break;
+    const Move m = legal[data[pos++] % legal.size()];
+    // The notation round trip, then the move as the game makes it.
+    const char* san = MoveToSan(st, m, 0, mover);
+    if (ParseMove(st, san, 0, mover, true) != m) ++errors;
+    if (std::memcmp(&before, &st.pos, sizeof before) != 0) ++errors;
+    for (int to = 0; to < 64; to += 9) ExchangeScore(st, MoveFrom(m), to, mover);
+    DoRootMove(st, m, mover);
+    side_to_move ^= 1;
+    if (CountPositionErrors(st, 0) != 0) ++errors;
+    std::memcpy(&before, &st.pos, sizeof before);
+  }
+  SetMessageSink(nullptr);
+  return errors;
+}
+
+}  // namespace tolvak::fuzz
