@@ -307,6 +307,14 @@ int CountTablebaseFiles() {
   return n;
 }
 
+void TablebaseFilesMessage(int found, char* out, size_t size) {
+  const char* dir = TablebasePath() ? TablebasePath() : "";
+  if (found > 0)
+    std::snprintf(out, size, "%hd tablebase file(s) found in the %s directory.\n", static_cast<short>(found), dir);
+  else
+    std::snprintf(out, size, "No tablebase files found in the %s directory.\n", dir);
+}
+
 int TablebaseByteScore(int b) {
   if (b == 0) return 0;
   if (b >= 1 && b <= 126) return 32514 + 2 * b;

@@ -53,6 +53,8 @@ bool TablebaseLocate(const int16_t board[64], int active, int* id, int* colour, 
 bool TablebaseFileName(int id, int colour, char* out, size_t size);
 bool TablebaseFileExists(int id, int colour);
 int CountTablebaseFiles();
+// The start-up report on the files found (with its line end) into out.
+void TablebaseFilesMessage(int found, char* out, size_t size);
 // Value byte to score (kTbNoScore for no information).
 int TablebaseByteScore(int byte_value);
 int ReadTablebaseByte(int id, int colour, long index);
