@@ -23,6 +23,8 @@
 
 namespace tolvak {
 
+GameLearningHooks game_learning_hooks;
+
 namespace {
 
 const char* SideName(int side) { return side == kWhite ? "White" : "Black"; }
@@ -291,6 +293,8 @@ void FlipSideToMove() {
       PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
       ChargeClock(used, 0);
       RecordGameMove(side_to_move, move_number, san);
+      if (game_learning_hooks.learn_position)
+        game_learning_hooks.learn_position(side_to_move, previous_iteration_score, last_iteration_score);
       previous_iteration_score = last_iteration_score;
       DoRootMove(st, m, side_to_move);
       if (AnnounceDraws(st, Flip(side_to_move), kMsgGeneral)) value = DrawValue(program_plays_white);
@@ -317,6 +321,10 @@ void FlipSideToMove() {
         ReportToServer(4, 0, 0, 0, 0, 0, last_line_text);
     }
     ConsiderResignOrDraw(value);
+    if (moves_since_book > 0 && game_learning_hooks.learn_book)
+      game_learning_hooks.learn_book(program_plays_white, last_search_score, last_line.path_depth + 2);
+    if (value == kRootMatedScore && game_learning_hooks.learn_result)
+      game_learning_hooks.learn_result(program_plays_white);
     AgeHistory();
 
     // 18.

@@ -13,6 +13,18 @@ namespace tolvak {
 // Never returns: the program ends through "end"/"quit", also at the end of input.
 [[noreturn]] void PlayGameLoop();
 
+// Learning from the game as it is played; the book and learning code installs these
+// (nothing happens while they are null).
+struct GameLearningHooks {
+  // After each search of the program's: its side, the previous and the last iteration score.
+  void (*learn_position)(int side, int previous_score, int last_score) = nullptr;
+  // After each move played out of the book: the side, the search score, the line's depth.
+  void (*learn_book)(int side, int score, int depth) = nullptr;
+  // The program has been mated: its side.
+  void (*learn_result)(int side) = nullptr;
+};
+extern GameLearningHooks game_learning_hooks;
+
 // Wall-clock time (hundredths) at which the predicted move arrived during pondering.
 extern int ponder_hit_time;
 
