@@ -81,24 +81,24 @@ inline std::string Mirror(const std::string& fen) {
     }
     if (i) placement += '/';
   }
-  std::string out = placement + (f.size() > 1 && f[1] == "w" ? " b" : " w");
+  std::string out = placement;
+  out.push_back(' ');
+  out.push_back(f.size() > 1 && f[1] == "w" ? 'b' : 'w');
   if (f.size() > 2) {
     std::string castle;
-    if (f[2] == "-") {
-      castle = "-";
-    } else {
-      for (char c : std::string("KQkq")) {
-        const char want = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c - 'A' + 'a');
-        if (f[2].find(want) != std::string::npos) castle += c;
-      }
-      if (castle.empty()) castle = "-";
+    for (char c : std::string("KQkq")) {
+      const char want = static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c - 'A' + 'a');
+      if (f[2].find(want) != std::string::npos) castle.push_back(c);
     }
-    out += " " + castle;
+    if (castle.empty()) castle.push_back('-');
+    out += ' ';
+    out += castle;
   }
   if (f.size() > 3) {
     std::string ep = f[3];
     if (ep.size() == 2) ep[1] = static_cast<char>('1' + ('8' - ep[1]));
-    out += " " + ep;
+    out += ' ';
+    out += ep;
   }
   return out;
 }
