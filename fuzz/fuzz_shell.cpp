@@ -54,6 +54,18 @@ bool Skipped(const char* typed) {
   return false;
 }
 
+// The board editor places whatever it is told, two kings of a side included; such a
+// position is not one a move may be made in (and the real main loop's position check
+// ends the program on it), so the driver makes moves only with one king a side.
+bool OneKingEach(const Position& pos) {
+  int white = 0, black = 0;
+  for (int8_t piece : pos.board) {
+    white += piece == KING;
+    black += piece == -KING;
+  }
+  return white == 1 && black == 1;
+}
+
 }  // namespace
 
 int FuzzShellInput(const uint8_t* data, size_t size) {
@@ -100,7 +112,7 @@ int FuzzShellInput(const uint8_t* data, size_t size) {
     }
     if (ExecuteCommand(search_state.pos) != 0) continue;
     SplitArguments(command_line_buffer, " \t;");
-    if (nargs == 0) continue;
+    if (nargs == 0 || !OneKingEach(search_state.pos) || CountPositionErrors(search_state, 0) != 0) continue;
     const Move move = ParseMove(search_state, args[0], 0, side_to_move, true);
     if (!move) continue;
     DoRootMove(search_state, move, side_to_move);

@@ -13,6 +13,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "eval/eval.h"
 #include "search/draw.h"
 #include "search/hash.h"
 #include "search/search.h"
@@ -243,6 +244,7 @@ void StartUp(bool continue_game) {
   OpenLogFiles(continue_game);
   // The tables exist from program start at their first sizes; start them empty.
   ClearAllTables();
+  MirrorPieceTables();
 }
 
 void BeginNewGame(bool save_only) {
@@ -270,6 +272,7 @@ void BeginNewGame(bool save_only) {
   my_time_left = opponent_time_left = tc_time;
   moves_to_control = tc_moves;
   force_mode = false;
+  king_safety_switch = 1;  // a server opponent may have turned it off for one game
   computer_opponent = 0;
   draw_score = 0;
   side_to_move = kWhite;
