@@ -10,6 +10,11 @@ int perft_trace_depth = 0;
 
 namespace {
 
+// Whether the shared move list has room for one more ply's moves.
+inline bool ListHasRoom(const SearchState& st, int ply) {
+  return st.list_end[ply] + kMaxGeneratedMoves <= st.move_list + MOVE_LIST_SIZE;
+}
+
 // The list part of a ply ends where its moves end; the next ply starts there.
 Move* GenerateAll(SearchState& st, int ply, int side) {
   Move* start = st.list_end[ply];
@@ -39,7 +44,7 @@ inline bool LeftInCheck(const Position& p, Move m, int side, bool was_in_check) 
 }  // namespace
 
 uint64_t CountTree(SearchState& st, int ply, int depth, int side) {
-  if (depth <= 0 || ply > MAX_PLIES - 1) return 0;
+  if (depth <= 0 || ply > MAX_PLIES - 1 || !ListHasRoom(st, ply)) return 0;
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
   const bool in_check = KingAttacked(st.pos, side);
@@ -51,7 +56,6 @@ uint64_t CountTree(SearchState& st, int ply, int depth, int side) {
       if (perft_trace_depth >= ply) {
         // The SAN routine works on the scratch plies, which the tree never reaches.
         UndoMove(st, ply, m, side);
-        st.ply_state[kScratchPly] = st.ply_state[ply];
         const char* san = MoveToSan(st, m, ply, side);
         for (int i = 1; i < ply; ++i) ConsolePrint("  ");
         ConsolePrint("%s\n", san);
@@ -67,7 +71,7 @@ uint64_t CountTree(SearchState& st, int ply, int depth, int side) {
 
 uint64_t CountLeaves(SearchState& st, int ply, int depth, int side) {
   if (depth <= 0) return 1;
-  if (ply > MAX_PLIES - 1) return 0;
+  if (ply > MAX_PLIES - 1 || !ListHasRoom(st, ply)) return 0;
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
   const bool in_check = KingAttacked(st.pos, side);

@@ -13,7 +13,8 @@ extern int perft_trace_depth;
 // Counts the legal moves of every ply of the tree below the position at `ply`
 // (the cumulative count: depth 2 from the start gives 420). The moves are
 // generated into the shared move list from the part that starts at list_end[ply];
-// the caller sets list_end[ply] (normally to move_list for the first ply).
+// the caller sets list_end[ply] (normally to move_list for the first ply). A
+// tree deeper than the ply arrays or the shared list allow is cut there.
 uint64_t CountTree(SearchState& st, int ply, int depth, int side);
 
 // The positions reached after exactly `depth` plies (depth 0 gives 1).

@@ -2,6 +2,9 @@
 // counts of CountTree. Rows above a few million moves run in the slow suite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "board/perft.h"
 #include "board_test_util.h"
 
@@ -41,6 +44,33 @@ TEST(Perft, StartPositionTotalsOfTheCommand) {
   EXPECT_EQ(PerftFromGamePosition(search_state, 1, kWhite), 20u);
   EXPECT_EQ(PerftFromGamePosition(search_state, 2, kWhite), 420u);
   EXPECT_EQ(PerftFromGamePosition(search_state, 3, kWhite), 9322u);
+}
+
+TEST(Perft, TraceListsTheMovesOfTheTracedPlies) {
+  testing::SetUp(testing::kStartFen);
+  perft_trace_depth = 1;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(PerftFromGamePosition(search_state, 2, kWhite), 420u);
+  const std::string one = ::testing::internal::GetCapturedStdout();
+  perft_trace_depth = 2;
+  ::testing::internal::CaptureStdout();
+  PerftFromGamePosition(search_state, 2, kWhite);
+  const std::string two = ::testing::internal::GetCapturedStdout();
+  perft_trace_depth = 0;
+  // Generation order, SAN, no indent at the first ply.
+  EXPECT_EQ(one, "Nh3\nNf3\nNc3\nNa3\nh4\ng4\nf4\ne4\nd4\nc4\nb4\na4\nh3\ng3\nf3\ne3\nd3\nc3\nb3\na3\n");
+  EXPECT_EQ(two.substr(0, 16), "Nh3\n  Na6\n  Nc6\n");
+  EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 420);
+  EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
+}
+
+TEST(Perft, DeepTreesStopAtTheListEnd) {
+  // Far deeper than the ply arrays: the count is cut, nothing runs past them.
+  testing::SetUp("k7/8/8/8/8/8/8/K7 w - -");
+  EXPECT_GT(PerftFromGamePosition(search_state, 3, kWhite), 0u);
+  search_state.ply_state[1] = search_state.ply_state[0];
+  search_state.list_end[1] = search_state.move_list + MOVE_LIST_SIZE - 10;
+  EXPECT_EQ(CountTree(search_state, 1, 2, kWhite), 0u);
 }
 
 TEST(Perft, NoLegalMoveGivesZero) {
