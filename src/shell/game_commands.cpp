@@ -21,6 +21,8 @@
 namespace tolvak {
 namespace {
 
+constexpr int kMaxMoveNumber = 6000;
+
 void ClearPredictions() {
   ponder_move = 0;
   last_line.path_length = 0;
@@ -47,7 +49,11 @@ void ResetToMove(int n) {
   move_number = n;
   const int s = side_to_move;
   root_side = Flip(s);
-  ReplayGame(search_state, 2 * n - s - 1, true);
+  // Never more records than the file holds: a move number far past the game would
+  // otherwise ask for billions of them.
+  const long long wanted = 2LL * n - s - 1;
+  const int stored = StoredRecordCount();
+  ReplayGame(search_state, wanted < stored ? static_cast<int>(wanted) : stored + 1, true);
   moves_since_book = 0;
   moves_to_control = tc_moves - move_number + 1;
   if (move_number > tc_moves && tc_secondary_moves > 0) {
@@ -87,7 +93,25 @@ void KeepPlausibleRights(SearchState& st) {
 
 // ---- the game move file ----
 
-int GameRecordCount() { return 2 * move_number - (side_to_move == kWhite ? 1 : 0) - 1; }
+int GameRecordCount() {
+  // 64-bit: "mn" accepts any number, and twice a large one does not fit an int.
+  const long long count = 2LL * move_number - (side_to_move == kWhite ? 1 : 0) - 1;
+  return count > 0x3fffffff ? 0x3fffffff : static_cast<int>(count < -1 ? -1 : count);
+}
+
+int StoredRecordCount() {
+  if (game_move_file == nullptr) return 0;
+  std::fflush(game_move_file);
+  if (std::fseek(game_move_file, 0, SEEK_END) != 0) return 0;
+  const long size = std::ftell(game_move_file);
+  return size > 0 ? static_cast<int>(size / kRecordSize) : 0;
+}
+
+int RecordsToShow() {
+  const int count = GameRecordCount();
+  const int stored = StoredRecordCount();
+  return count < stored ? count : stored;
+}
 
 void WriteGameRecord(int index, const char* text) {
   if (game_move_file == nullptr || index < 0) return;
@@ -244,7 +268,8 @@ int CommandReset(Position&) {
     ConsolePrint("usage:  reset <movenumber>\n");
     return 1;
   }
-  ResetToMove(ParseInt(args[1]));
+  const int n = ParseInt(args[1]);
+  ResetToMove(n > kMaxMoveNumber ? kMaxMoveNumber : n);
   return 1;
 }
 
@@ -253,14 +278,17 @@ int CommandMn(Position&) {
     ConsolePrint("usage:  mn <move_number>\n");
     return 1;
   }
-  move_number = ParseInt(args[1]);
+  // No game is longer than about 6000 moves; a larger number would only make the game
+  // move file grow to gigabytes at the next recorded move.
+  int n = ParseInt(args[1]);
+  move_number = n < 1 ? 1 : n > kMaxMoveNumber ? kMaxMoveNumber : n;
   PrintMessage(kMsgAlways, "move number set to %d\n", move_number);
   return 1;
 }
 
 int CommandHistory(Position&) {
   ConsolePrint("    white       black\n");
-  const int count = GameRecordCount();
+  const int count = RecordsToShow();
   for (int k = 0; k < count; ++k) {
     char text[32];
     ReadGameRecord(k, text, sizeof text);

@@ -595,7 +595,7 @@ int CommandSavegame(Position&) {
   std::fprintf(out, "[BlackElo \"%s\"]\n", pgn_tags.black_elo);
   const char* result = DecidedResult();
   std::fprintf(out, "[Result \"%s\"]\n", result);
-  const int count = GameRecordCount();
+  const int count = RecordsToShow();
   char record[32];
   const bool black_first = count > 0 && ReadGameRecord(0, record, sizeof record) && std::strcmp(record, "pass") == 0;
   // A turn given away in mid-game cannot be written as PGN move text; the game is then

@@ -47,6 +47,9 @@ int ReadNextMove(SearchState& st, FILE* file, int side, bool accept_any);
 constexpr int kRecordSize = 10;
 // Records that belong to the game: 2 * move_number - (white to move) - 1.
 int GameRecordCount();
+// Records present in the file, and the smaller of the two (what can be listed).
+int StoredRecordCount();
+int RecordsToShow();
 void WriteGameRecord(int index, const char* text);
 // The record's text without blanks; false when the record is missing or empty.
 bool ReadGameRecord(int index, char* text, size_t size);

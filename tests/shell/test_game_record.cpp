@@ -221,6 +221,23 @@ TEST_F(GameRecord, MoveNumberAndResultCommands) {
   }
 }
 
+// Move numbers far past the game neither overflow nor make the file or the listings huge.
+TEST_F(GameRecord, AbsurdMoveNumbersStayBounded) {
+  Play({"e4", "e5", "Nf3"});
+  EXPECT_EQ(Captured(CommandMn, "mn 2000000000"), "move number set to 6000\n");
+  EXPECT_EQ(Captured(CommandMn, "mn -5"), "move number set to 1\n");
+  Run(CommandMn, "mn 2000000000");
+  EXPECT_EQ(Captured(CommandHistory, "history"),
+            "    white       black\n  1  e4          e5        \n  2  Nf3       "
+            "  ...\n");
+  testing::internal::CaptureStdout();
+  Run(CommandReset, "reset 2147483647");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("ERROR!  move  is illegal"), std::string::npos) << out;
+  EXPECT_EQ(search_state.pos.board[F3], KNIGHT);  // the whole recorded game was replayed
+  EXPECT_EQ(StoredRecordCount(), 3);
+}
+
 TEST_F(GameRecord, DrawSettingWords) {
   struct Case {
     const char* line;
