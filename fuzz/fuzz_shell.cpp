@@ -54,9 +54,9 @@ bool Skipped(const char* typed) {
   return false;
 }
 
-// The board editor places whatever it is told, two kings of a side included; such a
-// position is not one a move may be made in (and the real main loop's position check
-// ends the program on it), so the driver makes moves only with one king a side.
+// The board editor, "black"/"white" and the mirrors accept positions no game can
+// reach: two kings of a side, or the side not to move in check (its king can then be
+// "captured"). The driver makes moves only in positions a game can hold.
 bool OneKingEach(const Position& pos) {
   int white = 0, black = 0;
   for (int8_t piece : pos.board) {
@@ -112,7 +112,9 @@ int FuzzShellInput(const uint8_t* data, size_t size) {
     }
     if (ExecuteCommand(search_state.pos) != 0) continue;
     SplitArguments(command_line_buffer, " \t;");
-    if (nargs == 0 || !OneKingEach(search_state.pos) || CountPositionErrors(search_state, 0) != 0) continue;
+    if (nargs == 0 || !OneKingEach(search_state.pos) || CountPositionErrors(search_state, 0) != 0 ||
+        InCheck(search_state, Flip(side_to_move)))
+      continue;
     const Move move = ParseMove(search_state, args[0], 0, side_to_move, true);
     if (!move) continue;
     DoRootMove(search_state, move, side_to_move);
