@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "egtb/tb_files.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/text_formats.h"
@@ -179,6 +180,8 @@ void SwitchSides() {
 // ---- commands ----
 
 int CommandNew(Position&) {
+  // The next game has no result yet; the old one would otherwise reach its PGN.
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
   new_game_requested = true;
   if (!thinking && !pondering) BeginNewGame(false);
   return 3;
@@ -376,6 +379,7 @@ int CommandEnd(Position&) {
     if (*f != nullptr) std::fclose(*f);
     *f = nullptr;
   }
+  CloseTablebaseFiles();
   std::exit(0);
 }
 

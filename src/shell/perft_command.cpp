@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "board/output.h"
 #include "board/perft.h"
+#include "search/search.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
@@ -37,6 +38,7 @@ int CommandPerft(Position&) {
   // Deeper trees would not finish in any useful time and would run past the ply arrays.
   if (depth > MAX_PLIES - 2) depth = MAX_PLIES - 2;
   unsigned long long total = 0;
+  perft_trace_depth = trace_depth;  // "trace n" lists the moves of the first n plies
   if (depth > 0) total = PerftFromGamePosition(search_state, depth, side_to_move);
   PrintMessage(kMsgAlways, "total moves=%llu\n", total);
   return 1;

@@ -22,4 +22,16 @@ for pattern in '^generated 2000000 moves, time=[0-9]*\.[0-9][0-9] seconds$' '^ge
     failures=$((failures + 1))
   fi
 done
+# With the trace at depth 1 the 20 root moves are listed, no replies; at depth 2 each
+# reply follows its root move, indented by two blanks.
+printf '%s\n' "trace 1" "perft 2" "trace 2" "perft 2" "end" | run_tolvak | sed 's/^\([A-Za-z]*([0-9]*): \)*//' > trace.txt
+sed -n '/^trace=1$/,/^total moves=/p' trace.txt > trace1.txt
+sed -n '/^trace=2$/,/^total moves=/p' trace.txt > trace2.txt
+count() { grep -c -E "$1" "$2"; }
+if [ "$(count '^[NBRQK]?[a-h][1-8]$' trace1.txt)" != 20 ] || [ "$(count '^  ' trace1.txt)" != 0 ] ||
+   [ "$(count '^[NBRQK]?[a-h][1-8]$' trace2.txt)" != 20 ] || [ "$(count '^  [NBRQK]?[a-h][1-8]$' trace2.txt)" != 400 ] ||
+   ! grep -q '^total moves=420$' trace1.txt || ! grep -q '^total moves=420$' trace2.txt; then
+  echo "FAIL: perft trace listing"; cat trace.txt | head -50
+  failures=$((failures + 1))
+fi
 finish
