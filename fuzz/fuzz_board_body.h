@@ -17,6 +17,9 @@ namespace tolvak::fuzz {
 
 inline void Quiet(int, const char*) {}
 
+// The source line of the last broken invariant, for the report of a failing input.
+inline int failed_line = 0;
+
 inline int RunBoardInput(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
@@ -51,15 +54,15 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
   const int nwords = static_cast<int>(words.size());
   while (words.size() < 4) words.push_back("");
   LoadFen(st, nwords, words.data(), false);
-  if (CountPositionErrors(st, 0) != 0) ++errors;
+  if (CountPositionErrors(st, 0) != 0) { ++errors; failed_line = __LINE__; }
   // Every set-up that stands has one king per colour and the side not to move safe.
-  if (KingAttacked(st.pos, side_to_move ^ 1)) ++errors;
+  if (KingAttacked(st.pos, side_to_move ^ 1)) { ++errors; failed_line = __LINE__; }
 
   Position before;
   std::memcpy(&before, &st.pos, sizeof before);
   const int side = side_to_move;
   ParseMove(st, move_text.data(), 0, side, false);
-  if (std::memcmp(&before, &st.pos, sizeof before) != 0) ++errors;
+  if (std::memcmp(&before, &st.pos, sizeof before) != 0) { ++errors; failed_line = __LINE__; }
 
   // Play up to eight legal moves chosen by the remaining bytes, checking as the game does.
   for (int played = 0; played < 8 && pos < size; ++played) {
@@ -69,18 +72,18 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
     Move* end = GenNonCaptures(st, 1, mover, GenCaptures(st, 1, mover, list));
     std::vector<Move> legal;
     for (Move* it = list; it < end; ++it) {
-      if (MoveIsPseudoLegal(st, 1, mover, *it) != 1) ++errors;
+      if (MoveIsPseudoLegal(st, 1, mover, *it) != 1) { ++errors; failed_line = __LINE__; }
       DoMove(st, 1, *it, mover);
       if (!KingAttacked(st.pos, mover)) legal.push_back(*it);
       UndoMove(st, 1, *it, mover);
     }
-    if (std::memcmp(&before, &st.pos, sizeof before) != 0) ++errors;
+    if (std::memcmp(&before, &st.pos, sizeof before) != 0) { ++errors; failed_line = __LINE__; }
     if (KingAttacked(st.pos, mover)) {
       Move ev[kMaxGeneratedMoves];
       std::vector<Move> evasions(ev, GenEvasions(st, 1, mover, ev)), sorted = legal;
       std::sort(evasions.begin(), evasions.end());
       std::sort(sorted.begin(), sorted.end());
-      if (evasions != sorted) ++errors;
+      if (evasions != sorted) { ++errors; failed_line = __LINE__; }
     }
     // Arbitrary Move words: pseudo-legal exactly when generated.
     while (pos + 4 <= size && data[pos] == 'W') {
@@ -88,18 +91,18 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
       std::memcpy(&m, data + pos + 1, 3);
       pos += 4;
       const bool generated = std::find(list, end, m) != end;
-      if (MoveIsPseudoLegal(st, 0, mover, m) != (generated ? 1 : 0)) ++errors;
+      if (MoveIsPseudoLegal(st, 0, mover, m) != (generated ? 1 : 0)) { ++errors; failed_line = __LINE__; }
     }
     if (legal.empty() || pos >= size) break;
     const Move m = legal[data[pos++] % legal.size()];
     // The notation round trip, then the move as the game makes it.
     const char* san = MoveToSan(st, m, 0, mover);
-    if (ParseMove(st, san, 0, mover, true) != m) ++errors;
-    if (std::memcmp(&before, &st.pos, sizeof before) != 0) ++errors;
+    if (ParseMove(st, san, 0, mover, true) != m) { ++errors; failed_line = __LINE__; }
+    if (std::memcmp(&before, &st.pos, sizeof before) != 0) { ++errors; failed_line = __LINE__; }
     for (int to = 0; to < 64; to += 9) ExchangeScore(st, MoveFrom(m), to, mover);
     DoRootMove(st, m, mover);
     side_to_move ^= 1;
-    if (CountPositionErrors(st, 0) != 0) ++errors;
+    if (CountPositionErrors(st, 0) != 0) { ++errors; failed_line = __LINE__; }
     std::memcpy(&before, &st.pos, sizeof before);
   }
   SetMessageSink(nullptr);

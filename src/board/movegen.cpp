@@ -215,33 +215,29 @@ Move* Evasions(const SearchState& st, int ply, Move* list) {
   const Bitboard checkers = AttackersOfSquare(p, k) & enemy;
   const int count = CountSquares(checkers);
 
-  // A sliding checker still attacks the squares behind the king on its line.
-  int d1 = 0, d2 = 0;
+  // A sliding checker still attacks the squares behind the king on its line. Play
+  // gives at most two checkers; a set-up may give more, and each one's line counts.
+  int steps[16];
+  int nsteps = 0;
   Bitboard target = 0;
-  {
-    Bitboard c = checkers;
-    for (int n = 0; c && n < 2; ++n) {
-      const int sq = FirstSquare(c);
-      c &= square_clear[sq];
-      const int d = std::abs(p.board[sq]) == PAWN ? 0 : line_step[sq][k];
-      if (n == 0) {
-        d1 = d;
-      } else {
-        d2 = d;
-      }
-    }
-    if (count == 1) {
-      const int sq = FirstSquare(checkers);
-      target = square_bit[sq];
-      if (std::abs(p.board[sq]) & 4) target |= squares_between[sq][k];
-    }
+  for (Bitboard c = checkers; c && nsteps < 16;) {
+    const int sq = FirstSquare(c);
+    c &= square_clear[sq];
+    if (std::abs(p.board[sq]) != PAWN && line_step[sq][k] != 0) steps[nsteps++] = line_step[sq][k];
+  }
+  if (count == 1) {
+    const int sq = FirstSquare(checkers);
+    target = square_bit[sq];
+    if (std::abs(p.board[sq]) & 4) target |= squares_between[sq][k];
   }
 
   for (Bitboard t = king_targets[k] & ~S::Own(p); t;) {
     const int s = PopSquare<side>(t);
     if (AttackedBy(p, s, side ^ 1)) continue;
     const int step = line_step[k][s];
-    if ((d1 != 0 && step == d1) || (d2 != 0 && step == d2)) continue;
+    bool behind = false;
+    for (int i = 0; i < nsteps; ++i) behind |= step == steps[i];
+    if (behind) continue;
     *list++ = MakeMove(k, s, KING, CapturedAt(p, s));
   }
   if (count != 1) return list;

@@ -22,7 +22,7 @@ TEST(FuzzCorpus, EveryFileKeepsTheInvariants) {
     ::testing::internal::CaptureStdout();
     const int errors = fuzz::RunBoardInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(errors, 0) << entry.path();
+    EXPECT_EQ(errors, 0) << entry.path() << " (invariant at fuzz_board_body.h line " << fuzz::failed_line << ")";
     ++files;
   }
   EXPECT_GE(files, 10);

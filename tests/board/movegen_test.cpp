@@ -70,6 +70,8 @@ const OrderCase kOrder[] = {
     // Double check: king moves only.
     {"4r2k/8/8/8/8/5n2/3B4/4K3 w - -", kEvasions, "e1-f2 e1-f1 e1-d1", false},
     {"1r2k3/P7/8/8/8/8/8/4K2R w K -", kCaptures, "a7-a8q a7xb8q", false},
+    // A set-up in triple check: the squares behind both sliders' lines are refused.
+    {"k7/8/1bnr4/8/3K4/8/8/8 w - -", kEvasions, "d4-e4 d4-c4 d4-c3", false},
 };
 
 TEST(Generation, OrderOfTheGenerators) {
