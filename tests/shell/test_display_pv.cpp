@@ -74,3 +74,29 @@ TEST_F(FormatPvTest, WhiteToMoveWithChecksAndMate) {
 
 }  // namespace
 }  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+// One "ply:left/generated" item per ply, root moves counted by the searched flags, the
+// other plies by the slots not yet handed out (zeroed), eight items to a line.
+TEST(SearchProgress, ItemsPerPly) {
+  SearchState& st = search_state;
+  Move* list = st.move_list;
+  st.list_end[0] = list;
+  st.list_end[1] = list + 5;  // five root moves, two already searched
+  for (int i = 0; i < 5; ++i) st.root_move_searched[i] = i < 2;
+  Move* end = st.list_end[1];
+  for (int p = 2; p <= 9; ++p) {  // ply p: p moves, one handed out
+    for (int i = 0; i < p; ++i) end[i] = i == 0 ? 0 : MakeMove(E2, E4, PAWN);
+    end += p;
+    st.list_end[p] = end;
+  }
+  testing::internal::CaptureStdout();
+  ShowSearchProgress(st, 9);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "1:3/5  2:1/2  3:2/3  4:3/4  5:4/5  6:5/6  7:6/7  8:7/8  \n9:8/9  \n");
+}
+
+}  // namespace
+}  // namespace tolvak

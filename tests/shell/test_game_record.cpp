@@ -10,6 +10,8 @@
 
 #include "board/board.h"
 #include "board/perft.h"
+#include "search/search.h"
+#include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_files.h"
@@ -250,6 +252,85 @@ TEST_F(GameRecord, DrawSettingWords) {
     EXPECT_EQ(Captured(CommandDraw, c.line), c.reply);
     EXPECT_EQ(accept_draws, c.accept) << c.line;
   }
+}
+
+// A draw offer is taken when the program's draw value is at least its last score, from
+// move 40 on with draw offers accepted, and only while the opponent's clock allows it.
+TEST_F(GameRecord, DrawOffers) {
+  struct Case {
+    int move;
+    bool accept;
+    int last_score;
+    int opponent_time;
+    bool xboard;
+    const char* reply;
+    const char* result;
+  } cases[] = {
+      {40, true, -500, 180000, false, "Draw accepted.\n1/2-1/2 {Draw agreed}\n", "1/2-1/2"},
+      {40, true, -500, 180000, true, "tellics draw\n1/2-1/2 {Draw agreed}\n", "1/2-1/2"},
+      {39, true, -299, 180000, false, "Draw declined.\n", "*"},  // before move 40 a draw is -300
+      {39, true, -300, 180000, false, "Draw accepted.\n1/2-1/2 {Draw agreed}\n", "1/2-1/2"},
+      {40, false, -299, 180000, false, "Draw declined.\n", "*"},
+      {40, true, -500, 999, false, "Draw declined.\n", "*"},  // opponent short of time
+      {40, true, 500, 180000, true, "tellics decline\nDecline\n", "*"},
+  };
+  const int saved_score = last_iteration_score;
+  const int saved_time = opponent_time_left;
+  for (const Case& c : cases) {
+    ResetPgnTags();
+    move_number = c.move;
+    accept_draws = c.accept;
+    last_iteration_score = c.last_score;
+    opponent_time_left = c.opponent_time;
+    xboard_mode = c.xboard;
+    EXPECT_EQ(Captured(CommandDraw, "draw"), c.reply) << c.move << " " << c.last_score;
+    EXPECT_STREQ(pgn_tags.result, c.result);
+  }
+  xboard_mode = false;
+  accept_draws = false;
+  last_iteration_score = saved_score;
+  opponent_time_left = saved_time;
+}
+
+TEST_F(GameRecord, PgnTagCommand) {
+  ResetPgnTags();
+  struct Case {
+    const char* line;
+    const char* usage;
+  } cases[] = {{"pgn Event Club Open 2026", ""}, {"pgn WhiteElo 2400 extra", ""},
+               {"pgn Round 7", ""},              {"pgn White Ann Smith", ""},
+               {"pgn Annotator Someone", ""},    {"pgn Event", "usage:  pgn <tag> <value>\n"}};
+  for (const Case& c : cases) EXPECT_EQ(Captured(CommandPgn, c.line), c.usage) << c.line;
+  EXPECT_STREQ(pgn_tags.event, "Club Open 2026 ");
+  EXPECT_STREQ(pgn_tags.white_elo, "2400");
+  EXPECT_STREQ(pgn_tags.round, "7");
+  EXPECT_STREQ(pgn_tags.white, "Ann Smith ");
+  EXPECT_STREQ(pgn_tags.black, "Tolvak 15.20");
+}
+
+TEST_F(GameRecord, WordByWordMoveReader) {
+  FILE* file = std::tmpfile();
+  std::fputs("1. e4 e5 2.Nf3 ?? Kd5 Nc6 exit Bb5", file);
+  std::rewind(file);
+  // Skipping what is no move: e4, then e5 for Black, Nf3 for White.
+  int side = kWhite;
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    int m = ReadNextMove(search_state, file, side, false);
+    ASSERT_GT(m, 0);
+    seen.push_back(MoveToSan(search_state, static_cast<Move>(m), 0, side));
+    DoRootMove(search_state, static_cast<Move>(m), side);
+    side = Flip(side);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"e4", "e5", "Nf3"}));
+  // With accept-any, the non-move "??" and the illegal Kd5 come back as 0.
+  EXPECT_EQ(ReadNextMove(search_state, file, kBlack, true), 0);
+  EXPECT_EQ(ReadNextMove(search_state, file, kBlack, true), 0);
+  EXPECT_GT(ReadNextMove(search_state, file, kBlack, true), 0);
+  EXPECT_EQ(ReadNextMove(search_state, file, kWhite, true), -1);  // exit
+  EXPECT_GT(ReadNextMove(search_state, file, kWhite, true), 0);
+  EXPECT_EQ(ReadNextMove(search_state, file, kWhite, true), -1);  // end of file
+  std::fclose(file);
 }
 
 TEST_F(GameRecord, GoSwapsNamesSoTheProgramPlaysTheSideToMove) {
