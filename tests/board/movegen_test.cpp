@@ -161,6 +161,19 @@ TEST(Attacks, MoveIsPseudoLegalCases) {
   }
 }
 
+TEST(Attacks, IsLegalMoveRefusesWhatLeavesTheKingAttacked) {
+  testing::SetUp("4k3/8/8/8/1b6/8/3N4/4K3 w - -");
+  SearchState& st = search_state;
+  const Move pinned = MakeMove(D2, F3, KNIGHT);
+  EXPECT_EQ(MoveIsPseudoLegal(st, 0, kWhite, pinned), 1);
+  EXPECT_EQ(IsLegalMove(st, 0, kWhite, pinned), 0);
+  EXPECT_EQ(IsLegalMove(st, 0, kWhite, MakeMove(E1, E2, KING)), 1);
+  EXPECT_EQ(IsLegalMove(st, 0, kWhite, MakeMove(E1, D2, KING)), 0);  // own man there
+  EXPECT_EQ(IsLegalMove(st, 0, kWhite, 0), 0);
+  EXPECT_EQ(IsLegalMove(st, 0, kWhite, MakeMove(E1, E2, KING, PAWN)), 0);  // the word must match exactly
+  EXPECT_EQ(CountPositionErrors(st, 0), 0);
+}
+
 // Any Move word: pseudo-legal exactly when the generators produce it.
 TEST(Attacks, PseudoLegalIffGenerated) {
   const char* fens[] = {testing::kStartFen, testing::kKiwipete, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
