@@ -147,7 +147,8 @@ Move ParseCoordinateMove(SearchState& st, const char* text, int ply, int side, b
   c.promote = 0;
   char letter = text[4];
   if (letter == '=') letter = text[5];
-  if (letter != 0 && letter != ' ') {
+  // Blank, end of text or a line end: no promotion letter.
+  if (letter != 0 && letter != ' ' && letter != '\t' && letter != '\r' && letter != '\n') {
     c.promote = PieceLetter(letter);
     if (!c.promote) return Unrecognizable(text, quiet);
   }

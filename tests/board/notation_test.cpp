@@ -47,6 +47,8 @@ const ParseCase kParse[] = {
     {kStart, "xyz", 0, "Illegal move (unrecognizable): xyz\n"},
     {kStart, "e5", 0, "Illegal move: e5\n"},
     {kStart, "e2e5", 0, "Illegal move: e2e5\n"},
+    {kStart, "e2e4 ", e2e4, ""},
+    {kStart, "e2e4\r\n", e2e4, ""},
     {kStart, "", 0, "Illegal move (ambiguous): \n"},  // every pawn move fits
     {kKnights, "Nd5", 0, "Illegal move (ambiguous): Nd5\n"},
     {kKnights, "N3d5", 0, "Illegal move (ambiguous): N3d5\n"},
