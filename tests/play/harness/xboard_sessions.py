@@ -241,6 +241,27 @@ def check_new_and_force_end_ponder(s):
         quit_cleanly(e)
 
 
+def check_finished_ponder_search_is_reused(s):
+    # With a depth limit the ponder search ends by itself; the predicted move typed
+    # afterwards is then answered from that search: no new search, so no statistics.
+    e = start(s)
+    for line in ("new", "hard", "post", "display stats", "sd 7", "e2e4"):
+        e.send(line)
+    expect_move(e)
+    hint = e.expect(r'^Hint: (\S+)$', 10, "the hint of the ponder move").group(1)
+    e.expect(r'time=.* n=\d+', 10, "the end of the ponder search")
+    time.sleep(0.5)
+    e.skip()
+    sent_at = len(e.text)
+    e.send(hint)
+    m = e.expect(MOVE_RE.pattern, 10, "the stored reply")
+    between = e.text[sent_at:m.start()]
+    require(not re.search(r'time=.* n=\d+', between), "a new search ran for a predicted move: %r" % between)
+    e.send("ping 41")
+    e.expect(r'^pong 41$', 3)
+    no_complaints(e)
+    quit_cleanly(e)
+
 # --- selfplay group ---
 
 def check_selfplay(s, max_plies=160):
@@ -283,7 +304,7 @@ def check_selfplay(s, max_plies=160):
 GROUPS = {
     "protocol": [check_handshake, check_ping_order, check_illegal_move_keeps_position, check_undo_and_remove,
                  check_setboard_then_go, check_move_now, check_ping_while_thinking, check_end_of_input],
-    "ponder": [check_ponder_hit_and_miss, check_new_and_force_end_ponder],
+    "ponder": [check_ponder_hit_and_miss, check_new_and_force_end_ponder, check_finished_ponder_search_is_reused],
     "selfplay": [check_selfplay],
 }
 
