@@ -1,4 +1,4 @@
 // Entry point of the console program.
 #include "shell/startup.h"
 
-int main(int argc, char** argv) { tolvak::Main(argc, argv); }
+int main(int argc, char** argv) { tolvak::Main(argc, argv, tolvak::MainGameLoop); }

@@ -319,7 +319,7 @@ void BeginNewGame(bool save_only) {
   display_position = search_state.pos;
 }
 
-[[noreturn]] void Main(int argc, char** argv) {
+[[noreturn]] void Main(int argc, char** argv, void (*game_loop)()) {
   InstallConsole();
   SetBoardDisplayHook(ShowBoardHook);
   bool continue_game = false;
@@ -387,7 +387,8 @@ void BeginNewGame(bool save_only) {
   PrintMessage(kMsgGeneral, "\nTolvak v%s\n\n", kVersion);
   if (ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s!\n", kVersion);
   BeginNewGame(true);
-  MainGameLoop();
+  game_loop();
+  std::exit(0);  // the loops never return; the program ends through "end" or "quit"
 }
 
 }  // namespace tolvak

@@ -4,8 +4,8 @@
 namespace tolvak {
 
 // The whole program: the two command-line passes, StartUp, the rc-file, the banner,
-// then the main game loop. Never returns.
-[[noreturn]] void Main(int argc, char** argv);
+// then the main game loop given (main.cpp chooses it). Never returns.
+[[noreturn]] void Main(int argc, char** argv, void (*game_loop)());
 
 // Tables, start position, book and learning files, log and game files, hash tables.
 void StartUp(bool continue_game);

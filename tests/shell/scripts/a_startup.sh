@@ -42,7 +42,7 @@ expect_contains "$dir/out.txt" "sorry.  nothing to continue." "c without a game"
 
 # "c" after a game: the moves are replayed, the same log goes on.
 dir=$(new_dir continue)
-printf 'e4\ne5\nNf3\nquit\n' >"$SCRATCH/moves.txt"
+printf 'xboard\nforce\ne4\ne5\nNf3\nquit\n' >"$SCRATCH/moves.txt"
 run_in "$dir" "$SCRATCH/moves.txt"
 expect_clean_exit "$dir" "first game"
 printf '%9s\n' e4 e5 Nf3 >"$SCRATCH/records"
