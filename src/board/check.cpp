@@ -12,7 +12,6 @@ namespace {
 constexpr int kPieceWeight[8] = {0, 0, 2, 0, 0, 3, 5, 9};
 
 struct Checker {
-  const SearchState& st;
   bool report;
   int errors = 0;
 
@@ -61,7 +60,7 @@ Bitboard RayAttacks(Bitboard occupied, int s, bool diagonal) {
 
 int Verify(const SearchState& st, int ply, bool report) {
   const Position& p = st.pos;
-  Checker c{st, report};
+  Checker c{report};
   const int8_t* board = p.board;
   const bool kings_valid = p.white_king >= 0 && p.white_king < 64 && p.black_king >= 0 && p.black_king < 64;
   const Bitboard wk = kings_valid ? square_bit[p.white_king] : 0;

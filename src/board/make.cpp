@@ -64,13 +64,12 @@ inline void ToggleKey(Position& p, int side, int piece, int s) {
   if (piece == PAWN) p.pawn_hash_key ^= pawn_square_keys[side][s];
 }
 
-void ReportCapturedKing(SearchState& st, int ply, Move m) {
+void ReportCapturedKing(int ply, Move m) {
   PrintMessage(kMsgGeneral, "captured a king\n");
   PrintMessage(kMsgGeneral, "piece=%d,from=%d,to=%d,captured=%d\n", MovePiece(m), MoveFrom(m), MoveTo(m),
                MoveCaptured(m));
   PrintMessage(kMsgGeneral, "ply=%d\n", ply);
   ShowBoardForDiagnostics(true);
-  (void)st;
 }
 
 inline void ClearCastleRight(Position& p, PlyState& ps, int who, int right_bit) {
@@ -148,7 +147,7 @@ void DoMoveT(SearchState& st, int ply, Move m) {
       --p.TotalPieces;
       next.reversible_plies = 0;
     } else if (victim == KING) {
-      ReportCapturedKing(st, ply, m);
+      ReportCapturedKing(ply, m);
       OwnOccupied<side>(p) ^= move_bits;
       p.board[to] = static_cast<int8_t>(kSign * piece);
       return;
@@ -245,7 +244,7 @@ void UndoMoveT(SearchState& st, int ply, Move m) {
   const int enemy_king = kEnemy == kWhite ? p.white_king : p.black_king;
   if (captured && enemy_king == to) {
     // Only the captured-king path of DoMove leaves the enemy king's field on `to`.
-    ReportCapturedKing(st, ply, m);
+    ReportCapturedKing(ply, m);
     OwnOccupied<side>(p) ^= move_bits;
     ToggleRotated(p, from);
     p.board[from] = static_cast<int8_t>(kSign * piece);

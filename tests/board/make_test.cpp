@@ -140,6 +140,19 @@ TEST(Make, RootMovesKeepTheRepetitionHistory) {
   EXPECT_EQ(st.rep_list[kBlack][0], st.pos.hash_key);
 }
 
+TEST(Make, CapturedKingIsReportedAndTakenBack) {
+  testing::SetUp("7k/8/8/8/8/8/8/K6R b - -");
+  Position before;
+  std::memcpy(&before, &st.pos, sizeof before);
+  const Move take_king = MakeMove(H1, H8, ROOK, KING);
+  testing::MessageCapture capture;
+  DoMove(st, 0, take_king, kWhite);
+  EXPECT_EQ(testing::MessageCapture::Text(), "captured a king\npiece=6,from=7,to=63,captured=3\nply=0\n");
+  UndoMove(st, 0, take_king, kWhite);
+  EXPECT_EQ(std::memcmp(&before, &st.pos, sizeof before), 0);
+  EXPECT_EQ(CountPositionErrors(st, 0), 0);
+}
+
 TEST(Make, CastledValueNeverReachesTheGamePosition) {
   testing::SetUp("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
   Play({"O-O"});
