@@ -525,6 +525,8 @@ int CommandRead(Position&) {
   }
   SearchState& st = search_state;
   if (!append) {
+    // A game read anew takes its tags from its own file.
+    ResetPgnTags();
     // A game read anew starts from the initial position (or from its own FEN tag), not
     // from the set-up of an earlier "setboard".
     start_position_text[0] = '\0';
@@ -681,7 +683,17 @@ int CommandSetboard(Position&) {
   for (int i = 1; i < nargs && count < 4; ++i) fields[count++] = args[i];
   static const char kEmpty[] = "";
   for (int i = count; i < 4; ++i) fields[i] = kEmpty;
+  // A placement that does not fit the board is refused and leaves the old position;
+  // the game then goes on unchanged. Every accepted set-up zeroes the 50-move count,
+  // so a count no position can have marks a refusal.
+  PlyState& ply0 = search_state.ply_state[0];
+  const uint8_t reversible = ply0.reversible_plies;
+  ply0.reversible_plies = 255;
   LoadFen(search_state, count, fields, false);
+  if (ply0.reversible_plies == 255) {
+    ply0.reversible_plies = reversible;
+    return 1;
+  }
   move_number = 1;
   if (side_to_move == kBlack) {
     side_to_move = kWhite;

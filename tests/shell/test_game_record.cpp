@@ -439,6 +439,22 @@ TEST_F(GameRecord, StartTextRoundTrip) {
   }
 }
 
+// A placement that does not fit is refused and the game goes on as it was.
+TEST_F(GameRecord, RefusedSetupChangesNothing) {
+  Play({"e4", "e5", "Nf3"});
+  const Position before = search_state.pos;
+  for (const char* line : {"setboard 44P/8/8/8/8/8/8/8 w", "setboard rnbqkbnrr/8/8/8/8/8/8/8 w"}) {
+    testing::internal::CaptureStdout();
+    Run(CommandSetboard, line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "more than 8 squares on one rank\n");
+    EXPECT_EQ(std::memcmp(&before, &search_state.pos, sizeof before), 0);
+    EXPECT_EQ(move_number, 2);
+    EXPECT_EQ(side_to_move, kBlack);
+    EXPECT_EQ(GameRecordCount(), 3);
+    EXPECT_STREQ(start_position_text, "");
+  }
+}
+
 TEST_F(GameRecord, SetboardWithBlackToMoveRecordsAPass) {
   Run(CommandSetboard, "setboard 4k3/8/8/8/8/8/4P3/4K3 b -");
   EXPECT_EQ(side_to_move, kBlack);
