@@ -145,11 +145,12 @@ void FlipSideToMove() {
           std::printf("%s(%d): ", SideName(side_to_move), move_number);
           std::fflush(stdout);
         }
+        const bool from_console = InputIsConsole();
         const int got = ReadInputLine(true, command_line_buffer);
         if (got < 0) {
           // The console ended: the program ends too. A redirected file that ended
           // has handed input back to the console.
-          if (InputIsConsole()) {
+          if (from_console) {
             std::snprintf(command_line_buffer, kLineSize, "end");
             ExecuteCommand(st.pos);
             std::exit(0);
