@@ -535,13 +535,26 @@ int CommandRead(Position&) {
     move_number = 1;
   }
   ReadPGN(nullptr, 0);
+  bool moves_read = false;
+  PgnTags game_tags = pgn_tags;
   for (;;) {
     if (!from_file) ConsolePrint("read.%s(%d): ", side_to_move == kWhite ? "White" : "Black", move_number);
     int kind = ReadPGN(file, 0);
     if (kind == -1) break;
+    // Tags after the moves begin the next game of the file: the first game is the one
+    // read, with its own tags.
+    if (kind == 1 && moves_read) {
+      pgn_tags = game_tags;
+      break;
+    }
     if (kind != 0) continue;
     char token[kLineSize];
     std::snprintf(token, sizeof token, "%s", command_line_buffer);
+    // The result ends the game's move text.
+    if (std::strcmp(token, "1-0") == 0 || std::strcmp(token, "0-1") == 0 || std::strcmp(token, "1/2-1/2") == 0) {
+      SetTag(pgn_tags.result, token);
+      break;
+    }
     // A game move file holds "pass" for a turn given away by "black"/"white"; replaying
     // it keeps the two sides of a continued game in step.
     if (std::strcmp(token, "pass") == 0) {
@@ -564,6 +577,8 @@ int CommandRead(Position&) {
     DoRootMove(st, m, side_to_move);
     if (side_to_move == kBlack) ++move_number;
     side_to_move = Flip(side_to_move);
+    if (!moves_read) game_tags = pgn_tags;
+    moves_read = true;
   }
   moves_since_book = 0;
   if (from_file) {
