@@ -18,16 +18,11 @@
 
 namespace tolvak {
 
-PgnTags pgn_tags;
+// The initial values are constant data, so a PGN written at any time has every tag.
+PgnTags pgn_tags = {"?", "?", "????.??.??", "?", "unknown", "", "Tolvak 15.20", "", "*"};
 int pgn_play_percentage = 0;
 
 namespace {
-
-// Sets the initial tag values before any code runs, so that a PGN written before
-// BeginNewGame still has every tag.
-struct PgnTagsInit {
-  PgnTagsInit() { ResetPgnTags(); }
-} pgn_tags_init;
 
 template <size_t N>
 void SetTag(char (&field)[N], const char* value) {
