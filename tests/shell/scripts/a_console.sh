@@ -70,6 +70,13 @@ expect_clean_exit "$dir" "log off"
 [ ! -f "$dir/log.001" ] || fail "log off left log.001"
 [ -f "$dir/game.001" ] || fail "log off removed the game file"
 
+# Standard input that cannot be read (a directory): the message and exit status 1.
+dir=$(new_dir unreadable)
+mkdir "$dir/stdin_dir"
+run_in "$dir" "$dir/stdin_dir"
+[ "$status" -eq 1 ] || fail "unreadable input: exit status $status"
+expect_contains "$dir/out.txt" "ERROR!  input I/O stream is unreadable, exiting." "unreadable input message"
+
 # A command-line argument longer than a command line is refused, not cut.
 dir=$(new_dir longarg)
 run_in "$dir" "$SCRATCH/crlf.txt" "sd $(head -c 600 /dev/zero | tr '\0' '5')"
