@@ -38,6 +38,15 @@ void DropEnPassantSquare(SearchState& st) {
   RebuildBitboards(st, st.ply_state[0]);
 }
 
+// The position, now with the other side to move, belongs to that side's repetition list.
+void RecordPositionForSideToMove(SearchState& st) {
+  const int s = side_to_move;
+  int& count = st.rep_count[s];
+  if (count > 0 && st.rep_list[s][count - 1] == st.pos.hash_key) return;
+  if (count >= kRepetitionListSize) return;
+  st.rep_list[s][count++] = st.pos.hash_key;
+}
+
 // "reset n": the game as it stood at move n with the current side to move.
 void ResetToMove(int n) {
   ClearPredictions();
@@ -175,6 +184,7 @@ void SwitchSides() {
   }
   side_to_move = Flip(side_to_move);
   DropEnPassantSquare(search_state);
+  RecordPositionForSideToMove(search_state);
 }
 
 // ---- commands ----

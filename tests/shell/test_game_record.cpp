@@ -118,6 +118,21 @@ TEST_F(GameRecord, PassInMidGameIsRecordedAndReplayed) {
   EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
 }
 
+// Giving the turn away ends the right to take en passant: the square goes, the
+// signature follows, and the position stays consistent.
+TEST_F(GameRecord, PassDropsTheEnPassantSquare) {
+  Play({"e4", "a6", "e5", "d5"});
+  ASSERT_EQ(search_state.ply_state[0].ep_square, D6);
+  ASSERT_NE(ParseMove(search_state, "exd6", 0, kWhite, true), 0u);
+  Run(CommandBlack, "black");
+  Run(CommandWhite, "white");  // takes the pass back: White to move again
+  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(search_state.ply_state[0].ep_square, 0);
+  EXPECT_EQ(ParseMove(search_state, "exd6", 0, kWhite, true), 0u);
+  EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
+  EXPECT_EQ(search_state.rep_count[kWhite], 1);
+}
+
 TEST_F(GameRecord, UndoRemoveAndReset) {
   Play({"e4"});
   testing::internal::CaptureStdout();
