@@ -55,26 +55,44 @@ uint32_t Signature(const int counts[2][6], int first) {
   return s;
 }
 
-long ComputeIndex(const TablebaseDescriptor& d, int sq[2][4], const char* routine) {
-  int s = sq[d.restricted_side][d.restricted_index];
-  auto all = [&](auto f) {
-    for (int side = 0; side < 2; ++side)
-      for (int i = 0; i < d.side_count[side]; ++i) sq[side][i] = f(sq[side][i]);
-  };
-  if (d.pawnless) {
-    if ((s >> 3) >= 4) { all([](int x) { return x ^ 56; }); s ^= 56; }
-    if ((s & 7) >= 4) { all([](int x) { return x ^ 7; }); s ^= 7; }
-    if ((s & 7) < (s >> 3)) {
-      all([](int x) { return ((x & 7) << 3) | (x >> 3); });
-      s = ((s & 7) << 3) | (s >> 3);
+// The symmetry steps as square maps: bit 0 the vertical mirror, bit 1 the horizontal
+// mirror, bit 2 the reflection in a1-h8, applied in that order; and for each square
+// of the restricted man of a pawnless table, the steps that bring it into a1-d1-d4.
+struct SymmetryTables {
+  uint8_t map[8][64];
+  uint8_t pawnless_steps[64];
+  constexpr SymmetryTables() : map(), pawnless_steps() {
+    for (int g = 0; g < 8; ++g)
+      for (int x = 0; x < 64; ++x) {
+        int y = x;
+        if (g & 1) y ^= 56;
+        if (g & 2) y ^= 7;
+        if (g & 4) y = ((y & 7) << 3) | (y >> 3);
+        map[g][x] = static_cast<uint8_t>(y);
+      }
+    for (int s = 0; s < 64; ++s) {
+      int g = 0, t = s;
+      if ((t >> 3) >= 4) { g |= 1; t ^= 56; }
+      if ((t & 7) >= 4) { g |= 2; t ^= 7; }
+      if ((t & 7) < (t >> 3)) g |= 4;
+      pawnless_steps[s] = static_cast<uint8_t>(g);
     }
-  } else if ((s & 7) >= 4) {
-    all([](int x) { return x ^ 7; });
   }
+};
+constexpr SymmetryTables kSymmetry;
+
+long ComputeIndex(const TablebaseDescriptor& d, const int sq[2][4], const char* routine) {
+  int s = sq[d.restricted_side][d.restricted_index];
+  if (s < 0 || s > 63) EPDSwitchFault(routine);
+  int g = d.pawnless ? kSymmetry.pawnless_steps[s] : ((s & 7) >= 4 ? 2 : 0);
+  const uint8_t* map = kSymmetry.map[g];
   long index = 0;
   for (int side = 0; side < 2; ++side)
     for (int i = 0; i < d.side_count[side]; ++i) {
-      int x = sq[side][i], code;
+      int x = sq[side][i];
+      if (x < 0 || x > 63) EPDSwitchFault(routine);
+      x = map[x];
+      int code;
       switch (d.kind[side][i]) {
         case 10: code = TriangleCode(x); break;
         case 32: code = 4 * (x >> 3) + (x & 7); break;
@@ -219,9 +237,7 @@ int FindTablebaseByName(const char* name) {
 }
 
 long EPDTBGenIndex(const TablebaseDescriptor& d, const int squares[2][4]) {
-  int sq[2][4];
-  std::memcpy(sq, squares, sizeof sq);
-  return ComputeIndex(d, sq, "EPDTBGenIndex");
+  return ComputeIndex(d, squares, "EPDTBGenIndex");
 }
 
 long EPDTBGenInvertIndex(const TablebaseDescriptor& d, const int squares[2][4]) {

@@ -229,11 +229,12 @@ struct Table {
 };
 
 // The probe's assignment: men of one kind take their squares in increasing order.
-long Canonical(const Table& t, const GenBoard& b) {
+// sq holds the men's squares in the descriptor's order (White's men, then Black's).
+long CanonicalSquares(const Table& t, const int* sq) {
   int squares[2][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}};
-  for (int i = 0; i < b.n; ++i) {
-    int side = i < b.white_count ? 0 : 1, k = i < b.white_count ? i : i - b.white_count;
-    squares[side][k] = b.sq[i];
+  const int white = t.d->side_count[0];
+  for (int i = 0; i < t.d->men; ++i) {
+    if (i < white) squares[0][i] = sq[i]; else squares[1][i - white] = sq[i];
   }
   for (int side = 0; side < 2; ++side) {
     int c = t.d->side_count[side];
@@ -245,6 +246,8 @@ long Canonical(const Table& t, const GenBoard& b) {
   }
   return EPDTBGenIndex(*t.d, squares);
 }
+
+long Canonical(const Table& t, const GenBoard& b) { return CanonicalSquares(t, b.sq); }
 
 bool Decode(const Table& t, long index, GenBoard& b) {
   int squares[2][4];
@@ -274,11 +277,6 @@ inline int Transform(int s, int g) {
 // The board images under the table's symmetries (8 pawnless, 2 with pawns).
 int SymmetryCount(const Table& t) { return t.d->pawnless ? 8 : 2; }
 
-void Image(const GenBoard& from, int g, GenBoard& to) {
-  to = from;
-  to.Clear();
-  for (int i = 0; i < from.n; ++i) to.Place(i, Transform(from.sq[i], g));
-}
 
 // ---- Child values from smaller tables ---------------------------------------
 
@@ -318,21 +316,29 @@ struct Solver {
   long n;
   std::vector<uint8_t> state[2], dist[2], conv_win[2], conv_floor[2];
   std::vector<uint16_t> stamp[2];
+
   std::vector<std::vector<uint32_t>> bucket;
   int longest = 0;
   bool unknown_child = false;
+  bool duplicates = false;  // two men of the same kind
 
   void Push(int d, int side, long idx) {
     if (d > kMaxPlies) return;
     bucket[static_cast<size_t>(d)].push_back(static_cast<uint32_t>(idx) | (static_cast<uint32_t>(side) << 31));
   }
 
+  // Index of the board's image under symmetry g (see Transform).
+  long ImageIndex(const GenBoard& b, int g) {
+    int sq[4];
+    for (int i = 0; i < b.n; ++i) sq[i] = Transform(b.sq[i], g);
+    return CanonicalSquares(t, sq);
+  }
+
+  int Symmetry(int k) const { return k == 0 ? 0 : (t.d->pawnless ? k : 1); }
+
   bool Reachable(const GenBoard& b, long idx) {
-    GenBoard img;
-    for (int g = 0; g < SymmetryCount(t); ++g) {
-      Image(b, g == 0 ? 0 : (t.d->pawnless ? g : 1), img);
-      if (Canonical(t, img) == idx) return true;
-    }
+    for (int k = 0; k < SymmetryCount(t); ++k)
+      if (ImageIndex(b, Symmetry(k)) == idx) return true;
     return false;
   }
 
@@ -345,6 +351,9 @@ struct Solver {
       stamp[side].assign(static_cast<size_t>(n), 0);
     }
     bucket.assign(kMaxPlies + 2, {});
+    for (int side = 0; side < 2; ++side)
+      for (int i = 1; i < t.d->side_count[side]; ++i)
+        if (t.d->man_code[side][i] == t.d->man_code[side][i - 1]) duplicates = true;
     GenBoard b;
     for (long idx = 0; idx < n; ++idx) {
       bool ok = Decode(t, idx, b);
@@ -411,54 +420,76 @@ struct Solver {
     return lost ? worst : -1;
   }
 
+  // Whether every symmetric image of b has the same index. It has unless two men
+  // are alike (the probe orders them by square before the symmetry step) or, without
+  // pawns, the restricted man stands on a diagonal (where the step is not unique).
+  bool IndexInvariant(const GenBoard& b) const {
+    if (duplicates) return false;
+    if (!t.d->pawnless) return true;
+    int i = t.d->restricted_side == 0 ? t.d->restricted_index : t.d->side_count[0] + t.d->restricted_index;
+    int s = b.sq[i];
+    return (s & 7) != (s >> 3) && (s & 7) + (s >> 3) != 7;
+  }
+
+  void Notify(int mover, size_t p, int d, bool loss) {
+    if (state[mover][p] != kOpen) return;
+    if (loss) {
+      state[mover][p] = kWin;
+      dist[mover][p] = static_cast<uint8_t>(d + 1);
+      Push(d + 1, mover, static_cast<long>(p));
+    } else if (stamp[mover][p] != d + 1) {
+      stamp[mover][p] = static_cast<uint16_t>(d + 1);
+      Push(d + 1, mover, static_cast<long>(p));
+    }
+  }
+
+  // Walks the moves into q taken back. Every index of a predecessor's position is
+  // told, so the value reaches whichever index the probe computes for it.
   void Propagate(int side, long idx, int d) {
-    GenBoard q, img;
-    Decode(t, idx, q);
+    GenBoard img;
+    Decode(t, idx, img);
     const int mover = side ^ 1;  // the side that made the move into q
     const bool loss = (d % 2) == 0;
-    for (int g = 0; g < SymmetryCount(t); ++g) {
-      Image(q, g == 0 ? 0 : (t.d->pawnless ? g : 1), img);
-      if (Canonical(t, img) != idx) continue;
-      for (int i = img.First(mover); i < img.End(mover); ++i) {
-        int from = img.sq[i];
-        auto back = [&](int to) {
-          img.Lift(i);
-          img.Place(i, to);
-          if (!InCheck(img, side)) {
-            size_t p = static_cast<size_t>(Canonical(t, img));
-            if (state[mover][p] == kOpen) {
-              if (loss) {
-                state[mover][p] = kWin;
-                dist[mover][p] = static_cast<uint8_t>(d + 1);
-                Push(d + 1, mover, static_cast<long>(p));
-              } else if (stamp[mover][p] != d + 1) {
-                stamp[mover][p] = static_cast<uint16_t>(d + 1);
-                Push(d + 1, mover, static_cast<long>(p));
-              }
+    for (int i = img.First(mover); i < img.End(mover); ++i) {
+      int from = img.sq[i];
+      auto back = [&](int to) {
+        img.Lift(i);
+        img.Place(i, to);
+        if (!InCheck(img, side)) {
+          if (IndexInvariant(img)) {
+            Notify(mover, static_cast<size_t>(Canonical(t, img)), d, loss);
+          } else {
+            long seen[8];
+            int count = 0;
+            for (int k = 0; k < SymmetryCount(t); ++k) {
+              long p = ImageIndex(img, Symmetry(k));
+              if (std::find(seen, seen + count, p) != seen + count) continue;
+              seen[count++] = p;
+              Notify(mover, static_cast<size_t>(p), d, loss);
             }
           }
-          img.Lift(i);
-          img.Place(i, from);
-        };
-        if (KitCodeType(img.code[i]) == kKitPawn) {
-          int r = from >> 3;
-          if (mover == kKitWhite) {
-            if (r - 1 >= 1 && img.at[from - 8] < 0) {
-              back(from - 8);
-              if (r == 3 && img.at[from - 16] < 0) back(from - 16);
-            }
-          } else {
-            if (r + 1 <= 6 && img.at[from + 8] < 0) {
-              back(from + 8);
-              if (r == 4 && img.at[from + 16] < 0) back(from + 16);
-            }
+        }
+        img.Lift(i);
+        img.Place(i, from);
+      };
+      if (KitCodeType(img.code[i]) == kKitPawn) {
+        int r = from >> 3;
+        if (mover == kKitWhite) {
+          if (r - 1 >= 1 && img.at[from - 8] < 0) {
+            back(from - 8);
+            if (r == 3 && img.at[from - 16] < 0) back(from - 16);
           }
         } else {
-          // Targets are taken from the board before the man moves.
-          int targets[28], count = 0;
-          PieceTargets(img, i, false, [&](int to) { targets[count++] = to; });
-          for (int k = 0; k < count; ++k) back(targets[k]);
+          if (r + 1 <= 6 && img.at[from + 8] < 0) {
+            back(from + 8);
+            if (r == 4 && img.at[from + 16] < 0) back(from + 16);
+          }
         }
+      } else {
+        // Targets are taken from the board before the man moves.
+        int targets[28], count = 0;
+        PieceTargets(img, i, false, [&](int to) { targets[count++] = to; });
+        for (int j = 0; j < count; ++j) back(targets[j]);
       }
     }
   }

@@ -187,14 +187,14 @@ TEST_F(TbGenerate, ProbeAgreesWithSymmetricAndColourReversedImages) {
   CloseTablebaseFiles();
 }
 
-// Four men: both tables in full agreement with their moves at sampled positions, and
-// the longest mates are the known 33 (KBNK) and 35 (KQKR) moves.
+// Four men: the tables agree with their moves at sampled positions, and the longest
+// mates are the known 33 (KBNK), 35 (KQKR) and 19 (KBBK, two men of one kind) moves.
 TEST_F(TbGenerate, FourMenTables) {
   struct Case {
     const char* name;
     std::vector<int> men;
     int longest_moves;
-  } cases[] = {{"KBNK", {WK, WB, WN, BK}, 33}, {"KQKR", {WK, WQ, BK, BR}, 35}};
+  } cases[] = {{"KBNK", {WK, WB, WN, BK}, 33}, {"KQKR", {WK, WQ, BK, BR}, 35}, {"KBBK", {WK, WB, WB, BK}, 19}};
   for (const Case& c : cases) {
     TbGenStats stats{};
     char error[256];
@@ -221,7 +221,7 @@ TEST_F(TbGenerate, FourMenTables) {
       ASSERT_EQ(stored, FromMoves(Probed)) << c.name << " " << KitText();
       if (stored.kind != 0) ++decided;
     }
-    EXPECT_GT(decided, checked / 2) << c.name;
+    EXPECT_GT(decided, checked / 3) << c.name;  // same-coloured bishops draw
     CloseTablebaseFiles();
   }
 }
