@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# "test", "evtest" and "load" on problem files: solutions judged both ways (plain and
+# with the avoid mark), the summary's counts, the title box, "end", files that are
+# missing or full of junk, and the evaluation of mirrored positions.
+set -u
+source "$TOLVAK_TEST_DATA/tools/fixtures/script_lib.sh"
+setup
+cp "$FIX/problems.txt" "$FIX/bad_problems.txt" "$FIX/evaluation.txt" .
+sums=$(cksum problems.txt bad_problems.txt evaluation.txt)
+
+cat > in.txt <<'CMDS'
+sd 4
+test problems.txt
+test missing.txt
+test
+test bad_problems.txt
+evtest evaluation.txt
+evtest missing.txt
+load problems.txt knight forks
+savepos
+load problems.txt
+quit
+CMDS
+run_tolvak in.txt out.txt
+
+# Each position judged; the program mates, takes the queen, forks, avoids the poisoned
+# pawn; the solution it does not play is judged incorrect.
+for n in 1 2 3 4 5; do
+  expect_text out.txt "----------------------> solution correct ($n/$n)."
+done
+expect_text out.txt "----------------------> solution incorrect (5/6)."
+expect_text out.txt "solution 1. Qxd5? "
+expect_text out.txt "solution 1. Kf2  2. Ke2  "
+refuse_text out.txt "never reached"
+expect_text out.txt "total positions searched..........         6"
+expect_text out.txt "number right......................         5"
+expect_text out.txt "number wrong......................         1"
+expect_text out.txt "percentage right..................        83"
+expect_text out.txt "percentage wrong..................        16"
+expect_text out.txt "average search depth..............       3.3"
+grep -qE "^nodes per second\.{18} +[1-9][0-9]*$" out.txt || fail "no nodes per second line"
+# Two summaries: the good file's and the junk file's, whose one usable position is last.
+[ "$(count_text out.txt "test results summary:")" -eq 2 ] || fail "expected two summaries"
+expect_text out.txt "total positions searched..........         1"
+
+# The title box: 70 "=" around "! title ... !" filled to 67 on the console.
+rule=$(printf '=%.0s' $(seq 70))
+expect_text out.txt "$rule"
+grep -qxF "! back-rank mate in one                                            !" out.txt ||
+  fail "title line not padded to 67 characters"
+
+# Missing files and missing arguments.
+expect_text out.txt "file missing.txt does not exist."
+expect_text out.txt "usage:  test <filename> [exitcnt]"
+
+# The junk file: messages, no crash, and the good position at its end still searched.
+expect_text out.txt "ERROR.  solution line without a position, skipped."
+expect_text out.txt "ERROR.  setboard 9k/ppppppppp/8/8 is not a usable position, skipped."
+expect_text out.txt "ERROR.  no legal solution move, position skipped."
+expect_text out.txt "! the position after the junk"
+expect_text out.txt "----------------------> solution correct (1/1)."
+# The log keeps the title without the console's filling blanks.
+grep -qxF "! back-rank mate in one !" log.001 || fail "log title should not be padded"
+
+# evtest: a position and its colour-flipped mirror evaluate alike for the side to move.
+mapfile -t evals < <(grep -oE "^Evaluation=-?[0-9]+" out.txt | cut -d= -f2)
+[ "${#evals[@]}" -eq 6 ] || fail "expected 6 evaluations, got ${#evals[@]}"
+[ "${evals[0]}" = "${evals[1]}" ] || fail "mirrored opening positions: ${evals[0]} vs ${evals[1]}"
+[ "${evals[4]}" = "${evals[5]}" ] || fail "mirrored rook-up positions: ${evals[4]} vs ${evals[5]}"
+[ "${evals[4]}" -gt 300 ] || fail "a rook up should score well above 3 pawns: ${evals[4]}"
+[ "${evals[2]}" = "${evals[3]}" ] || fail "symmetric position differs by side to move: ${evals[2]} vs ${evals[3]}"
+
+# load: the position under the title, as savepos writes it.
+expect_text out.txt "setboard r3k///3N////4K/ w"
+expect_text out.txt "usage:  input <filename> title"
+
+[ "$(cksum problems.txt bad_problems.txt evaluation.txt)" = "$sums" ] || fail "a problem file was changed"
+echo "PASS"
