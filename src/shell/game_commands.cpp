@@ -63,7 +63,7 @@ void ResetToMove(int n) {
   // otherwise ask for billions of them.
   const long long wanted = 2LL * n - s - 1;
   const int stored = StoredRecordCount();
-  ReplayGame(search_state, wanted < stored ? static_cast<int>(wanted) : stored + 1, true);
+  ReplayGame(search_state, wanted <= stored ? static_cast<int>(wanted) : stored + 1, true);
   moves_since_book = 0;
   moves_to_control = tc_moves - move_number + 1;
   if (move_number > tc_moves && tc_secondary_moves > 0) {

@@ -168,6 +168,19 @@ TEST_F(GameRecord, UndoRemoveAndReset) {
   EXPECT_EQ(Captured(CommandReset, "reset"), "usage:  reset <movenumber>\n");
 }
 
+// Resetting to the move the game is at replays every record of the file, silently.
+TEST_F(GameRecord, ResetToTheCurrentMoveReplaysEverything) {
+  Play({"e4", "e5", "Nf3", "Nc6"});
+  ASSERT_EQ(StoredRecordCount(), 4);
+  testing::internal::CaptureStdout();
+  Run(CommandReset, "reset 3");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  EXPECT_EQ(search_state.pos.board[C6], -KNIGHT);
+  EXPECT_EQ(move_number, 3);
+  EXPECT_EQ(side_to_move, kWhite);
+}
+
 TEST_F(GameRecord, ResetStopsAtAnIllegalRecord) {
   Play({"e4", "e5", "Nf3"});
   WriteGameRecord(1, "Ke2");  // not a legal reply for Black
