@@ -336,10 +336,16 @@ int Annotator::Run() {
       int parsed = ParseMoveText(st, command_line_buffer, 0, side_to_move);
       if (parsed <= 0) {
         if (parsed == 0 && LooksLikeMove(command_line_buffer)) {
+          // A damaged file may hold anything: show the token with printable characters only.
+          char token[64];
+          std::snprintf(token, sizeof token, "%s", command_line_buffer);
+          for (char* c = token; *c; ++c) {
+            if (static_cast<unsigned char>(*c) < 0x21 || static_cast<unsigned char>(*c) > 0x7e) *c = '?';
+          }
           PrintMessage(kMsgAlways,
                        "ERROR.  annotate: %s is not a legal move at move %d of game %d; "
                        "the rest of the game is skipped.\n",
-                       command_line_buffer, move_number, games);
+                       token, move_number, games);
         }
         break;
       }

@@ -8,8 +8,10 @@ source "$TOLVAK_TEST_DATA/tools/fixtures/script_lib.sh"
 setup
 cp "$FIX/games.pgn" "$FIX/truncated.pgn" "$FIX/empty.pgn" .
 cp games.pgn range.pgn
+cp games.pgn blocked.pgn
+mkdir blocked.pgn.can  # the output name is taken by a directory
 sed -n '/After the illegal one/,$p' games.pgn > quiet.pgn
-sums=$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn)
+sums=$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn)
 
 cat > in.txt <<'CMDS'
 sd 3
@@ -21,10 +23,11 @@ annotate empty.pgn w 1 0.5 1
 annotate missing.pgn w 1 0.5 1
 annotate games.pgn q 1 0.5 1
 annotate games.pgn w 1 0.5
+annotate blocked.pgn w 1 0.5 1
 quit
 CMDS
 run_tolvak in.txt out.txt
-[ "$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn)" = "$sums" ] ||
+[ "$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn)" = "$sums" ] ||
   fail "a source file was changed"
 
 can=games.pgn.can
@@ -97,6 +100,7 @@ expect_text $t "  2.   Nf3 *"
 OUT=out.txt
 expect_text out.txt "annotate: no games found in empty.pgn"
 expect_text out.txt "unable to open missing.pgn for input"
+expect_text out.txt "unable to open blocked.pgn.can for output"
 [ -e missing.pgn.can ] && fail "an output file for a missing input"
 expect_text out.txt 'annotate: colors must be w, b or bw, not "q"'
 expect_text out.txt "usage: annotate <file> <color> <moves> <margin> <time> [nmoves]"

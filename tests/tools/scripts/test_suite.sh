@@ -19,6 +19,7 @@ evtest missing.txt
 load problems.txt knight forks
 savepos
 load problems.txt
+test evaluation.txt
 quit
 CMDS
 run_tolvak in.txt out.txt
@@ -42,6 +43,17 @@ grep -qE "^nodes per second\.{18} +[1-9][0-9]*$" out.txt || fail "no nodes per s
 # Two summaries: the good file's and the junk file's, whose one usable position is last.
 [ "$(count_text out.txt "test results summary:")" -eq 2 ] || fail "expected two summaries"
 expect_text out.txt "total positions searched..........         1"
+
+# The early-exit count: without a depth limit, a queen taken from the first iteration
+# on stops the search after two iterations with "test file 2"; the next run is back to
+# the full depth.
+printf 'title a hanging queen\nsetboard 4k3/8/8/3q4/8/8/8/3QK3 w\nsolution Qxd5\n' > one.txt
+printf 'st 30\ntest one.txt 2\nsd 5\ntest one.txt\ntest one.txt 0\nquit\n' > in2.txt
+run_tolvak in2.txt out2.txt
+depths=$(grep -oE "^average search depth\.+ +[0-9.]+" out2.txt | awk '{ print $NF }' | tr '\n' ' ')
+[ "$depths" = "2.0 5.0 " ] || fail "early exit after 2 iterations, then depth 5: got $depths"
+expect_text out2.txt "usage:  test <filename> [exitcnt]"
+OUT=out.txt
 
 # The title box: 70 "=" around "! title ... !" filled to 67 on the console.
 rule=$(printf '=%.0s' $(seq 70))
