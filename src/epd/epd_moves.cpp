@@ -483,19 +483,30 @@ bool KitPositionLegal() {
   return !ColourInCheck(p.active ^ 1);
 }
 
-uint64_t CountKitPositions(int depth) {
+namespace {
+
+uint64_t CountLeaves(int depth) {
   if (depth <= 0) return 1;
+  TrialScope trial;
   EPDGeneratePL();
   uint64_t total = 0;
-  TrialScope trial;
   KitMove* list = KitCurrentList();
-  int n = kit_list_count;
+  const int n = kit_list_count;
   for (int i = 0; i < n; ++i) {
     EPDExecute(&list[i]);
-    if (!(list[i].flags & kMoveIllegal)) total += CountKitPositions(depth - 1);
+    if (!(list[i].flags & kMoveIllegal)) total += CountLeaves(depth - 1);
     UndoKitMove();
     list[i].flags = 0;
   }
+  return total;
+}
+
+}  // namespace
+
+uint64_t CountKitPositions(int depth) {
+  uint64_t total = CountLeaves(depth);
+  // The count leaves the caller a legal list, not the pseudo-legal one it built.
+  if (depth > 0) GenerateKitMoves();
   return total;
 }
 

@@ -57,6 +57,7 @@ TEST_F(KitTest, TreeCountMatchesReferenceTable) {
     EXPECT_EQ(CountKitPositions(r.depth), r.leaves) << r.name << " depth " << r.depth;
     EXPECT_EQ(KitEncoded(), before) << r.name;
     EXPECT_EQ(kit_executed, 0);
+    EXPECT_EQ(static_cast<uint64_t>(kit_list_count), CountKitPositions(1)) << r.name;
   }
 }
 
