@@ -323,6 +323,8 @@ int CommandTest(Position&) {
 }
 
 int CommandEvtest(Position&) {
+  // Split again as "test" does: the interpreter's "/" would cut a path in two.
+  SplitArguments(command_line_buffer, " \t;=");
   if (nargs < 2) {
     ConsolePrint("usage:  evtest <filename> [exitcnt]\n");
     return 1;

@@ -6,6 +6,7 @@ set -u
 source "$TOLVAK_TEST_DATA/tools/fixtures/script_lib.sh"
 setup
 cp "$FIX/problems.txt" "$FIX/bad_problems.txt" "$FIX/evaluation.txt" .
+mkdir sub && cp "$FIX/evaluation.txt" sub/
 sums=$(cksum problems.txt bad_problems.txt evaluation.txt)
 
 cat > in.txt <<'CMDS'
@@ -15,7 +16,9 @@ test missing.txt
 test
 test bad_problems.txt
 evtest evaluation.txt
+evtest sub/evaluation.txt
 evtest missing.txt
+evtest
 load problems.txt knight forks
 savepos
 load problems.txt
@@ -76,11 +79,14 @@ grep -qxF "! back-rank mate in one !" log.001 || fail "log title should not be p
 
 # evtest: a position and its colour-flipped mirror evaluate alike for the side to move.
 mapfile -t evals < <(grep -oE "^Evaluation=-?[0-9]+" out.txt | cut -d= -f2)
-[ "${#evals[@]}" -eq 6 ] || fail "expected 6 evaluations, got ${#evals[@]}"
+[ "${#evals[@]}" -eq 12 ] || fail "expected 12 evaluations (a file read twice), got ${#evals[@]}"
 [ "${evals[0]}" = "${evals[1]}" ] || fail "mirrored opening positions: ${evals[0]} vs ${evals[1]}"
 [ "${evals[4]}" = "${evals[5]}" ] || fail "mirrored rook-up positions: ${evals[4]} vs ${evals[5]}"
 [ "${evals[4]}" -gt 300 ] || fail "a rook up should score well above 3 pawns: ${evals[4]}"
 [ "${evals[2]}" = "${evals[3]}" ] || fail "symmetric position differs by side to move: ${evals[2]} vs ${evals[3]}"
+# The same file through a path in a folder gives the same values, run after run.
+[ "${evals[*]:0:6}" = "${evals[*]:6:6}" ] || fail "evtest not reproducible: ${evals[*]}"
+expect_text out.txt "usage:  evtest <filename> [exitcnt]"
 
 # load: the position under the title, as savepos writes it.
 expect_text out.txt "setboard r3k///3N////4K/ w"
