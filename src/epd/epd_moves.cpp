@@ -109,9 +109,14 @@ void KitSetInitialPosition() {
 void KitLoadFromRecord(const EpdRecord* record) {
   int16_t board[64];
   for (int sq = 0; sq < 64; ++sq) board[sq] = static_cast<int16_t>(EpdRecordSquare(*record, sq));
-  int clock = 0, move_number = 1;
-  if (const EpdOperation* op = EPDFindOperation(record, "hmvc"); op && op->head) clock = std::atoi(op->head->text);
-  if (const EpdOperation* op = EPDFindOperation(record, "fmvn"); op && op->head) move_number = std::atoi(op->head->text);
+  // Operand texts are arbitrary: read them without overflow, within the 16-bit fields.
+  auto number = [&](const char* mnemonic, int fallback, long least) {
+    const EpdOperation* op = EPDFindOperation(record, mnemonic);
+    if (op == nullptr || op->head == nullptr) return fallback;
+    long v = std::strtol(op->head->text, nullptr, 10);
+    return static_cast<int>(v < least ? least : (v > 32767 ? 32767 : v));
+  };
+  int clock = number("hmvc", 0, 0), move_number = number("fmvn", 1, 1);
   KitSetPosition(board, record->active == kKitBlack ? kKitBlack : kKitWhite, record->castling, record->ep_square,
                  clock, move_number);
 }

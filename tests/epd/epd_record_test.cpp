@@ -169,6 +169,13 @@ TEST(EpdRecord, KitPositionRoundTrip) {
   EPDMemoryFree(b);
   EPDFreeRecord(back);
   EPDFreeRecord(r);
+  // Numbers beyond the fields are clamped, not overflowed.
+  r = DecodeEpdRecord("4k3/8/8/8/8/8/8/4K3 w - - hmvc 99999999999999999999; fmvn -5;");
+  ASSERT_NE(r, nullptr);
+  KitLoadFromRecord(r);
+  EXPECT_EQ(kit_position.clock, 32767);
+  EXPECT_EQ(kit_position.move_number, 1);
+  EPDFreeRecord(r);
   KitShutdown();
 }
 
