@@ -9,6 +9,7 @@ setup
 cp "$FIX/games.pgn" "$FIX/truncated.pgn" "$FIX/empty.pgn" .
 cp games.pgn range.pgn
 cp games.pgn blocked.pgn
+sed -n '1,/^$/p;/^1\. e4 e5 2\. Qh5/,/0-1/p' games.pgn | sed 's/{Nf3 develops a piece instead} //' > three.pgn
 mkdir blocked.pgn.can  # the output name is taken by a directory
 sed -n '/After the illegal one/,$p' games.pgn > quiet.pgn
 sums=$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn)
@@ -24,6 +25,7 @@ annotate missing.pgn w 1 0.5 1
 annotate games.pgn q 1 0.5 1
 annotate games.pgn w 1 0.5
 annotate blocked.pgn w 1 0.5 1
+annotate three.pgn w 3-3 1.0 5 3
 quit
 CMDS
 run_tolvak in.txt out.txt
@@ -91,6 +93,11 @@ for c in $counts; do
   [ "$c" -eq 3 ] || [ "$c" -eq 4 ] || fail "a forced comment with $c lines: $counts"
 done
 grep -qE "^ {16}\(\{[0-9]+:[-+][0-9.]+\} +[0-9]+\. \.\.\. " $q && fail "a Black move was annotated"
+
+# n = 3: the queen sacrifice is no best move, so its line and three better ones.
+n3=$(grep -A5 -E "^  3\. Qxf7\+$" three.pgn.can | grep -cE "^ +\(\{3:")
+[ "$n3" -eq 4 ] || fail "n = 3 after Qxf7+: $n3 lines"
+grep -A1 -E "^  3\. Qxf7\+$" three.pgn.can | tail -n 1 | grep -qF "Qxf7+ Kxf7" || fail "n = 3: game line not first"
 
 # The truncated file: the moves before the cut, then the end of the game.
 t=truncated.pgn.can
