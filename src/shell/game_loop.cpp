@@ -139,7 +139,10 @@ void FlipSideToMove() {
       if (r != 2) r = 0;
       display_position = st.pos;
       if (r != 2 && !(move_number == 1 && side_to_move == kWhite)) r = ThinkOnOpponentTime(side_to_move);
-      input_pending_for_main_loop = false;
+      // A line that ended a ponder search is run below. After a ponder hit the search
+      // was the program's own, and a line that ended it ("new", "force") has run: the
+      // opponent's move stands, the program's reply is dropped (step 7).
+      if (r != 1) input_pending_for_main_loop = false;
       if (r == 0 || r == 2) {
         if (!ics_mode && !xboard_mode) {
           std::printf("%s(%d): ", SideName(side_to_move), move_number);

@@ -262,6 +262,37 @@ def check_finished_ponder_search_is_reused(s):
     no_complaints(e)
     quit_cleanly(e)
 
+def check_force_after_ponder_hit(s):
+    # The predicted move turns pondering into the program's own search; "force" (or
+    # "new") then ends it: the opponent's move stands and no reply is sent.
+    for word in ("force", "new"):
+        e = start(s, name="tolvak[%s]" % word)
+        for line in ("new", "hard", "post", "st 5", "e2e4"):
+            e.send(line)
+        expect_move(e)
+        hint = e.expect(r'^Hint: (\S+)$', 10, "the hint of the ponder move").group(1)
+        time.sleep(0.3)
+        e.skip()
+        sent_at = len(e.text)
+        e.send(hint)
+        time.sleep(0.5)
+        e.send(word)
+        e.send("ping 51")
+        e.expect(r'^pong 51$', 3)
+        e.expect_not(MOVE_RE.pattern, 1.0, "a reply after %s" % word)
+        require(not MOVE_RE.search(e.text, sent_at), "a reply was sent after %s: %s" % (word, e.text[sent_at:]))
+        if word == "force":
+            records = game_records(latest_game_file(e))
+            require(len(records) == 3 and records[0] == "e4" and records[2] == hint.rstrip("+#"),
+                    "the pondered move should be the last record: %s" % records)
+        else:
+            e.send("d2d4")
+            reply = expect_move(e)
+            require(reply[1] in "78", "black's reply in the new game expected, got %s" % reply)
+        no_complaints(e)
+        quit_cleanly(e)
+
+
 # --- selfplay group ---
 
 def check_selfplay(s, max_plies=160):
@@ -304,7 +335,8 @@ def check_selfplay(s, max_plies=160):
 GROUPS = {
     "protocol": [check_handshake, check_ping_order, check_illegal_move_keeps_position, check_undo_and_remove,
                  check_setboard_then_go, check_move_now, check_ping_while_thinking, check_end_of_input],
-    "ponder": [check_ponder_hit_and_miss, check_new_and_force_end_ponder, check_finished_ponder_search_is_reused],
+    "ponder": [check_ponder_hit_and_miss, check_new_and_force_end_ponder, check_finished_ponder_search_is_reused,
+               check_force_after_ponder_hit],
     "selfplay": [check_selfplay],
 }
 
