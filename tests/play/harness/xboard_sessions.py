@@ -267,7 +267,7 @@ def check_force_after_ponder_hit(s):
     # "new") then ends it: the opponent's move stands and no reply is sent.
     for word in ("force", "new"):
         e = start(s, name="tolvak[%s]" % word)
-        for line in ("new", "hard", "post", "st 5", "e2e4"):
+        for line in ("new", "hard", "post", "st 2", "e2e4"):
             e.send(line)
         expect_move(e)
         hint = e.expect(r'^Hint: (\S+)$', 10, "the hint of the ponder move").group(1)
