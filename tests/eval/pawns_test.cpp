@@ -2,6 +2,8 @@
 // the pawn cache.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "eval/eval.h"
 #include "eval_test_util.h"
 #include "search/hash.h"
@@ -129,6 +131,38 @@ TEST(EvaluatePawns, StoredRecordIsReturnedWithoutRecomputation) {
   // shelter depend on it), so it is computed afresh.
   evaltest::Prepare(kBlack);
   EXPECT_NE(PawnRecordKey(search_state), slot->key);
+}
+
+// Plays the moves from the start position as the game would.
+void PlayFromStart(const std::vector<const char*>& moves) {
+  evaltest::EnsureTables();
+  ResetToStartPosition(search_state);
+  int side = kWhite;
+  for (const char* text : moves) {
+    search_state.ply_state[1] = search_state.ply_state[0];
+    const Move m = ParseMove(search_state, text, 1, side, true);
+    ASSERT_NE(m, 0u) << text;
+    DoRootMove(search_state, m, side);
+    side = Flip(side);
+  }
+  search_state.ply_state[1] = search_state.ply_state[0];
+}
+
+TEST(ScorePosition, TransposedPawnStructureComesFromTheTable) {
+  ASSERT_GT(pawn_entries, 0u);
+  SetGamePhase(2);
+  PlayFromStart({"e4", "e5", "Nf3", "Nc6"});
+  evaltest::Prepare(kWhite);
+  const int first = ScorePosition(search_state, 1, kWhite, -99999, 99999);
+  PawnHashEntry* slot = PawnTableSlot(search_state.pos.pawn_hash_key);
+  ASSERT_NE(slot, nullptr);
+  slot->score = static_cast<int16_t>(slot->score + 1000);  // marks the stored entry
+  PlayFromStart({"Nf3", "Nc6", "e4", "e5"});
+  std::memset(&search_state.eval.pawn_record, 0, sizeof search_state.eval.pawn_record);
+  const uint32_t hits = search_state.pawn_hits;
+  EXPECT_EQ(ScorePosition(search_state, 1, kWhite, -99999, 99999), first + 1000);
+  EXPECT_EQ(search_state.pawn_hits, hits + 1);
+  slot->score = static_cast<int16_t>(slot->score - 1000);
 }
 
 TEST(ScorePosition, PawnRecordKeptInTheStateIsUsedAndCounted) {
