@@ -119,6 +119,48 @@ TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
   EXPECT_EQ(TimeIsUp(0), 1);
 }
 
+TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
+  SearchState& st = search_state;
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  st.list_end[0] = st.move_list;
+  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
+  const bool saved_pondering = pondering;
+  pondering = false;
+  current_iteration = 6;
+  target_time = 100;
+  absolute_limit = 100000;
+  my_time_left = 100000;
+  last_iteration_score = 0;
+  root_low = -kInfinity;
+  const struct {
+    bool failed_low;
+    int best;
+    int elapsed;
+    int expected;
+  } cases[] = {
+      {true, -200, 400, 0},   // failing low: goes on past 2.5 x target
+      {true, -200, 700, 1},   // but not past 6 x target
+      {false, -10, 150, 0},   // holding the score: not busy between root moves' checks
+      {false, -10, 250, 1},   // beyond twice the target
+      {false, -120, 200, 0},  // dropping: up to 2.5 x target
+  };
+  for (const auto& c : cases) {
+    root_failed_low = c.failed_low;
+    root_best_score = c.best;
+    search_start = ReadClock(clock_kind) - c.elapsed;
+    EXPECT_EQ(TimeIsUp(0), c.expected) << c.failed_low << " " << c.best << " " << c.elapsed;
+  }
+  // Five seconds must stay on the clock.
+  root_failed_low = true;
+  root_best_score = -200;
+  my_time_left = 800;
+  search_start = ReadClock(clock_kind) - 400;
+  EXPECT_EQ(TimeIsUp(0), 1);
+  pondering = saved_pondering;
+  root_failed_low = false;
+}
+
 TEST_F(TimeTest, ChargingTheClocksAndTheControl) {
   moves_to_control = 2;
   my_time_left = 5000;
