@@ -130,8 +130,10 @@ void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes,
                     const char* text);
 void PrintSearchStatistics();
 
-// A fixed-depth search of a FEN position with fresh tables and quiet output, for the
-// bench signature and the "bench"-style runners. Returns false for a bad FEN.
+// A fixed-depth search of a FEN position (placement, side, castling, en passant) with
+// fresh tables, cleared history and killers, no clock and every display option off, for
+// the bench signature and "bench"-style runners. The position stays set up afterwards and
+// the settings it touched are restored. Returns false for a FEN the set-up refuses.
 struct FixedDepthResult {
   uint32_t nodes;
   Move move;
