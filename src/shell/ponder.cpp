@@ -82,10 +82,10 @@ bool StandardInputHungUp() {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN);
 }
 
-// The game move number as the user sees it (pondering on a Black move advances it).
-int ShownMoveNumber() {
-  return (pondering && side_to_move == kBlack) ? move_number - 1 : move_number;
-}
+// Pondering on a Black move advances the move number for the search; the user sees
+// and sets the game's.
+bool move_number_advanced = false;
+int ShownMoveNumber() { return move_number_advanced ? move_number - 1 : move_number; }
 
 void ShowSearchState(SearchState& st, int ply) {
   const int elapsed = ReadClock(clock_kind) - search_start;
@@ -213,10 +213,11 @@ int ThinkOnOpponentTime(int side) {
 
   thinking = false;
   pondering = true;
-  const bool advanced = side == kBlack;
-  if (advanced) ++move_number;
+  move_number_advanced = side == kBlack;
+  if (move_number_advanced) ++move_number;
   ThinkIteratively(other, 1, 0);
-  if (advanced) --move_number;
+  if (move_number_advanced) --move_number;
+  move_number_advanced = false;
   pondering = false;
   thinking = false;
 
@@ -263,8 +264,9 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
       continue;
     }
     if (std::strcmp(args[0], "mn") == 0 && nargs == 2) {
-      move_number = std::atoi(args[1]);
-      PrintMessage(kMsgAlways, "move number set to %d\n", move_number);
+      const int n = std::atoi(args[1]);
+      move_number = move_number_advanced ? n + 1 : n;
+      PrintMessage(kMsgAlways, "move number set to %d\n", n);
       continue;
     }
     if (std::strcmp(args[0], "?") == 0) {
