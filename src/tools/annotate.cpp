@@ -338,7 +338,7 @@ int Annotator::Run() {
         if (parsed == 0 && LooksLikeMove(command_line_buffer)) {
           // A damaged file may hold anything: show the token with printable characters only.
           char token[64];
-          std::snprintf(token, sizeof token, "%s", command_line_buffer);
+          std::snprintf(token, sizeof token, "%.63s", command_line_buffer);
           for (char* c = token; *c; ++c) {
             if (static_cast<unsigned char>(*c) < 0x21 || static_cast<unsigned char>(*c) > 0x7e) *c = '?';
           }
