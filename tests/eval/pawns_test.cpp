@@ -36,6 +36,9 @@ TEST(EvaluatePawns, HandWorkedStructures) {
       // two isolated: -24.
       {"4k3/8/8/8/8/2P5/2P5/4K3 w - -", kWhite, -29, 2, 0x20, 0x20, 0, 0, 0, 0,
        "doubled isolated c-pawns"},
+      // d2 e2 side by side: -8 + 3 (duo) + 8 (passed) each; both passers supported,
+      // which gives White the outside-passer flag.
+      {"4k3/8/8/8/8/8/3PP3/4K3 w - -", kWhite, 6, 0, 0, 0x18, 0, 0, 0, 1, "duo"},
       {"4k3/2P5/8/8/8/8/8/4K3 w - -", kWhite, 141, 1, 0x20, 0x20, 0, 0, 0, 0,
        "passer on the seventh: 25 + 128 - 12"},
       {"4k3/8/8/8/8/8/2p5/4K3 b - -", kWhite, -141, 0, 0, 0, 1, 0x20, 0x20, 0,
@@ -64,6 +67,16 @@ TEST(EvaluatePawns, HandWorkedStructures) {
     EXPECT_EQ(r.black_passed_files, c.black_passed_files) << c.fen;
     EXPECT_EQ(r.outside_passer_flags, c.outside_flags) << c.fen;
   }
+}
+
+TEST(EvaluatePawns, MobilePawnsCountOnlyAgainstFewPieces) {
+  // Eight free pawns each: every pawn can walk three squares (24 each side) when
+  // counted; a side facing more than weight 14 counts none of its pawns (-12).
+  LoadAndPrepare("r2qk2r/pppppppp/8/8/8/8/PPPPPPPP/R2QK2R w KQkq -", kWhite);
+  const int both_facing_pieces = EvaluatePawns(search_state);
+  LoadAndPrepare("4k3/pppppppp/8/8/8/8/PPPPPPPP/R2QK2R w KQ -", kWhite);
+  const int white_counted = EvaluatePawns(search_state);
+  EXPECT_EQ(white_counted - both_facing_pieces, 24 - (-12));
 }
 
 TEST(EvaluatePawns, BlackPawnBlockedByItsOwnPawnIsTestedForBackwardness) {
