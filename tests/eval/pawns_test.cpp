@@ -39,6 +39,9 @@ TEST(EvaluatePawns, HandWorkedStructures) {
       // d2 e2 side by side: -8 + 3 (duo) + 8 (passed) each; both passers supported,
       // which gives White the outside-passer flag.
       {"4k3/8/8/8/8/8/3PP3/4K3 w - -", kWhite, 6, 0, 0, 0x18, 0, 0, 0, 1, "duo"},
+      // c3 (-3 + 16) protects the d4 passer (0 + 24): a supported passer, flag 1.
+      {"4k3/8/8/8/3P4/2P5/8/4K3 w - -", kWhite, 37, 0, 0, 0x30, 0, 0, 0, 1,
+       "passer protected from behind"},
       {"4k3/2P5/8/8/8/8/8/4K3 w - -", kWhite, 141, 1, 0x20, 0x20, 0, 0, 0, 0,
        "passer on the seventh: 25 + 128 - 12"},
       {"4k3/8/8/8/8/8/2p5/4K3 b - -", kWhite, -141, 0, 0, 0, 1, 0x20, 0x20, 0,
@@ -77,6 +80,30 @@ TEST(EvaluatePawns, MobilePawnsCountOnlyAgainstFewPieces) {
   LoadAndPrepare("4k3/pppppppp/8/8/8/8/PPPPPPPP/R2QK2R w KQ -", kWhite);
   const int white_counted = EvaluatePawns(search_state);
   EXPECT_EQ(white_counted - both_facing_pieces, 24 - (-12));
+}
+
+TEST(EvaluatePawns, MobilePawnWalks) {
+  // White's pieces keep Black's count at none (-12) in both; the difference is White's
+  // count against none. Rammed pawns are never mobile. d2 reaches d4, where c5 is
+  // met by the e3 square of the e-pawn's safe advance (mobile); with e5 as well, two
+  // attackers outnumber the one protector and e2 runs into e5: no mobile pawn.
+  struct Case {
+    const char* counted;
+    const char* not_counted;
+    int delta;
+  };
+  const Case cases[] = {
+      {"4k3/8/p7/2p5/pp4pp/PP4PP/3PP3/R2QK2R w - -",
+       "r2qk2r/8/p7/2p5/pp4pp/PP4PP/3PP3/R2QK2R w - -", 12 + 12},
+      {"4k3/8/p7/2p1p3/pp4pp/PP4PP/3PP3/R2QK2R w - -",
+       "r2qk2r/8/p7/2p1p3/pp4pp/PP4PP/3PP3/R2QK2R w - -", -12 + 12},
+  };
+  for (const Case& c : cases) {
+    LoadAndPrepare(c.counted, kWhite);
+    const int counted = EvaluatePawns(search_state);
+    LoadAndPrepare(c.not_counted, kWhite);
+    EXPECT_EQ(counted - EvaluatePawns(search_state), c.delta) << c.counted;
+  }
 }
 
 TEST(EvaluatePawns, BlackPawnBlockedByItsOwnPawnIsTestedForBackwardness) {

@@ -45,6 +45,8 @@ TEST(EvaluatePieces, FeatureDifferences) {
       {"4k3/8/8/3N4/8/8/8/4K3 w - -", "4k3/2p5/8/3N4/8/8/8/4K3 w - -", 10, "outpost"},
       {"4k3/8/8/3N4/4P3/8/8/4K3 w - -", "4k3/2p5/8/3N4/4P3/8/8/4K3 w - -", 12, "protected outpost"},
       {"4k3/8/8/3N4/2p5/8/8/4K3 w - -", "4k3/8/8/3N4/8/8/8/4K3 w - -", 0, "pawn behind cannot attack"},
+      // Knight b1 and g2 have the same table value; g2 is a square nearer the king.
+      {"6k1/8/8/8/8/8/6N1/4K3 w - -", "6k1/8/8/8/8/8/8/1N2K3 w - -", 2, "knight tropism"},
       // A lone bishop in the ending: -5 for a pawn on its colour, +30 for both wings.
       {"4k3/8/8/8/2B5/7P/8/4K3 w - -", "4k3/8/8/8/2B5/8/7P/4K3 w - -", -5, "pawn on the bishop's colour"},
       {"4k3/p7/8/8/2B5/8/7P/4K3 w - -", "4k3/8/8/8/2B5/8/7P/4K3 w - -", 30, "pawns on both wings"},
