@@ -367,6 +367,40 @@ TEST_F(DriverTest, RememberedMoveLeadsTheRootListWithItsTrueScore) {
   EXPECT_NE(st.list_end[0][0], MakeMove(A2, A3, PAWN));
 }
 
+TEST_F(DriverTest, BogusRememberedLineIsReportedAndSkipped) {
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  last_line.path[1] = MakeMove(E2, E4, PAWN);
+  last_line.path[2] = MakeMove(E2, E4, PAWN);  // not Black's move
+  last_line.path_length = 2;
+  last_line.path_depth = 0;
+  CapturedMessages().clear();
+  SearchLoaded(3);
+  const std::string out = CapturedMessages();
+  EXPECT_NE(out.find("ERROR, not installing bogus move at ply=2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("not installing from=12  to=28  piece=1\n"), std::string::npos);
+  EXPECT_TRUE(IsLegalMove(st, 1, kWhite, st.pv[0].path[1]));
+  EXPECT_EQ(CountPositionErrors(st, 0), 0);
+}
+
+TEST_F(DriverTest, RootMoveFilterRestrictsTheSearch) {
+  const struct {
+    int filter;
+    Move expected;
+    bool equal;
+  } cases[] = {
+      {static_cast<int>(MakeMove(A2, A3, PAWN)), MakeMove(A2, A3, PAWN), true},
+      {-static_cast<int>(MakeMove(A1, A8, ROOK)), MakeMove(A1, A8, ROOK), false},
+  };
+  for (const auto& c : cases) {
+    LoadPosition("6k1/5ppp/8/8/8/8/P7/R5K1 w - -");
+    root_move_filter = c.filter;
+    const int score = SearchLoaded(3);
+    root_move_filter = 0;
+    EXPECT_EQ(st.pv[0].path[1] == c.expected, c.equal) << c.filter;
+    EXPECT_LT(score, kMateThreshold) << "the mate is not among the moves searched";
+  }
+}
+
 TEST_F(DriverTest, TraceShowsIterationsAndNodes) {
   LoadPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
   trace_depth = 1;
