@@ -108,7 +108,18 @@ void ShellMessageSink(int message_class, const char* text) {
   // In fast games (under a minute left, under a second per move) only class
   // always is logged, so that writing the log does not cost the game.
   if (log_file && (target_time >= 100 || my_time_left > 6000 || message_class == kMsgAlways)) {
-    std::fputs(text, log_file);
+    // The log is read as plain text: highlighting codes stay on the terminal.
+    for (const char* p = text; *p; p++) {
+      if (*p == '\033' && p[1] == '[') {
+        const char* end = p + 2;
+        while (*end && !((*end >= 'A' && *end <= 'Z') || (*end >= 'a' && *end <= 'z'))) end++;
+        if (*end) {
+          p = end;
+          continue;
+        }
+      }
+      std::fputc(*p, log_file);
+    }
     std::fflush(log_file);
   }
 }
@@ -290,15 +301,11 @@ double ParseDecimal(const char* text) {
   return negative ? -v : v;
 }
 
-const char* HighlightOn() {
-  if (ansi_highlighting && isatty(STDOUT_FILENO)) std::fputs("\033[7m", stdout);
-  return "";
-}
+// The codes are returned, not printed: a caller puts both in one formatted line, and
+// both calls run before that line is printed. Only a terminal gets them.
+const char* HighlightOn() { return ansi_highlighting && isatty(STDOUT_FILENO) ? "\033[7m" : ""; }
 
-const char* HighlightOff() {
-  if (ansi_highlighting && isatty(STDOUT_FILENO)) std::fputs("\033[0m", stdout);
-  return "";
-}
+const char* HighlightOff() { return ansi_highlighting && isatty(STDOUT_FILENO) ? "\033[0m" : ""; }
 
 // --- the commands of the console ---
 

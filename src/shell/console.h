@@ -46,7 +46,8 @@ int ParseInt(const char* text);
 // Leading decimal number of text ("0.5", "2", "-1.25"), 0 if none; never locale-bound.
 double ParseDecimal(const char* text);
 
-// Reverse video on/off; each returns "" so that it can sit in a formatted line.
+// Reverse video on/off: the terminal codes to place in a formatted line, "" when
+// highlighting is off or standard output is no terminal.
 const char* HighlightOn();
 const char* HighlightOff();
 

@@ -296,6 +296,17 @@ TEST_F(MessageSink, OptionsOffStillShowAlwaysAndStillLogGeneral) {
   EXPECT_EQ(LogText(), "general 1\nalways 2\nstats 3\n");
 }
 
+TEST_F(MessageSink, HighlightingCodesStayOutOfTheLog) {
+  target_time = 100;
+  testing::internal::CaptureStdout();
+  ShellMessageSink(kMsgAlways, "\033[7mWhite(1): e4 \033[0m\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\033[7mWhite(1): e4 \033[0m\n");
+  EXPECT_EQ(LogText(), "White(1): e4 \n");
+  // Not a terminal here: no codes at all.
+  EXPECT_STREQ(HighlightOn(), "");
+  EXPECT_STREQ(HighlightOff(), "");
+}
+
 TEST_F(MessageSink, FastGamesLogOnlyClassAlways) {
   struct Case {
     int target;
