@@ -1,5 +1,6 @@
 // A first main loop: read a line, run it as a command, or else make it as a move for
-// the side to move. Thinking and pondering join it once the search is in.
+// the side to move. It neither thinks nor ponders; the full loop (PlayGameLoop in
+// game_loop.h) replaces it when main.cpp passes that one to Main.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
