@@ -26,8 +26,6 @@ bool startup_files_opened = false;
 int learning_flags = kLearnBook | kLearnPosition | kLearnResult;
 bool accept_draws = false;
 bool flag_claim = false;
-// The pondering code defines the real one.
-[[gnu::weak]] int ponder_enabled = 1;
 
 int book_width = 5;
 float weight_frequency = 1.0f;

@@ -42,7 +42,7 @@ constexpr int kLearnResult = 4;
 extern int learning_flags;
 extern bool accept_draws;        // accept the opponent's draw offers
 extern bool flag_claim;          // claim a win when the opponent's clock runs out
-extern int ponder_enabled;       // "ponder on|off", "hard", "easy"
+extern int ponder_enabled;       // "ponder on|off", "hard", "easy" (defined with pondering)
 
 // Book ordering and selection settings (the book code reads them).
 extern int book_width;
