@@ -11,9 +11,9 @@ printf 'title a hanging queen\nsetboard 4k3/8/8/3q4/8/8/8/3QK3 w\nsolution Qxd5\
 
 cat > in.txt <<CMDS
 st 7
-e4
+setboard 4k3/8/8/8/8/8/8/4K3 w
 bench $depth
-history
+savepos
 sd 2
 test one.txt
 bench $depth
@@ -27,8 +27,8 @@ got=$(grep -oE "Total nodes: [0-9]+" out.txt | awk '{ print $3 }' | tr '\n' ' ')
 [ "$got" = "$nodes $nodes " ] || fail "bench $depth gave \"$got\", recorded $nodes (twice in one run)"
 [ "$(grep -oE "position [1-6]: [1-9][0-9]* nodes$" out.txt | wc -l)" -eq 12 ] ||
   fail "six per-position counts expected for each run"
-# A new game: the move made before bench is gone from the record.
-grep -A1 -F "    white       black" out.txt | sed -n 2p | grep -qF "e4" && fail "bench did not start a new game"
+# A new game: the position set up before bench is gone.
+expect_text out.txt "setboard rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR/ w KQkq"
 # The fixed time and the display options are back: the test search shows its limit.
 expect_text out.txt "time limit 7.00 (7.00)"
 expect_text out.txt "----------------------> solution correct (1/1)."
