@@ -232,7 +232,8 @@ int ThinkIteratively(int side, int search_kind, int root_list_ready) {
 
   // 11. Time, the first iteration, the remembered line.
   AllocateTime(search_kind);
-  const int first_iteration = last_line.path_depth >= 2 ? last_line.path_depth + 1 : 1;
+  int first_iteration = last_line.path_depth >= 2 ? last_line.path_depth + 1 : 1;
+  if (first_iteration > kMaxIterations) first_iteration = kMaxIterations;
   PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation (%d)\n",
                first_iteration);
   time_up = 0;
