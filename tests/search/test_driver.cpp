@@ -114,11 +114,16 @@ TEST_F(DriverTest, BadFenIsRefused) {
   EXPECT_FALSE(RunFixedDepthSearch("rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 3, &r));
 }
 
+void DiscardSink(int, const char*) {}
+
 TEST_F(DriverTest, SearchAllocatesNothing) {
   LoadPosition(kBench[4]);
+  SetMessageSink(DiscardSink);  // the capturing sink of the other tests grows a string
   const long before = allocation_count.load();
   SearchLoaded(6);
-  EXPECT_EQ(allocation_count.load() - before, 0);
+  const long during = allocation_count.load() - before;
+  SetMessageSink(CaptureSink);
+  EXPECT_EQ(during, 0);
 }
 
 TEST_F(DriverTest, DepthLimitAndSingleLegalMove) {
