@@ -55,6 +55,8 @@ void StandardStart(SearchState& st) {
   game_phase = 1;  // opening
   largest_positional_score = 100;
   RebuildBitboards(st, ps);
+  // The start position is the game's first occurrence of itself (White to move).
+  AppendRepetition(st, kWhite, p.hash_key);
 }
 
 // Exactly one king per colour, no pawn on the first or last rank, and no more men
