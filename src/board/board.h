@@ -59,6 +59,8 @@ int ExchangeScore(const SearchState& st, int from, int to, int side);
 // --- set-up and validation ---
 void ResetToStartPosition(SearchState& st);
 void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_position_mode);
+// What makes a placement unplayable (message text), or nullptr when it is sound.
+const char* PlacementFault(const int8_t* board);
 void RebuildBitboards(SearchState& st, PlyState& entry);
 void CheckPosition(SearchState& st, int ply, Move m, const char* caller);
 // Compares without reporting or exiting: the number of disagreements found.

@@ -59,32 +59,6 @@ void StandardStart(SearchState& st) {
   AppendRepetition(st, kWhite, p.hash_key);
 }
 
-// Exactly one king per colour, no pawn on the first or last rank, and no more men
-// than a game can produce: anything else would make the generators step off the
-// board or overflow the 8-bit counters.
-const char* PlacementFault(const int8_t* board) {
-  int kings[2] = {0, 0}, pawns[2] = {0, 0}, count[2][8] = {};
-  for (int s = 0; s < 64; ++s) {
-    const int code = board[s];
-    if (!code) continue;
-    const int side = code > 0 ? kWhite : kBlack;
-    const int piece = std::abs(code);
-    if (piece == KING) ++kings[side];
-    if (piece == PAWN) {
-      ++pawns[side];
-      if (Rank(s) == 0 || Rank(s) == 7) return "ERROR-- pawn on the first or last rank\n";
-    }
-    ++count[side][piece];
-  }
-  if (kings[kWhite] != 1 || kings[kBlack] != 1) return "ERROR-- each side needs exactly one king\n";
-  for (int side = 0; side < 2; ++side) {
-    const int promoted = std::max(0, count[side][QUEEN] - 1) + std::max(0, count[side][ROOK] - 2) +
-                         std::max(0, count[side][BISHOP] - 2) + std::max(0, count[side][KNIGHT] - 2);
-    if (pawns[side] > 8 || promoted > 8 - pawns[side]) return "ERROR-- too many men for one side\n";
-  }
-  return nullptr;
-}
-
 // Whether a pawn of the side to move can capture on the en-passant square, with
 // the pawn that double-stepped in place and the squares it crossed empty.
 bool EnPassantPlausible(const int8_t* board, int ep, int side) {
@@ -114,6 +88,32 @@ const char* Arg(int nargs, const char* const* args, int i) {
 }
 
 }  // namespace
+
+// Exactly one king per colour, no pawn on the first or last rank, and no more men
+// than a game can produce: anything else would make the generators step off the
+// board or overflow the 8-bit counters.
+const char* PlacementFault(const int8_t* board) {
+  int kings[2] = {0, 0}, pawns[2] = {0, 0}, count[2][8] = {};
+  for (int s = 0; s < 64; ++s) {
+    const int code = board[s];
+    if (!code) continue;
+    const int side = code > 0 ? kWhite : kBlack;
+    const int piece = std::abs(code);
+    if (piece == KING) ++kings[side];
+    if (piece == PAWN) {
+      ++pawns[side];
+      if (Rank(s) == 0 || Rank(s) == 7) return "ERROR-- pawn on the first or last rank\n";
+    }
+    ++count[side][piece];
+  }
+  if (kings[kWhite] != 1 || kings[kBlack] != 1) return "ERROR-- each side needs exactly one king\n";
+  for (int side = 0; side < 2; ++side) {
+    const int promoted = std::max(0, count[side][QUEEN] - 1) + std::max(0, count[side][ROOK] - 2) +
+                         std::max(0, count[side][BISHOP] - 2) + std::max(0, count[side][KNIGHT] - 2);
+    if (pawns[side] > 8 || promoted > 8 - pawns[side]) return "ERROR-- too many men for one side\n";
+  }
+  return nullptr;
+}
 
 void ResetToStartPosition(SearchState& st) {
   if (start_position_text[0]) {

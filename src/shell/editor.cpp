@@ -53,6 +53,25 @@ bool HomeRanksFull(const int8_t* board) {
   return true;
 }
 
+// A placement the game cannot continue from (not one king a side, a pawn on a back
+// rank, the side not to move in check) is refused and the position before editing kept.
+bool EditedPositionRefused(SearchState& st, const int8_t* saved_board, const PlyState& saved_state) {
+  const char* fault = PlacementFault(st.pos.board);
+  if (fault == nullptr) {
+    RebuildBitboards(st, st.ply_state[0]);
+    const int waiting = Flip(side_to_move);
+    const int king = waiting == kWhite ? st.pos.white_king : st.pos.black_king;
+    if (SquareAttacked(st, king, side_to_move)) fault = "ERROR side not on move is in check!\n";
+  }
+  if (fault == nullptr) return false;
+  PrintMessage(kMsgAlways, "%s", fault);
+  PrintMessage(kMsgAlways, "the position before editing is kept.\n");
+  std::memcpy(st.pos.board, saved_board, sizeof st.pos.board);
+  st.ply_state[0] = saved_state;
+  RebuildBitboards(st, st.ply_state[0]);
+  return true;
+}
+
 void FinishEditing(SearchState& st) {
   PlyState& ps = st.ply_state[0];
   ps.castle_white = 0;
@@ -86,15 +105,22 @@ void FinishEditing(SearchState& st) {
 
 }  // namespace
 
-void EditBoard() {
+bool EditBoard() {
   SearchState& st = search_state;
+  int8_t saved_board[64];
+  std::memcpy(saved_board, st.pos.board, sizeof saved_board);
+  const PlyState saved_state = st.ply_state[0];
   int colour = kWhite;
   char line[kLineSize];
   for (;;) {
     if (InputIsConsole() && !xboard_mode) {
       ConsolePrint("edit(%s): ", colour == kWhite ? "white" : "black");
     }
-    if (ReadInputLine(true, line) < 0) return;  // end of input: leave as edited
+    if (ReadInputLine(true, line) < 0) {  // end of input: finish as if "." was typed
+      if (EditedPositionRefused(st, saved_board, saved_state)) return false;
+      FinishEditing(st);
+      return true;
+    }
     char word[kLineSize];
     {
       size_t start = std::strspn(line, " \t;");
@@ -112,8 +138,9 @@ void EditBoard() {
     } else if (std::strcmp(word, "c") == 0) {
       colour = Flip(colour);
     } else if (std::strcmp(word, "end") == 0 || std::strcmp(word, ".") == 0) {
+      if (EditedPositionRefused(st, saved_board, saved_state)) return false;
       FinishEditing(st);
-      return;
+      return true;
     } else if (std::strcmp(word, "d") == 0) {
       DisplayBoard(stdout, st.pos);
       std::fflush(stdout);
@@ -140,7 +167,7 @@ void EditBoard() {
 }
 
 int CommandEdit(Position&) {
-  EditBoard();
+  if (!EditBoard()) return 1;
   move_number = 1;
   if (side_to_move == kBlack) {
     side_to_move = kWhite;

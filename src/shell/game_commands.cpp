@@ -248,8 +248,19 @@ int CommandForce(Position&) {
   return 1;
 }
 
+// Handing the move to `side` is refused when the other king would then stand in check:
+// the side to move could take it.
+static bool MoveCanPassTo(int side) {
+  const Position& p = search_state.pos;
+  const int waiting_king = side == kWhite ? p.black_king : p.white_king;
+  if (!SquareAttacked(search_state, waiting_king, side)) return true;
+  PrintMessage(kMsgAlways, "ERROR side not on move is in check!\n");
+  return false;
+}
+
 int CommandBlack(Position&) {
   ClearPredictions();
+  if (side_to_move == kWhite && !MoveCanPassTo(kBlack)) return 1;
   if (side_to_move == kWhite) SwitchSides();
   force_mode = false;
   return 1;
@@ -257,12 +268,14 @@ int CommandBlack(Position&) {
 
 int CommandWhite(Position&) {
   ClearPredictions();
+  if (side_to_move == kBlack && !MoveCanPassTo(kWhite)) return 1;
   if (side_to_move == kBlack) SwitchSides();
   force_mode = false;
   return 1;
 }
 
 int CommandUndo(Position&) {
+  if (GameRecordCount() <= 0) return 1;  // nothing to take back
   const bool white_was_to_move = side_to_move == kWhite;
   side_to_move = Flip(side_to_move);
   if (white_was_to_move) --move_number;
@@ -271,6 +284,7 @@ int CommandUndo(Position&) {
 }
 
 int CommandRemove(Position&) {
+  if (GameRecordCount() < 2) return 1;  // not a move of each side to take back
   --move_number;
   ResetToMove(move_number);
   return 1;

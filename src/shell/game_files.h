@@ -60,7 +60,7 @@ int ReplayGame(SearchState& st, int records, bool report_illegal);
 void SwitchSides();
 
 // The board editor's own input loop (the "edit" command runs it and then the set-up steps).
-void EditBoard();
+bool EditBoard();  // false when the edited position was refused and the old one kept
 
 // "savepos *" into start_position_text, as "setboard" and "edit" do after a set-up.
 void StoreStartPosition();

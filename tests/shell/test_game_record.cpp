@@ -553,9 +553,10 @@ TEST_F(Editor, FullInitialSetupGivesAllRightsShuffledGivesNone) {
 }
 
 TEST_F(Editor, WordsAndTheirMessages) {
-  Feed("e4\nxd2\nc\nPe5\nZz9\nk\nKi9\nqueen\ni9\n.\n");
+  Feed("e4\nxd2\nc\nxd7\nPe5\nZz9\nk\nKi9\nqueen\ni9\n.\n");
   EXPECT_EQ(search_state.pos.board[E4], PAWN);
   EXPECT_EQ(search_state.pos.board[D2], EMPTY);
+  EXPECT_EQ(search_state.pos.board[D7], EMPTY);
   EXPECT_EQ(search_state.pos.board[E5], -PAWN);
   EXPECT_NE(output_.find("unrecognized piece k\n"), std::string::npos) << output_;
   EXPECT_NE(output_.find("unrecognized square Ki9\n"), std::string::npos) << output_;
@@ -564,10 +565,32 @@ TEST_F(Editor, WordsAndTheirMessages) {
   EXPECT_EQ(output_.find("Zz9"), std::string::npos) << output_;
 }
 
-TEST_F(Editor, EndOfInputLeavesTheEditorAtOnce) {
-  Feed("#\nKe1\n");
+TEST_F(Editor, EndOfInputFinishesAsADotWould) {
+  Feed("#\nKe1\nc\nKe8\n");
   EXPECT_EQ(search_state.pos.board[E1], KING);
-  EXPECT_EQ(search_state.pos.board[E8], 0);
+  EXPECT_EQ(search_state.pos.board[E8], -KING);
+  EXPECT_EQ(search_state.pos.board[D1], EMPTY);
+  EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
+}
+
+TEST_F(Editor, UnplayablePositionsAreRefusedAndTheOldOneKept) {
+  // Each edit would leave a position the game cannot go on from.
+  const char* const kEdits[] = {
+      "#\nKe1\n.\n",                // no black king
+      "Kd1\n.\n",                    // two white kings
+      "Pa1\n.\n",                    // a pawn on the first rank
+      "#\nKe1\nc\nKe8\nc\nQe2\n.\n",  // White to move while Black's king is in check
+  };
+  for (int i = 0; i < 4; ++i) {
+    ResetToStartPosition(search_state);
+    Feed(kEdits[i]);
+    EXPECT_EQ(search_state.pos.board[E1], KING) << kEdits[i];
+    EXPECT_EQ(search_state.pos.board[D1], QUEEN) << kEdits[i];
+    EXPECT_EQ(search_state.pos.board[A1], ROOK) << kEdits[i];
+    EXPECT_EQ(search_state.pos.board[E8], -KING) << kEdits[i];
+    EXPECT_EQ(CountPositionErrors(search_state, 0), 0) << kEdits[i];
+    EXPECT_NE(output_.find("the position before editing is kept."), std::string::npos) << kEdits[i];
+  }
 }
 
 }  // namespace
