@@ -22,6 +22,11 @@ bool analyze_mode = false;
 bool thinking = false;
 bool pondering = false;
 
+int program_plays_white = 0;
+Move last_opponent_move = 0;
+int last_search_score = 0;
+int predicted_count = 0;
+
 Move kept_moves[ROOT_LIST_SIZE];
 int kept_move_count = 0;
 

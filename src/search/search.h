@@ -93,13 +93,6 @@ extern char last_line_text[512];
 extern int last_change_depth;
 extern int last_reported_score;
 
-// Game state the search reads but the main loop keeps (the shell defines them; the core
-// carries do-nothing defaults so that it links on its own).
-extern int program_plays_white;
-extern Move last_opponent_move;
-extern int last_search_score;
-extern int predicted_count;
-
 // --- routines ---
 void RecordGoodMove(SearchState& st, int ply, int depth, int side, Move move);
 void EndLine(SearchState& st, int ply, int source);

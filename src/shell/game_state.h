@@ -11,15 +11,11 @@ namespace tolvak {
 
 constexpr const char* kVersion = "15.20";
 
-extern int program_plays_white;
 extern Move ponder_move;
-extern Move last_opponent_move;
-extern int last_search_score;
 extern int previous_iteration_score;
 extern Position display_position;
 extern bool game_over;
 extern bool new_game_requested;
-extern int predicted_count;
 extern bool epd_commands_enabled;
 
 extern bool force_mode;
