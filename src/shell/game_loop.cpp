@@ -313,7 +313,9 @@ void FlipSideToMove() {
     } else {
       ++moves_since_book;
     }
-    FlipSideToMove();
+    // Without a move the turn stays where it is: the mated or stalemated side is still
+    // to move, and a saved position or game must say so.
+    if (m) FlipSideToMove();
     CheckPosition(st, 0, m, "Main(2)");
 
     // 13-17. Server reports, resignation and draw offers, history ageing.

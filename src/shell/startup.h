@@ -14,9 +14,6 @@ void StartUp(bool continue_game);
 // reset the game state and clocks, restore those settings, move on to the next files.
 void BeginNewGame(bool save_only);
 
-// The loop that reads lines, runs commands and makes the moves typed. Never returns.
-[[noreturn]] void MainGameLoop();
-
 // The first N in 1..299 for which "<dir>/log.NNN" cannot be opened for reading;
 // 300 when all exist.
 int FindFreeLogNumber(const char* dir);
