@@ -13,6 +13,8 @@ fi
 cp "$fixtures/b_game61.pgn" .
 
 # One game per case: the commands, then "savegame" and "savepos" of the final position.
+# Each case runs in xboard's force mode so that the program makes no move of its own
+# ("black" and "white" end force mode, so it is asked for again after them).
 cases=(
   "read b_game61.pgn"
   "e4|e5|Nf3|Nc6|Bc4|Bc5|O-O|Nf6|d3|O-O"
@@ -28,7 +30,9 @@ cases=(
 n=0
 for c in "${cases[@]}"; do
   n=$((n + 1))
-  IFS='|' read -r -a words <<< "$c"
+  IFS='|' read -r -a words <<< "xboard|force|${c//black/black|force}"
+  words=("${words[@]//white/white|force}")
+  IFS='|' read -r -a words <<< "$(IFS='|'; echo "${words[*]}")"
   { printf '%s\n' "${words[@]}"; printf 'savegame case%d.pgn\nsavepos\nend\n' "$n"; } | run_tolvak > run$n.txt
   ours=$(grep -o 'setboard .*' run$n.txt | tail -1 | awk '{print $2, $3}')
   "$extract" -F --notags -w 1000 -o tool$n.pgn case$n.pgn 2> tool$n.err
