@@ -47,6 +47,16 @@ constexpr BehindRatio kBehindRatios[] = {{32, 96}, {16, 48}, {8, 24}, {4, 12}, {
 
 int MinInt(int a, int b) { return a < b ? a : b; }
 
+// A front end that keeps the clock calls the flag the moment a fixed time per move has
+// passed, and the pipe's latency and the gap between two time checks come out of the
+// program's share: towards one, a tenth of the time (at least 0.05 s) stays in hand.
+// At the console the setting is the time to use.
+int FixedMoveBudget(int per_move) {
+  if (!xboard_mode && !ics_mode) return per_move;
+  const int margin = per_move / 10 > 5 ? per_move / 10 : 5;
+  return per_move - margin > 1 ? per_move - margin : 1;
+}
+
 }  // namespace
 
 int ReadClock(int kind) {
@@ -107,7 +117,7 @@ void AllocateTime(int search_kind) {
       if (my_time_left < kCriticalClock) target = 1;
     }
   }
-  if (fixed_move_time) target = limit = fixed_move_time;
+  if (fixed_move_time) target = limit = FixedMoveBudget(fixed_move_time);
   if (search_kind == 2 || book_search_active) {
     target /= 10;
     limit = 3 * target;
