@@ -351,8 +351,15 @@ int CommandDraw(Position&) {
   int value = DrawValue(1);
   if (move_number < 40 || !accept_draws) value = -300;
   if (value >= last_iteration_score && (increment > 0 || opponent_time_left > 999)) {
-    PrintMessage(kMsgAlways, xboard_mode ? "tellics draw\n" : "Draw accepted.\n");
-    PrintMessage(kMsgAlways, "1/2-1/2 {Draw agreed}\n");
+    if (xboard_mode) {
+      // A front end takes "offer draw" as the acceptance; a result line would be a
+      // claim, forfeited if the offer has been withdrawn meanwhile.
+      PrintMessage(kMsgAlways, "tellics draw\n");
+      PrintMessage(kMsgAlways, "offer draw\n");
+    } else {
+      PrintMessage(kMsgAlways, "Draw accepted.\n");
+      PrintMessage(kMsgAlways, "1/2-1/2 {Draw agreed}\n");
+    }
     SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "1/2-1/2");
   } else if (xboard_mode) {
     PrintMessage(kMsgAlways, "tellics decline\n");

@@ -295,7 +295,7 @@ TEST_F(GameRecord, DrawOffers) {
     const char* result;
   } cases[] = {
       {40, true, -500, 180000, false, "Draw accepted.\n1/2-1/2 {Draw agreed}\n", "1/2-1/2"},
-      {40, true, -500, 180000, true, "tellics draw\n1/2-1/2 {Draw agreed}\n", "1/2-1/2"},
+      {40, true, -500, 180000, true, "tellics draw\noffer draw\n", "1/2-1/2"},
       {39, true, -299, 180000, false, "Draw declined.\n", "*"},  // before move 40 a draw is -300
       {39, true, -300, 180000, false, "Draw accepted.\n1/2-1/2 {Draw agreed}\n", "1/2-1/2"},
       {40, false, -299, 180000, false, "Draw declined.\n", "*"},
