@@ -199,7 +199,11 @@ void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes,
   if (post && kind > 1) {
     const char* shown = text;
     if (std::strstr(text, "book") && std::strlen(text) > 10) shown = text + 10;
-    std::printf("\t%2d  %5d %7d %6u %s\n", depth, score, elapsed, nodes, shown);
+    // Front ends read a mate as 100000 + moves to mate (negative when being mated).
+    int posted = score;
+    if (score > kMateThreshold && score < kInfinity) posted = 100000 + (MATE_SCORE - score + 1) / 2;
+    if (score < -kMateThreshold && score > -kInfinity) posted = -100000 - (MATE_SCORE + score + 1) / 2;
+    std::printf("\t%2d  %5d %7d %6u %s\n", depth, posted, elapsed, nodes, shown);
   }
   std::fflush(stdout);
 }

@@ -280,6 +280,12 @@ TEST_F(DriverTest, PostAndServerLines) {
   ::testing::internal::CaptureStdout();
   ShowVariation(5, kWhite, 321, 35, line);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\t 7     35     321  50000  Nf3 Nf6\n");
+  // Mates go to the front end as 100000 + moves: mate in 2 (3 plies), mated in 2 (4 plies).
+  ::testing::internal::CaptureStdout();
+  ShowVariation(5, kWhite, 321, MATE_SCORE - 3, line);
+  ShowVariation(5, kWhite, 321, -(MATE_SCORE - 4), line);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\t 7  100002     321  50000  Nf3 Nf6\n\t 7  -100002     321  50000  Nf3 Nf6\n");
   post = false;
 
   const struct {
