@@ -59,6 +59,8 @@ int ExchangeScore(const SearchState& st, int from, int to, int side);
 // --- set-up and validation ---
 void ResetToStartPosition(SearchState& st);
 void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_position_mode);
+// Signed piece code of a FEN letter (PNBRQK White, pnbrqk Black), 0 for any other.
+int PieceFromLetter(char c);
 // What makes a placement unplayable (message text), or nullptr when it is sound.
 const char* PlacementFault(const int8_t* board);
 void RebuildBitboards(SearchState& st, PlyState& entry);

@@ -13,23 +13,6 @@ namespace {
 
 constexpr int kPieceWeight[8] = {0, 0, 2, 0, 0, 3, 5, 9};
 
-int PieceFromLetter(char c) {
-  switch (c) {
-    case 'P': return PAWN;
-    case 'N': return KNIGHT;
-    case 'B': return BISHOP;
-    case 'R': return ROOK;
-    case 'Q': return QUEEN;
-    case 'K': return KING;
-    case 'p': return -PAWN;
-    case 'n': return -KNIGHT;
-    case 'b': return -BISHOP;
-    case 'r': return -ROOK;
-    case 'q': return -QUEEN;
-    case 'k': return -KING;
-    default: return 0;
-  }
-}
 
 // A file letter and a rank digit: the square, else -1.
 int SquareFromText(const char* t) {
@@ -88,6 +71,24 @@ const char* Arg(int nargs, const char* const* args, int i) {
 }
 
 }  // namespace
+
+int PieceFromLetter(char c) {
+  switch (c) {
+    case 'P': return PAWN;
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    case 'K': return KING;
+    case 'p': return -PAWN;
+    case 'n': return -KNIGHT;
+    case 'b': return -BISHOP;
+    case 'r': return -ROOK;
+    case 'q': return -QUEEN;
+    case 'k': return -KING;
+    default: return 0;
+  }
+}
 
 // Exactly one king per colour, no pawn on the first or last rank, and no more men
 // than a game can produce: anything else would make the generators step off the

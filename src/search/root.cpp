@@ -24,23 +24,6 @@ constexpr int kEasyMoveMargin = 200;
 constexpr int kEasyMoveThreshold = 100;
 constexpr int kRootWindowNarrowing = 30;
 
-void SortRootList(Move* moves, int32_t* keys, int count) {
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (int i = 0; i + 1 < count; ++i) {
-      if (keys[i] < keys[i + 1]) {
-        const int32_t k = keys[i];
-        keys[i] = keys[i + 1];
-        keys[i + 1] = k;
-        const Move m = moves[i];
-        moves[i] = moves[i + 1];
-        moves[i + 1] = m;
-        swapped = true;
-      }
-    }
-  }
-}
-
 int ElapsedNow() { return ReadClock(clock_kind) - search_start; }
 
 }  // namespace
@@ -123,7 +106,7 @@ void PrepareRootMoves(int side) {
   }
 
   // 5-7. Order, drop the illegal moves, give the remembered move its real score back.
-  SortRootList(first, st.sort_keys, count);
+  SortMovesByKey(first, st.sort_keys, count);
   while (count > 0 && st.sort_keys[count - 1] <= kRemoveAtOrBelow) --count;
   st.list_end[1] = first + count;
   if (count > 0 && st.sort_keys[0] > kLastLineBonus / 2) st.sort_keys[0] -= kLastLineBonus;

@@ -94,6 +94,8 @@ extern int last_change_depth;
 extern int last_reported_score;
 
 // --- routines ---
+// Moves and their keys sorted together, descending; equal keys keep their order.
+void SortMovesByKey(Move* moves, int32_t* keys, int count);
 void RecordGoodMove(SearchState& st, int ply, int depth, int side, Move move);
 void EndLine(SearchState& st, int ply, int source);
 void BackUpLine(SearchState& st, int ply);

@@ -15,25 +15,6 @@ namespace {
 constexpr int kTableMoveKey = -999999;
 constexpr int kMaxHistoryMoves = 4;  // phases 8 and 9 together
 
-// Keys and moves sorted together, descending; only strictly smaller keys are swapped so
-// that equal keys keep generation order.
-void SortByKey(Move* moves, int32_t* keys, int count) {
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (int i = 0; i + 1 < count; ++i) {
-      if (keys[i] < keys[i + 1]) {
-        const int32_t k = keys[i];
-        keys[i] = keys[i + 1];
-        keys[i + 1] = k;
-        const Move m = moves[i];
-        moves[i] = moves[i + 1];
-        moves[i + 1] = m;
-        swapped = true;
-      }
-    }
-  }
-}
-
 // The move's exchange value when the mover is worth less than the victim (a sure gain),
 // else its static exchange score.
 inline int32_t CaptureKey(const SearchState& st, Move m, int side, bool* good) {
@@ -85,6 +66,25 @@ inline int HandOutRest(SearchState& st, int ply) {
 
 }  // namespace
 
+// Keys and moves sorted together, descending; only strictly smaller keys are swapped so
+// that equal keys keep generation order.
+void SortMovesByKey(Move* moves, int32_t* keys, int count) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int i = 0; i + 1 < count; ++i) {
+      if (keys[i] < keys[i + 1]) {
+        const int32_t k = keys[i];
+        keys[i] = keys[i + 1];
+        keys[i + 1] = k;
+        const Move m = moves[i];
+        moves[i] = moves[i + 1];
+        moves[i + 1] = m;
+        swapped = true;
+      }
+    }
+  }
+}
+
 int RootMoveCount(const SearchState& st) { return static_cast<int>(st.list_end[1] - st.list_end[0]); }
 
 int SelectMove(SearchState& st, int ply, int side) {
@@ -116,7 +116,7 @@ int SelectMove(SearchState& st, int ply, int side) {
         st.sort_keys[i] = CaptureKey(st, first[i], side, &good);
         if (good) ++ns.remaining;
       }
-      if (count > 1) SortByKey(first, st.sort_keys, count);
+      if (count > 1) SortMovesByKey(first, st.sort_keys, count);
       ns.next = first;
     }
       [[fallthrough]];
@@ -215,7 +215,7 @@ int SelectEvasion(SearchState& st, int ply, int side) {
         bool good = false;
         st.sort_keys[i] = CaptureKey(st, first[i], side, &good);
       }
-      if (count > 1) SortByKey(first, st.sort_keys, count);
+      if (count > 1) SortMovesByKey(first, st.sort_keys, count);
       ns.next = first;
     }
       [[fallthrough]];

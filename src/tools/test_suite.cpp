@@ -69,24 +69,6 @@ bool ReadProblemLine(FILE* file, char* line, int size) {
   return true;
 }
 
-int PieceOfLetter(char c) {
-  switch (c) {
-    case 'P': return PAWN;
-    case 'N': return KNIGHT;
-    case 'B': return BISHOP;
-    case 'R': return ROOK;
-    case 'Q': return QUEEN;
-    case 'K': return KING;
-    case 'p': return -PAWN;
-    case 'n': return -KNIGHT;
-    case 'b': return -BISHOP;
-    case 'r': return -ROOK;
-    case 'q': return -QUEEN;
-    case 'k': return -KING;
-    default: return 0;
-  }
-}
-
 // The board a placement text describes, read as the set-up reads it (ranks from 8 down,
 // "/" ends a rank, an unknown character ends the text). False when a rank overflows.
 bool PlacementOf(const char* text, int8_t* board) {
@@ -107,7 +89,7 @@ bool PlacementOf(const char* text, int8_t* board) {
       if (count > 8) return false;
       continue;
     }
-    int code = PieceOfLetter(c);
+    int code = PieceFromLetter(c);
     if (!code) break;
     if (++count > 8 || rank < 0) return false;
     board[SquareOf(rank, count - 1)] = static_cast<int8_t>(code);
