@@ -6,7 +6,7 @@
 # missing, a directory, truncated, binary, unwritable, a set-up that does not fit.
 source "$TOLVAK_TEST_DATA/shell/fixtures/b_lib.sh"
 
-cp "$fixtures"/b_game61.pgn "$fixtures"/b_fen.pgn "$fixtures"/b_part1.pgn "$fixtures"/b_part2.pgn \
+cp "$fixtures"/b_game61.pgn "$fixtures"/b_fen.pgn "$fixtures"/b_first_half.pgn "$fixtures"/b_second_half.pgn \
   "$fixtures"/b_problems.txt "$fixtures"/b_truncated.pgn "$fixtures"/b_garbage.pgn "$fixtures"/b_crlf.pgn "$fixtures"/b_two_games.pgn .
 mkdir subdir
 cp b_truncated.pgn truncated.before
