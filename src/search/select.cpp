@@ -15,6 +15,14 @@ namespace {
 constexpr int kTableMoveKey = -999999;
 constexpr int kMaxHistoryMoves = 4;  // phases 8 and 9 together
 
+// A killer is handed out when it is not the table move already tried and it can be
+// played here (killers come from sibling nodes, not from this position's generator).
+inline bool TakeKiller(SearchState& st, int ply, int side, Move killer) {
+  if (!killer || killer == st.table_move[ply] || !MoveIsPseudoLegal(st, ply, side, killer)) return false;
+  st.ply_move[ply] = killer;
+  return true;
+}
+
 // The move's exchange value when the mover is worth less than the victim (a sure gain),
 // else its static exchange score.
 inline int32_t CaptureKey(const SearchState& st, Move m, int side, bool* good) {
@@ -132,19 +140,11 @@ int SelectMove(SearchState& st, int ply, int side) {
       [[fallthrough]];
     case PHASE_KILLER_A:
       ns.phase = PHASE_KILLER_B;
-      if (st.first_killer[ply] && st.first_killer[ply] != st.table_move[ply] &&
-          MoveIsPseudoLegal(st, ply, side, st.first_killer[ply])) {
-        st.ply_move[ply] = st.first_killer[ply];
-        return PHASE_KILLER_A;
-      }
+      if (TakeKiller(st, ply, side, st.first_killer[ply])) return PHASE_KILLER_A;
       [[fallthrough]];
     case PHASE_KILLER_B:
       ns.phase = PHASE_GEN_QUIET;
-      if (st.second_killer[ply] && st.second_killer[ply] != st.table_move[ply] &&
-          MoveIsPseudoLegal(st, ply, side, st.second_killer[ply])) {
-        st.ply_move[ply] = st.second_killer[ply];
-        return PHASE_KILLER_B;
-      }
+      if (TakeKiller(st, ply, side, st.second_killer[ply])) return PHASE_KILLER_B;
       [[fallthrough]];
     case PHASE_GEN_QUIET:
       st.list_end[ply] = GenNonCaptures(st, ply, side, st.list_end[ply]);

@@ -17,20 +17,10 @@
 #include "shell/console.h"
 #include "shell/game_state.h"
 
+#include "support/run_line.h"
+
 namespace tolvak {
 namespace {
-
-struct Result {
-  int code;
-  std::string out;
-};
-
-Result RunLine(const std::string& line) {
-  std::snprintf(command_line_buffer, kLineSize, "%s", line.c_str());
-  testing::internal::CaptureStdout();
-  const int code = ExecuteCommand(search_state.pos);
-  return {code, testing::internal::GetCapturedStdout()};
-}
 
 class Interpreter : public testing::Test {
  protected:

@@ -11,24 +11,17 @@
 #define TOLVAK_FUZZ_REPLAY
 #include "../../fuzz/fuzz_shell.cpp"
 #include "search/search.h"
+#include "support/corpus.h"
 
 namespace tolvak {
 namespace {
 
 TEST(ShellFuzzCorpus, EveryCorpusFileRunsCleanly) {
-  const std::filesystem::path dir = std::filesystem::path(TOLVAK_TEST_DATA) / ".." / "fuzz" / "corpus" / "shell";
-  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().string());
+  const int files = ReplayCorpus("shell", [](const uint8_t* data, size_t size) {
     testing::internal::CaptureStdout();
-    EXPECT_EQ(FuzzShellInput(bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(FuzzShellInput(data, size), 0);
     testing::internal::GetCapturedStdout();
-    ++files;
-  }
+  });
   EXPECT_GT(files, 0);
   InitializeTables();
 }

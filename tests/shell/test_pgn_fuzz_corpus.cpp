@@ -9,22 +9,15 @@
 
 #define TOLVAK_FUZZ_REPLAY
 #include "../../fuzz/fuzz_pgn.cpp"
+#include "support/corpus.h"
 
 namespace tolvak {
 namespace {
 
 TEST(PgnFuzzCorpus, EveryCorpusFileRunsCleanly) {
-  const std::filesystem::path dir = std::filesystem::path(TOLVAK_TEST_DATA) / ".." / "fuzz" / "corpus" / "pgn";
-  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().string());
-    EXPECT_EQ(FuzzPgnInput(bytes.data(), bytes.size()), 0);
-    ++files;
-  }
+  const int files = ReplayCorpus("pgn", [](const uint8_t* data, size_t size) {
+    EXPECT_EQ(FuzzPgnInput(data, size), 0);
+  });
   EXPECT_GT(files, 0);
 }
 
