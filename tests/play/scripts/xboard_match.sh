@@ -17,4 +17,8 @@ out=${TOLVAK_BUILD:-/tmp}/artefacts/xboard-ci
 rm -rf "$out"
 mkdir -p "$out"
 here=$(cd "$(dirname "$0")/../../.." && pwd)
-exec "$here/scripts/xboard-match" -g 2 -tc 0:30 -mps 40 -opp "$opp" -o "$out" "$TOLVAK"
+# The sanitized engine runs several times slower: it gets twice the clock, so that the
+# test still checks the time keeping rather than the sanitizer's overhead.
+tc=0:30
+[ "${TOLVAK_SANITIZED:-0}" = 1 ] && tc=1:00
+exec "$here/scripts/xboard-match" -g 2 -tc "$tc" -mps 40 -opp "$opp" -o "$out" "$TOLVAK"
