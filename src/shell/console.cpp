@@ -550,12 +550,13 @@ int CommandBatch(Position&) {
 }
 
 int CommandAnsi(Position&) {
-  const int v = OnOff();
-  if (v < 0) {
+  // Only a missing word asks for the usage; another word leaves the flag alone.
+  if (nargs < 2) {
     ConsolePrint("usage:  ansi on|off\n");
-  } else {
-    ansi_highlighting = v == 1;
+    return 1;
   }
+  const int v = OnOff();
+  if (v >= 0) ansi_highlighting = v == 1;
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/output.h"
 #include "egtb/tb_files.h"
+#include "epd/epd_kit.h"
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/text_formats.h"
@@ -15,6 +16,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_files.h"
+#include "shell/game_loop.h"
 #include "shell/game_state.h"
 #include "shell/ponder.h"
 #include "shell/startup.h"
@@ -47,8 +49,9 @@ void RecordPositionForSideToMove(SearchState& st) {
   st.rep_list[s][count++] = st.pos.hash_key;
 }
 
-// "reset n": the game as it stood at move n with the current side to move.
-void ResetToMove(int n) {
+// "reset n": the game as it stood at move n with the current side to move. `report`
+// prints the moves left to the time control, as the command does.
+void ResetToMove(int n, bool report = true) {
   ClearPredictions();
   last_mate_score = 0;
   game_over = false;
@@ -69,7 +72,7 @@ void ResetToMove(int n) {
   if (move_number > tc_moves && tc_secondary_moves > 0) {
     while (moves_to_control < 1) moves_to_control += tc_secondary_moves;
   }
-  PrintMessage(kMsgAlways, "NOTICE: %d moves to next time control\n", moves_to_control);
+  if (report) PrintMessage(kMsgAlways, "NOTICE: %d moves to next time control\n", moves_to_control);
 }
 
 // Exchanges the contents of two squares, optionally turning both men to the other colour.
@@ -242,9 +245,11 @@ int CommandForce(Position&) {
     return 1;
   }
   if (InputIsConsole()) ConsolePrint("illegal move.\n");
-  // Back to the game as it was, so that the position matches the record again.
+  // Back to the game as it was, so that the position matches the record again (left
+  // one half-move back, the side that made it would move twice). Silently: nothing
+  // about the game has changed.
   side_to_move = s;
-  ResetToMove(m);
+  ResetToMove(m, false);
   return 1;
 }
 
@@ -328,9 +333,9 @@ int CommandHistory(Position&) {
 }
 
 int CommandHint(Position&) {
-  // "none" is what pondering leaves when it predicts nothing; a front end would take
-  // it for a move, so only a real prediction is shown.
-  if (hint_text[0] == '\0' || std::strcmp(hint_text, "none") == 0) return 1;
+  // "none" is what pondering leaves when it predicts nothing. A front end would report
+  // it as an illegal hint move, so towards one only a real prediction is shown.
+  if (hint_text[0] == '\0' || (xboard_mode && std::strcmp(hint_text, "none") == 0)) return 1;
   ConsolePrint("Hint: %s\n", hint_text);
   return 1;
 }
@@ -398,10 +403,15 @@ int CommandResult(Position&) {
     return 1;
   }
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, word);
+  // A lost game is remembered so that the line that led to it is avoided next time.
+  const bool lost = std::strcmp(word, program_plays_white ? "0-1" : "1-0") == 0;
+  if (lost && game_learning_hooks.learn_result) game_learning_hooks.learn_result(program_plays_white);
   return 1;
 }
 
 int CommandEnd(Position&) {
+  if (moves_since_book > 0 && game_learning_hooks.learn_book)
+    game_learning_hooks.learn_book(program_plays_white, last_iteration_score, 0);
   PrintMessage(kMsgAlways, "execution complete.\n");
   std::fflush(stdout);
   FILE** files[] = {&book_file, &books_file, &book_learn_file, &position_file, &position_learn_file,
@@ -410,7 +420,7 @@ int CommandEnd(Position&) {
     if (*f != nullptr) std::fclose(*f);
     *f = nullptr;
   }
-  CloseTablebaseFiles();
+  KitShutdown();  // closes the tablebase files too
   std::exit(0);
 }
 

@@ -13,6 +13,8 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "egtb/tb_files.h"
+#include "epd/epd_kit.h"
 #include "eval/eval.h"
 #include "search/draw.h"
 #include "search/hash.h"
@@ -21,6 +23,7 @@
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/game_loop.h"
 #include "shell/game_state.h"
 
 namespace tolvak {
@@ -202,6 +205,20 @@ void OpenLogFiles(bool continue_game) {
 
 void EndOnTermination(int) { _exit(0); }
 
+// The EPD kit: its revision line, its own start position, the current game, and the
+// count of the tablebase files in the tablebase directory. Written directly, as all
+// of the kit's output.
+void StartEpdKit() {
+  std::printf("EPD Kit revision date: 1996.04.21\n");
+  KitStartup();
+  KitNewGame();
+  SetTablebasePath(tb_path);
+  char message[192];
+  TablebaseFilesMessage(CountTablebaseFiles(), message, sizeof message);
+  std::fputs(message, stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int FindFreeLogNumber(const char* dir) {
@@ -239,6 +256,7 @@ void InstallSignalHandlers() {
 void StartUp(bool continue_game) {
   InitializeTables();
   ResetToStartPosition(search_state);
+  StartEpdKit();
   OpenBookFiles();
   OpenLearningFiles();
   OpenLogFiles(continue_game);
@@ -254,11 +272,11 @@ void BeginNewGame(bool save_only) {
              resign_count_limit, draw_count_limit, learning_flags, accept_draws};
     return;
   }
-  if (ics_mode) {
-    ConsolePrint("*whisper Hello from Tolvak v%s !\n", kVersion);
-  } else if (xboard_mode) {
-    ConsolePrint("kibitz Hello from Tolvak v%s!\n", kVersion);
-  }
+  // The game just ended teaches the book once more, now that its outcome is known.
+  if ((learning_flags & kLearnBook) && moves_since_book > 0 && game_learning_hooks.learn_book)
+    game_learning_hooks.learn_book(program_plays_white, last_iteration_score, 0);
+  if (ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s !\n", kVersion);
+  if (xboard_mode) ConsolePrint("kibitz Hello from Tolvak v%s!\n", kVersion);
   game_over = false;
   moves_since_book = 0;
   ponder_move = 0;

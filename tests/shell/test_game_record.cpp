@@ -15,7 +15,9 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_files.h"
+#include "shell/game_loop.h"
 #include "shell/game_state.h"
+#include "shell/ponder.h"
 
 namespace tolvak {
 namespace {
@@ -205,7 +207,8 @@ TEST_F(GameRecord, ForceReplacesTheLastHalfMove) {
   testing::internal::CaptureStdout();
   Run(CommandForce, "force Qh5");  // not legal for Black in place of c5
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("illegal move.\n"), std::string::npos);
+  // The take-back reports the clock once; putting the game back says nothing more.
+  EXPECT_EQ(out, "NOTICE: 60 moves to next time control\nillegal move.\n");
   EXPECT_EQ(Record(1), "c5");
   EXPECT_EQ(move_number, 2);
   EXPECT_EQ(side_to_move, kWhite);
@@ -249,6 +252,45 @@ TEST_F(GameRecord, MoveNumberAndResultCommands) {
     Run(CommandResult, c.line);
     EXPECT_STREQ(pgn_tags.result, c.result) << c.line;
   }
+}
+
+// A lost game (by the program's colour) goes to result learning; a won, drawn or
+// unknown one does not.
+TEST_F(GameRecord, ResultLearnsOnlyFromALoss) {
+  static int learned_side = -1;
+  game_learning_hooks.learn_result = [](int side) { learned_side = side; };
+  struct Case {
+    int program_white;
+    const char* line;
+    int learned_side;  // -1: not called
+  } cases[] = {{1, "result 0-1", 1},     {1, "result 1-0", -1}, {0, "result 1-0", 0},
+               {0, "result 0-1", -1},    {1, "result 1/2-1/2", -1}, {0, "result 1/2-1/2", -1},
+               {0, "result 1-0-1", -1},  {1, "result", -1}};
+  for (const Case& c : cases) {
+    learned_side = -1;
+    program_plays_white = c.program_white;
+    Run(CommandResult, c.line);
+    EXPECT_EQ(learned_side, c.learned_side) << c.line << " program white " << c.program_white;
+  }
+  game_learning_hooks.learn_result = nullptr;
+}
+
+// "hint" shows the pondered move's text; the "none" of no prediction is shown at the
+// console but not to a front end, which would take it for an illegal hint move.
+TEST_F(GameRecord, HintShowsThePredictionText) {
+  struct Case {
+    const char* text;
+    bool xboard;
+    const char* out;
+  } cases[] = {{"none", false, "Hint: none\n"}, {"none", true, ""},        {"Nf3", false, "Hint: Nf3\n"},
+               {"exd8=Q+", true, "Hint: exd8=Q+\n"}, {"", false, ""}};
+  for (const Case& c : cases) {
+    std::snprintf(hint_text, sizeof hint_text, "%s", c.text);
+    xboard_mode = c.xboard;
+    EXPECT_EQ(Captured(CommandHint, "hint"), c.out) << c.text << " " << c.xboard;
+  }
+  xboard_mode = false;
+  std::snprintf(hint_text, sizeof hint_text, "none");
 }
 
 // Move numbers far past the game neither overflow nor make the file or the listings huge.

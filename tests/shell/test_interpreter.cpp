@@ -533,21 +533,38 @@ TEST_F(Interpreter, PathCommands) {
   std::memcpy(book_path, saved, sizeof saved);
 }
 
+// "on"/"off" set the switch; "batch" and "alarm" answer anything else with their usage,
+// "ansi" only a missing word, and a wrong word leaves every switch as it was.
 TEST_F(Interpreter, BatchAnsiAlarm) {
-  RunLine("batch on");
-  EXPECT_TRUE(batch_mode);
-  RunLine("batch off");
-  EXPECT_FALSE(batch_mode);
-  RunLine("ansi off");
-  EXPECT_FALSE(ansi_highlighting);
-  EXPECT_EQ(RunLine("ansi").out, "usage:  ansi on|off\n");
-  EXPECT_FALSE(ansi_highlighting);
-  RunLine("ansi on");
-  EXPECT_TRUE(ansi_highlighting);
-  RunLine("alarm off");
-  EXPECT_EQ(alarm_character, 0);
-  RunLine("alarm on");
-  EXPECT_EQ(alarm_character, 7);
+  struct Case {
+    const char* line;
+    bool batch, ansi;
+    int alarm;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"batch on", true, true, 7, ""},
+      {"batch x", true, true, 7, "usage:  batch on|off\n"},
+      {"batch", true, true, 7, "usage:  batch on|off\n"},
+      {"batch off", false, true, 7, ""},
+      {"ansi off", false, false, 7, ""},
+      {"ansi", false, false, 7, "usage:  ansi on|off\n"},
+      {"ansi x", false, false, 7, ""},
+      {"ansi ON", false, false, 7, ""},
+      {"ansi on", false, true, 7, ""},
+      {"alarm off", false, true, 0, ""},
+      {"alarm x", false, true, 0, "usage:  alarm on|off\n"},
+      {"alarm", false, true, 0, "usage:  alarm on|off\n"},
+      {"alarm on", false, true, 7, ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunLine(c.line);
+    EXPECT_EQ(r.code, 1) << c.line;
+    EXPECT_EQ(r.out, c.reply) << c.line;
+    EXPECT_EQ(batch_mode, c.batch) << c.line;
+    EXPECT_EQ(ansi_highlighting, c.ansi) << c.line;
+    EXPECT_EQ(alarm_character, c.alarm) << c.line;
+  }
 }
 
 TEST_F(Interpreter, InputFileErrors) {

@@ -15,6 +15,7 @@
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/console.h"
+#include "shell/game_loop.h"
 #include "shell/game_state.h"
 #include "shell/startup.h"
 
@@ -142,6 +143,53 @@ TEST_F(ScratchDir, NewGameMovesOnWithoutOverwritingAnExistingLog) {
   EXPECT_EQ(Read("game.003"), "");
   learning_flags = 7;
   whisper_level = 0;
+}
+
+// A new game greets a chess server and a front end, each in its own form (both when
+// both modes are on), and hands the finished game to book learning once more when
+// the program has left its book and book learning is on.
+TEST_F(ScratchDir, NewGameGreetsAndTeachesTheBookOnce) {
+  InitializeTables();
+  std::snprintf(log_path, sizeof log_path, "%s", dir_.c_str());
+  static int learned = 0;
+  static int learned_depth = -1;
+  learned = 0;
+  game_learning_hooks.learn_book = [](int, int, int depth) {
+    learned++;
+    learned_depth = depth;
+  };
+  struct Case {
+    bool ics, xboard;
+    int flags, moves_out_of_book;
+    const char* greeting;
+    int learned;
+  };
+  const Case cases[] = {
+      {false, false, 7, 3, "", 1},
+      {true, false, 7, 0, "*whisper Hello from Tolvak v15.20 !\n", 0},
+      {false, true, 6, 3, "kibitz Hello from Tolvak v15.20!\n", 0},
+      {true, true, 1, 1, "*whisper Hello from Tolvak v15.20 !\nkibitz Hello from Tolvak v15.20!\n", 1},
+  };
+  for (const Case& c : cases) {
+    ics_mode = c.ics;
+    xboard_mode = c.xboard;
+    learning_flags = c.flags;
+    BeginNewGame(true);
+    moves_since_book = c.moves_out_of_book;
+    learned = 0;
+    testing::internal::CaptureStdout();
+    BeginNewGame(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.greeting) << c.ics << c.xboard;
+    EXPECT_EQ(learned, c.learned) << c.flags << " " << c.moves_out_of_book;
+    if (c.learned) {
+      EXPECT_EQ(learned_depth, 0);
+    }
+    EXPECT_EQ(moves_since_book, 0);
+  }
+  ics_mode = xboard_mode = false;
+  game_learning_hooks.learn_book = nullptr;
+  learning_flags = 7;
+  BeginNewGame(true);
 }
 
 }  // namespace
