@@ -211,11 +211,11 @@ void InitTablebaseIds() {
 }
 
 int FindTablebase(const int counts[2][6], bool* reversed) {
-  for (int s = 0; s < 2; ++s) {
-    if (counts[s][kKitKing] != 1) return -1;
+  // The signature holds three bits a count (kings are not in it); a larger count
+  // would spill into the next field and name some other distribution.
+  for (int s = 0; s < 2; ++s)
     for (int t = kKitPawn; t <= kKitQueen; ++t)
       if (counts[s][t] < 0 || counts[s][t] > 7) return -1;
-  }
   uint32_t sig = Signature(counts, 0);
   for (int id = 0; id < kTablebaseCount; ++id) {
     if (tb_descriptors[id].signature == sig) {
@@ -274,6 +274,9 @@ bool TablebaseLocate(const int16_t board[64], int active, int* id_out, int* colo
     if (c < 0 || c > 11) return false;
     ++counts[KitCodeColour(c)][KitCodeType(c)];
   }
+  // The tables hold positions with one king a side; men are assigned to squares by
+  // their codes, so any other board would be read at a wrong index.
+  if (counts[0][kKitKing] != 1 || counts[1][kKitKing] != 1) return false;
   bool reversed = false;
   int id = FindTablebase(counts, &reversed);
   if (id < 0) return false;

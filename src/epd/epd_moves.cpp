@@ -197,7 +197,9 @@ void EPDGeneratePL() {
           int nf = f + df;
           if (nf < 0 || nf > 7) continue;
           int to = 8 * nr + nf;
-          if (to == p.ep_square && p.board[to] == kKitEmpty)
+          // The pawn taken must be there: a record may name any square, and taking
+          // back a capture of a missing pawn would leave one on the board.
+          if (to == p.ep_square && p.board[to] == kKitEmpty && p.board[8 * r + nf] == KitCode(them, kKitPawn))
             AddMove(sq, to, code, KitCode(them, kKitPawn), kSpecialEnPassant);
         }
         break;

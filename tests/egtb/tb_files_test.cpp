@@ -58,6 +58,55 @@ TEST_F(TbFiles, DescriptorTable) {
   EXPECT_EQ(krpk.flags, 0x01 | 0x02 | 0x20);
 }
 
+// Every distribution is found from its own counts, and with the colours exchanged by
+// the reversed signature (the symmetric ones stay direct). Kings are not part of the
+// signature; a count beyond three bits names nothing.
+TEST_F(TbFiles, FindTablebaseBySignature) {
+  for (int id = 0; id < kTablebaseCount; ++id) {
+    const TablebaseDescriptor& d = tb_descriptors[id];
+    int counts[2][6], swapped[2][6];
+    std::memcpy(counts, d.type_count, sizeof counts);
+    for (int t = 0; t < 6; ++t) {
+      swapped[0][t] = counts[1][t];
+      swapped[1][t] = counts[0][t];
+    }
+    bool reversed = true;
+    EXPECT_EQ(FindTablebase(counts, &reversed), id) << d.name;
+    EXPECT_FALSE(reversed) << d.name;
+    const bool symmetric = d.signature == d.reversed_signature;
+    EXPECT_EQ(FindTablebase(swapped, &reversed), id) << d.name;
+    EXPECT_EQ(reversed, !symmetric) << d.name;
+    counts[0][kKitKing] = counts[1][kKitKing] = 0;
+    EXPECT_EQ(FindTablebase(counts, &reversed), id) << d.name << " without kings";
+  }
+  struct Case {
+    int counts[2][6];
+    const char* name;  // nullptr: none
+  } cases[] = {
+      {{{0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}}, "KK"},
+      {{{0, 0, 0, 1, 0, 1}, {0, 0, 0, 0, 1, 1}}, "KQKR"},
+      {{{1, 0, 0, 1, 0, 1}, {0, 0, 0, 1, 0, 1}}, "KRPKR"},
+      {{{0, 0, 0, 1, 0, 1}, {1, 0, 0, 1, 0, 1}}, "KRPKR"},
+      {{{0, 1, 1, 0, 1, 1}, {0, 0, 0, 0, 0, 1}}, "KQBNK"},
+      {{{0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 1, 1}}, "KQNK"},
+      {{{0, 1, 1, 0, 1, 1}, {1, 0, 0, 0, 0, 1}}, nullptr},  // six men
+      {{{0, 0, 0, 0, 0, 1}, {0, 0, 1, 1, 0, 1}}, "KRBK"},
+      {{{0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}}, "KK"},
+      {{{0, 8, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}}, nullptr},  // 8 knights would read as a pawn
+      {{{0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 8, 1}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    bool reversed;
+    int id = FindTablebase(c.counts, &reversed);
+    if (c.name == nullptr) {
+      EXPECT_EQ(id, -1);
+    } else {
+      ASSERT_GE(id, 0) << c.name;
+      EXPECT_STREQ(tb_descriptors[id].name, c.name);
+    }
+  }
+}
+
 TEST_F(TbFiles, IdentificationWithColourReversal) {
   struct Case {
     std::vector<std::pair<int, int>> men;

@@ -111,6 +111,32 @@ TEST_F(KitTest, ExecutionUpdatesRightsClockAndEnPassant) {
   EXPECT_EQ(KitEncoded(), "4k3/8/8/8/8/8/8/4K3 w KQ -");
 }
 
+// An en-passant capture needs the pawn it takes; a record may name the square without
+// one, and counting or listing moves must leave the board as it was.
+TEST_F(KitTest, EnPassantOnlyTakesAPawnThatIsThere) {
+  struct Case {
+    const char* fen;
+    bool capture;  // an en-passant move is generated
+  } cases[] = {
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", true},
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e3", true},
+      {"4k3/8/8/4P3/8/8/8/4K3 w - d6", false},   // nothing on d5
+      {"4k3/8/8/3NP3/8/8/8/4K3 w - d6", false},  // a knight, not a pawn
+      {"4k3/8/8/3PP3/8/8/8/4K3 w - d6", false},  // the mover's own pawn
+      {"4k3/8/8/3bP3/8/8/8/4K3 w - d6", false},  // an enemy bishop
+      {"4k3/8/8/8/3p4/8/8/4K3 b - e3", false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(LoadKit(c.fen)) << c.fen;
+    const std::string before = KitEncoded();
+    bool ep = false;
+    for (int i = 0; i < kit_list_count; ++i) ep |= KitCurrentList()[i].special == kSpecialEnPassant;
+    EXPECT_EQ(ep, c.capture) << c.fen;
+    CountKitPositions(3);
+    EXPECT_EQ(KitEncoded(), before) << c.fen;
+  }
+}
+
 TEST_F(KitTest, SanDisambiguation) {
   struct Case {
     const char* fen;
