@@ -19,6 +19,15 @@ int NotAvailableYet() {
 }  // namespace
 
 int CommandBook(Position&) { return NotAvailableYet(); }
-int CommandImport(Position&) { return NotAvailableYet(); }
+int CommandImport(Position&) {
+  // The file name may hold "/": split again without it.
+  SplitArguments(command_line_buffer, " \t;=");
+  if (nargs < 2) {
+    std::printf("usage:  import <filename> [clear]\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  return NotAvailableYet();
+}
 
 }  // namespace tolvak

@@ -117,6 +117,8 @@ TEST_F(Interpreter, AbbreviationsFollowTheTableOrder) {
       {"hashp", "pawn hash table memory = "},
       {"inf", "Tolvak version 15.20\n"},
       {"in", "usage:  input <filename>\n"},
+      {"im", "usage:  import <filename> [clear]\n"},
+      {"import=", "usage:  import <filename> [clear]\n"},
       {"lev", "usage:  level <nmoves> <stime> <inc>\n"},
       {"no", "usage:  noise <n>\n"},
       {"se", "usage:  search <move>\n"},
