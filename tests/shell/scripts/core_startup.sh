@@ -33,4 +33,20 @@ run_in "$dir" "$SCRATCH/late.txt"
 expect_clean_exit "$dir" "tbpath typed later"
 expect_contains "$dir/out.txt" "No tablebase files found in the ./TB directory." "no files"
 expect_contains "$dir/out.txt" "ERROR -- this must be used on command line only" "tbpath typed later"
+
+# Every number from 1 to 299 taken: log.299 and game.299 are started afresh, and the
+# next game moves on to number 301 without touching any earlier log.
+dir=$(new_dir full)
+for n in $(seq 1 299); do printf 'old %d\n' "$n" >"$dir/$(printf 'log.%03d' "$n")"; done
+printf 'stale\n' >"$dir/game.299"
+printf 'sd 3\nnew\nsd 4\nquit\n' >"$SCRATCH/full.txt"
+run_in "$dir" "$SCRATCH/full.txt"
+expect_clean_exit "$dir" "all numbers taken"
+grep -q -F "old 299" "$dir/log.299" && fail "log.299 was not started afresh"
+grep -q -F "search depth set to 3." "$dir/log.299" || fail "the first game did not log into log.299"
+[ ! -s "$dir/game.299" ] || fail "game.299 was not started afresh"
+grep -q -F "search depth set to 4." "$dir/log.301" || fail "the new game did not move on to log.301"
+[ -f "$dir/game.301" ] || fail "the new game has no game.301"
+[ "$(cat "$dir/log.298")" = "old 298" ] || fail "log.298 was touched"
+[ ! -e "$dir/log.300" ] || fail "log.300 was opened"
 echo "PASS"
