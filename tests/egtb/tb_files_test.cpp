@@ -283,9 +283,22 @@ TEST_F(TbFiles, FileCacheAndBadFiles) {
 
 void InitBadName() { EPDTBInitTBID(0, "KXK"); }
 
+// A man of a kind the index does not know, through either index routine.
+void IndexBadKind(bool invert) {
+  KitStartup();
+  TablebaseDescriptor d = tb_descriptors[FindTablebaseByName("KRK")];
+  d.kind[0][1] = 16;
+  int sq[2][4] = {{4, 0, -1, -1}, {60, -1, -1, -1}};
+  if (invert) EPDTBGenInvertIndex(d, sq); else EPDTBGenIndex(d, sq);
+}
+
 TEST(TbFilesDeathTest, BadDescriptorNameIsASwitchFault) {
   EXPECT_EXIT(InitBadName(), ::testing::ExitedWithCode(1),
               "Switch fault detected\\.\nEPD Fatal error: EPDTBInitTBID\\.");
+  EXPECT_EXIT(IndexBadKind(false), ::testing::ExitedWithCode(1),
+              "Switch fault detected\\.\nEPD Fatal error: EPDTBGenIndex\\.");
+  EXPECT_EXIT(IndexBadKind(true), ::testing::ExitedWithCode(1),
+              "Switch fault detected\\.\nEPD Fatal error: EPDTBGenInvertIndex\\.");
 }
 
 }  // namespace
