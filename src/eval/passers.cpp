@@ -149,8 +149,9 @@ Runner FastestRunner(const Position& pos, uint8_t files, int side) {
     const bool double_step = C == kWhite ? Rank(p) == 1 : Rank(p) == 6;
     const int queening = SquareOf(C == kWhite ? 7 : 0, f);
     const int needed = to_go - (double_step ? 1 : 0);
-    // The defender to move catches from one step further away.
-    const int reach = needed - (side == C ? 1 : 0);
+    // Rule of the square: with the pawn to move the king must already stand within
+    // `needed` steps of the queening square; to move itself, it may be one step further.
+    const int reach = needed + (side == C ? 0 : 1);
     if (Distance(enemy_king, queening) <= reach) continue;
     int moves = needed;
     if (kMasks.file_ahead[C][p] & Sq(own_king)) {

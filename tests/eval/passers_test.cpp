@@ -64,6 +64,18 @@ TEST(EvaluatePawnRaces, KingAndPawnEndingsAndRunners) {
       // One runner: 600 + 10 per move to queen.
       {"8/8/8/P7/8/8/8/4K2k b - -", 630, "white runner outside the square"},
       {"8/8/3k4/P7/8/8/8/4K3 b - -", 0, "black king inside the square"},
+      // The rule of the square, worked by hand: a5 queens in 3 moves; with the pawn to
+      // move the king must be within 3 steps of a8, to move itself within 4.
+      {"8/8/3k4/P7/8/8/8/4K3 w - -", 0, "pawn to move, king on the edge of the square"},
+      {"8/8/4k3/P7/8/8/8/4K3 w - -", 630, "pawn to move, king one step outside"},
+      {"8/8/4k3/P7/8/8/8/4K3 b - -", 0, "defender to move steps into the square"},
+      {"8/8/5k2/P7/8/8/8/4K3 b - -", 630, "defender to move, two steps outside"},
+      // a2 queens in 5 moves with the double step.
+      {"8/5k2/8/8/8/8/P7/7K w - -", 0, "double step, king within 5 of a8"},
+      {"8/6k1/8/8/8/8/P7/7K w - -", 650, "double step, king 6 from a8"},
+      // h4 queens in 3: the white king on d3 is 4 from h1.
+      {"8/8/8/8/7p/3K4/8/k7 b - -", -630, "black runner, pawn to move"},
+      {"8/8/8/8/7p/3K4/8/k7 w - -", 0, "black runner, defender to move"},
       // Both queen on the same move: White's queen checks on the eighth.
       {"7k/8/8/P7/7p/8/8/K7 w - -", 630, "new queen checks"},
       {"8/8/8/P7/7p/8/8/K5k1 w - -", 0, "new queen neither checks nor wins h1"},

@@ -45,7 +45,7 @@ constexpr int kSignatureDepth = 6;
 // Summed node count of the bench positions at kSignatureDepth with fresh 6 MB tables.
 // Any change to move ordering, pruning, extensions or the evaluation changes it; update
 // it only on purpose and say why in the commit.
-constexpr uint64_t kBenchSignature = 376430;
+constexpr uint64_t kBenchSignature = 376279;
 
 class DriverTest : public ::testing::Test {
  protected:
