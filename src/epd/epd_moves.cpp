@@ -441,7 +441,7 @@ bool KitInsufficientMaterial() {
   int minors[2] = {0, 0}, others[2] = {0, 0};
   for (int sq = 0; sq < 64; ++sq) {
     int c = kit_position.board[sq];
-    if (c == kKitEmpty) continue;
+    if (c < 0 || c > 11) continue;  // empty, or no man the kit knows
     int t = KitCodeType(c);
     if (t == kKitKing) continue;
     if (t == kKitKnight || t == kKitBishop) ++minors[KitCodeColour(c)]; else ++others[KitCodeColour(c)];

@@ -246,6 +246,25 @@ TEST_F(KitTest, PositionTests) {
   }
 }
 
+// A board code outside the kit's men (a record's nibble can hold 13-15) counts as no
+// man: the position is illegal, holds no mating material, and nothing reads past the
+// per-colour counts.
+TEST_F(KitTest, UnknownBoardCodesAreNoMen) {
+  for (int code : {13, 14, 15}) {
+    int16_t board[64];
+    for (auto& b : board) b = kKitEmpty;
+    board[4] = KitCode(kKitWhite, kKitKing);
+    board[60] = KitCode(kKitBlack, kKitKing);
+    board[27] = static_cast<int16_t>(code);
+    KitSetPosition(board, kKitWhite, 0, -1, 0, 1);
+    EXPECT_FALSE(KitPositionLegal()) << code;
+    EXPECT_TRUE(KitInsufficientMaterial()) << code;
+    GenerateKitMoves();
+    EXPECT_EQ(kit_list_count, 5) << code;
+    EXPECT_EQ(KitEncoded(), "4k3/8/8/8/8/8/8/4K3 w - -") << code;
+  }
+}
+
 TEST_F(KitTest, MateInOneAndSortBySan) {
   ASSERT_TRUE(LoadKit("7k/8/6K1/8/8/8/8/R7 w - -"));
   const KitMove* mate = KitMateInOne();
