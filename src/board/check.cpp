@@ -175,7 +175,16 @@ int Verify(const SearchState& st, int ply, bool report) {
       }
     }
   }
-  for (int side = 0; side < 2; ++side) {
+  // The kings last, White first: each king field's square holds that king.
+  for (int side = kWhite; side >= kBlack && kings_valid; --side) {
+    const int code = side == kWhite ? KING : -KING;
+    const int stored = side == kWhite ? p.white_king : p.black_king;
+    if (board[stored] != code) {
+      ++c.errors;
+      if (report) PrintMessage(kMsgGeneral, "ERROR!  board[%d]=%d, should be %d\n", stored, board[stored], code);
+    }
+  }
+  for (int side = kWhite; side >= kBlack; --side) {
     const int code = side == kWhite ? KING : -KING;
     const int stored = side == kWhite ? p.white_king : p.black_king;
     int found = -1;

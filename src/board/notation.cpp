@@ -19,6 +19,7 @@ struct Constraints {
   int promote = kFree;
   bool must_capture = false;
   bool must_check = false;
+  bool queen_if_promotion = false;  // auto232: any promotion is taken as a queen
 };
 
 // P/p, N/n, K/k, B/b, R/r, Q/q; 0 for anything else.
@@ -99,6 +100,7 @@ bool Fits(Move m, const Constraints& c) {
   if (c.to_file != kFree && File(MoveTo(m)) != c.to_file) return false;
   if (c.to_rank != kFree && Rank(MoveTo(m)) != c.to_rank) return false;
   if (c.promote != kFree && MovePromote(m) != c.promote) return false;
+  if (c.queen_if_promotion && MovePromote(m) != 0 && MovePromote(m) != QUEEN) return false;
   if (c.must_capture && !MoveCaptured(m)) return false;
   return true;
 }
@@ -144,6 +146,11 @@ Move ParseCoordinateMove(SearchState& st, const char* text, int ply, int side, b
   c.from_rank = text[1] - '1';
   c.to_file = text[2] - 'a';
   c.to_rank = text[3] - '1';
+  if (auto232_mode) {
+    // The letter is ignored: a7a8, a7a8n and a7a8q all promote to a queen.
+    c.queen_if_promotion = true;
+    return Select(st, text, ply, side, quiet, use_kept_list, c);
+  }
   c.promote = 0;
   char letter = text[4];
   if (letter == '=') letter = text[5];
@@ -152,7 +159,6 @@ Move ParseCoordinateMove(SearchState& st, const char* text, int ply, int side, b
     c.promote = PieceLetter(letter);
     if (!c.promote) return Unrecognizable(text, quiet);
   }
-  if (auto232_mode && c.promote) c.promote = QUEEN;
   return Select(st, text, ply, side, quiet, use_kept_list, c);
 }
 

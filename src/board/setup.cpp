@@ -179,18 +179,19 @@ void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
     if (sq >= 0) {
       ep = sq;
     } else {
-      bool bad = false;
-      // Repeated letters do not add up: "KK" still means the king side only.
+      // Repeated letters do not add up: "KK" still means the king side only. Each
+      // stray character is reported, unless the field starts with "-".
       for (const char* c = castling; *c; ++c) {
         switch (*c) {
           case 'K': castle_white |= 1; break;
           case 'Q': castle_white |= 2; break;
           case 'k': castle_black |= 1; break;
           case 'q': castle_black |= 2; break;
-          default: bad = true; break;
+          default:
+            if (castling[0] != '-') ConsolePrint("castling status is bad.\n");
+            break;
         }
       }
-      if (bad && castling[0] != '-') ConsolePrint("castling status is bad.\n");
     }
   }
   const char* ep_text = Arg(nargs, args, 3);

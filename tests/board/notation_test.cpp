@@ -169,8 +169,13 @@ TEST(Notation, LongOutput) {
 TEST(Notation, Auto232TakesEveryPromotionAsAQueen) {
   testing::SetUp(kPromo);
   auto232_mode = true;
-  EXPECT_EQ(ParseMove(st, "a7a8n", 0, kWhite, true), MakeMove(A7, A8, PAWN, 0, QUEEN));
+  const Move queen = MakeMove(A7, A8, PAWN, 0, QUEEN);
+  for (const char* text : {"a7a8n", "a7a8", "a7a8q", "a7a8=r"}) EXPECT_EQ(ParseMove(st, text, 0, kWhite, true), queen) << text;
+  EXPECT_EQ(ParseMove(st, "a7b8b", 0, kWhite, true), MakeMove(A7, B8, PAWN, ROOK, QUEEN));
+  // The letter is ignored on other moves too.
+  EXPECT_EQ(ParseMove(st, "e1d1q", 0, kWhite, true), MakeMove(E1, D1, KING));
   auto232_mode = false;
+  EXPECT_EQ(ParseMove(st, "a7a8", 0, kWhite, true), 0u);
 }
 
 TEST(Notation, ArbitraryTextNeverCorruptsThePosition) {
