@@ -52,9 +52,10 @@ char* KitMoveToSanStyled(const KitMove& m, const SanStyle& st, char* out) {
     if (type == kKitPawn && capture) put_file = true;
     if (put_file) b.Put(FileLetter(m.from));
     if (put_rank) b.Put(RankDigit(m.from));
+    // The non-capture mark takes the place of the capture mark, origin shown or not.
     if (capture) {
       b.Put(kCaptureMarks[st.capture]);
-    } else if (st.non_capture == 1 && (put_file || put_rank)) {
+    } else if (st.non_capture == 1) {
       b.Put('-');
     }
     b.Put(FileLetter(m.to));
