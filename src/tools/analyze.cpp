@@ -11,6 +11,8 @@
 #include "search/draw.h"
 #include "search/hooks.h"
 #include "search/search.h"
+#include "search/text_formats.h"
+#include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_files.h"
@@ -36,39 +38,69 @@ int RunCommandLine(Position& pos, const char* line) {
   return ExecuteCommand(pos);
 }
 
-// The input handler installed by the game loop, called through AnalysisInput.
+// The input handler installed by the game loop; it is put back when the mode ends.
 void (*game_input_handler)(SearchState& st, int ply) = nullptr;
 
-// The analysis search is a pondering search for the clock (it never stops on time), but
-// to the input handler it must look like a search the interpreter protects (commands
-// that change the position are refused and so end it) and not like a ponder search
-// waiting for a predicted move: there is none, and every line that is no command has
-// to come back to this loop as the pending line.
-void AnalysisInput(SearchState& st, int ply) {
-  pondering = false;
-  thinking = true;
-  game_input_handler(st, ply);
-  // The handler notices a front end that hung up, but not the end of a file given as
-  // standard input; without this the analysis of such a run would never end.
-  if (!search_aborted && InputAvailable()) {
-    const bool from_console = InputIsConsole();
-    if (!FillPendingInput()) {
-      if (from_console) {
-        command_line_buffer[0] = '\0';
-        search_aborted = true;
-        input_pending_for_main_loop = true;
-      }
-    } else {
-      char line[kLineSize];
-      if (ReadInputLine(false, line) > 0) {
-        std::snprintf(command_line_buffer, sizeof command_line_buffer, "%s", line);
-        search_aborted = true;
-        input_pending_for_main_loop = true;
-      }
-    }
+// The "." report: a front end's stat01 line, or time, nodes and the search path.
+void ShowAnalysisState(SearchState& st, int ply) {
+  const int elapsed = ReadClock(clock_kind) - search_start;
+  if (xboard_mode) {
+    const int total = RootMoveCount(st);
+    int left = 0;
+    for (int i = 0; i < total && i < ROOT_LIST_SIZE; ++i)
+      if (!st.root_move_searched[i]) ++left;
+    std::printf("stat01: %d %u %d %d %d\n", elapsed, st.node_count, current_iteration, left, total);
+    std::fflush(stdout);
+    return;
   }
-  thinking = false;
-  pondering = true;
+  PrintMessage(kMsgAlways, "time:%s ", TimeText(elapsed));
+  PrintMessage(kMsgAlways, "nodes:%u\n", st.node_count);
+  ShowSearchProgress(st, ply);
+}
+
+// Input during the analysis search. Any line ends the search and is left in the
+// command line buffer for the analyze loop, which runs it (so a command is run once,
+// by the loop, and the analysis restarts after it); only an empty line, ".", "mn" and
+// "?" are answered on the spot, as during any other search.
+void AnalysisInput(SearchState& st, int ply) {
+  if (search_aborted) return;
+  for (;;) {
+    const bool from_console = InputIsConsole();
+    if (ReadInputLine(false, command_line_buffer) != 1) {
+      // Input that polls as ready yet yields no line has ended (a closed pipe, the end
+      // of a file given as standard input): that ends the mode, after a last line
+      // without its newline, if there was one.
+      if (from_console && InputAvailable() && !FillPendingInput()) {
+        if (ReadInputLine(false, command_line_buffer) != 1) command_line_buffer[0] = '\0';
+        search_aborted = true;
+        input_pending_for_main_loop = true;
+      }
+      break;
+    }
+    SplitArguments(command_line_buffer, " \t;");
+    if (nargs == 0) {
+      PrintMessage(kMsgGeneral, "ok.\n");
+      break;
+    }
+    if (!std::strcmp(args[0], ".")) {
+      ShowAnalysisState(st, ply);
+      if (xboard_mode) break;
+      continue;
+    }
+    // Echoed as during pondering: for Black one less than the move number.
+    PrintMessage(kMsgGeneral, "%s(%d): %s\n", SideName(side_to_move),
+                 side_to_move == kBlack ? move_number - 1 : move_number, command_line_buffer);
+    if (!std::strcmp(args[0], "mn") && nargs == 2) {
+      ExecuteCommand(st.pos);  // the "mn" command, with its limits and reply
+      continue;
+    }
+    // "Move now" has no move to play here.
+    if (!std::strcmp(args[0], "?")) continue;
+    search_aborted = true;
+    input_pending_for_main_loop = true;
+    break;
+  }
+  if (log_file) std::fflush(log_file);
 }
 
 // The analysis search of the current position; it ends when a line arrives.
@@ -146,7 +178,7 @@ int CommandAnalyze(Position& pos) {
   // The mode lives on its input handler, whichever loop called it.
   InstallPonderHooks();
   game_input_handler = search_hooks.handle_input;
-  if (game_input_handler) search_hooks.handle_input = AnalysisInput;
+  search_hooks.handle_input = AnalysisInput;
   for (;;) {
     AnalyseCurrentPosition();
     Prompt();
@@ -176,7 +208,7 @@ int CommandAnalyze(Position& pos) {
       display_position = search_state.pos;
     }
   }
-  if (game_input_handler) search_hooks.handle_input = game_input_handler;
+  search_hooks.handle_input = game_input_handler;
   analyze_mode = false;
   ConsolePrint("analyze complete.\n");
   pondering = false;

@@ -28,6 +28,27 @@ refuse_text outx.txt "analyze.White"
 grep -qE "^1\. e4 e5 2\. Nc3 " xline.pgn || fail "xboard analysis line: $(tail -n 2 xline.pgn)"
 refuse_text xline.pgn "Nf3"
 
+# A "." answered during the analysis leaves the lines after it for the analysis: they
+# must not end the mode nor be played as a game afterwards.
+cat > indot.txt <<'CMDS'
+xboard
+analyze
+e2e4
+.
+undo
+d2d4
+.
+g8f6
+exit
+savegame dline.pgn
+quit
+CMDS
+run_tolvak indot.txt outdot.txt
+[ "$(grep -c '^stat01: ' outdot.txt)" -eq 2 ] || fail "two stat01 lines expected"
+[ "$(count_text outdot.txt "analyze complete.")" -eq 1 ] || fail "the mode should end once, at exit"
+grep -qE "^move " outdot.txt && fail "the program played a move after the analysis"
+grep -qE "^1\. d4 Nf6 " dline.pgn || fail "analysis after stat01: $(tail -n 2 dline.pgn)"
+
 if ! command -v script >/dev/null 2>&1; then
   echo "SKIP: script(1) is missing; console analysis needs a terminal"
   echo "PASS"
@@ -97,6 +118,15 @@ got=$(grep -aoE "analyze\.(White|Black)\([0-9]+\): " out2.txt | head -n 2 | tr '
 [ "$got" = "analyze.White(1): |analyze.White(1): |" ] || fail "back at the start: $got"
 last=$(grep -aoE "analyze\.(White|Black)\([0-9]+\): " out2.txt | tail -n 2 | tr '\n' '|')
 [ "$last" = "analyze.White(10): |analyze.Black(8): |" ] || fail "back 3 at move 10: $last"
+
+# A "timeleft" line that arrives during the analysis search ends it, is run as a
+# command, and the analysis starts again (a new prompt); an empty line only says "ok.".
+printf 'analyze\ntimeleft 500 500\n\nexit\nquit\n' > in5.txt
+run_tolvak_tty in5.txt out5.txt
+got=$(grep -aoE "analyze\.(White|Black)\([0-9]+\): " out5.txt | tr -d ' ' | tr '\n' '|')
+[ "$got" = "analyze.White(1):|analyze.White(1):|" ] || fail "timeleft during the search: $got"
+expect_text out5.txt "ok."
+[ "$(grep -ac "depth   time  score   variation" out5.txt)" -eq 2 ] || fail "the analysis did not restart once"
 
 # With no legal move the analysis ends at once and the lines are read by the mode
 # itself: a "timeleft" line is echoed and ignored with a new prompt.
