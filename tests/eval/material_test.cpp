@@ -201,3 +201,37 @@ TEST(ScorePosition, TrappedBishops) {
 
 }  // namespace
 }  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+TEST(ScorePosition, LazyMarginGrowsToWhatThePieceTermsAdd) {
+  // Two rooks on the seventh, a queen and a bishop pair against a bare king: the piece
+  // loop adds far more than the starting margin of 100.
+  const char* fen = "6k1/1R3R2/8/8/8/2BB4/8/3QK3 w - -";
+  LoadAndPrepare(fen, kWhite);
+  search_state.eval.all_pawns = 0;
+  EvaluateKingSafety(search_state, 1);
+  const int pieces = EvaluatePieces(search_state);
+  ASSERT_GT(pieces, 100);
+  largest_positional_score = 100;
+  std::memset(&search_state.eval.pawn_record, 0, sizeof search_state.eval.pawn_record);
+  const int full = ScorePosition(search_state, 1, kWhite, -99999, 99999);
+  EXPECT_EQ(largest_positional_score, pieces);
+  // The exit now uses the grown margin: the score before the piece terms minus the
+  // margin is the highest beta that is returned as it is.
+  const int lazy = full - pieces;
+  const int margin = largest_positional_score;
+  EXPECT_EQ(ScorePosition(search_state, 1, kWhite, lazy - margin - 10, lazy - margin), lazy - margin);
+  EXPECT_EQ(ScorePosition(search_state, 1, kWhite, lazy - margin - 10, lazy - margin + 1), full);
+  // A new set-up starts again at 100; a smaller move of the score never shrinks it.
+  LoadAndPrepare("4k3/8/8/8/8/8/8/3QK3 w - -", kWhite);
+  EXPECT_EQ(largest_positional_score, 100);
+  largest_positional_score = margin;
+  ScorePosition(search_state, 1, kWhite, -99999, 99999);
+  EXPECT_EQ(largest_positional_score, margin);
+  largest_positional_score = 100;
+}
+
+}  // namespace
+}  // namespace tolvak
