@@ -400,32 +400,34 @@ bool ParseAnnotateRequest(int count, const char* const* words, AnnotateRequest* 
   std::snprintf(request->input, sizeof request->input, "%s", words[1]);
   std::snprintf(request->output, sizeof request->output, "%s.can", words[1]);
 
-  const char* colors = words[2];
-  bool colors_ok = std::strlen(colors) < sizeof request->colors && colors[0] != '\0';
-  for (const char* c = colors; *c && colors_ok; ++c) colors_ok = *c == 'w' || *c == 'b';
-  if (!colors_ok) {
-    std::snprintf(error, error_size, "annotate: colors must be w, b or bw, not \"%s\"\n", colors);
+  // Any text: a White move is annotated when it holds "w", a Black move when it holds "b".
+  if (std::strlen(words[2]) >= sizeof request->colors) {
+    std::snprintf(error, error_size, "annotate: colors text too long\n");
     return false;
   }
-  std::snprintf(request->colors, sizeof request->colors, "%s", colors);
+  std::snprintf(request->colors, sizeof request->colors, "%s", words[2]);
 
-  int first = 0;
-  int last = 0;
-  char tail = 0;
-  int got = std::sscanf(words[3], "%d-%d%c", &first, &last, &tail);
-  if (got == 1) {
-    char rest = 0;
-    if (std::sscanf(words[3], "%d%c", &first, &rest) != 1) got = 0;
-    last = kLastMoveDefault;
-  }
-  if ((got != 1 && got != 2) || first < 1 || last < first) {
+  // "first" or "first-last", read as "%d-%d" reads it: what follows is ignored, and
+  // without a last number the range runs to move 999.
+  long first = 0;
+  long last = kLastMoveDefault;
+  const char* range = words[3];
+  char* end = nullptr;
+  first = std::strtol(range, &end, 10);
+  if (end == range) {
     std::snprintf(error, error_size,
                   "annotate: moves must be a move number or a range first-last, not \"%s\"\n",
                   words[3]);
     return false;
   }
-  request->first_move = first;
-  request->last_move = last;
+  if (*end == '-') {
+    char* last_end = nullptr;
+    long value = std::strtol(end + 1, &last_end, 10);
+    if (last_end != end + 1) last = value;
+  }
+  auto clamp = [](long v) { return static_cast<int>(v < -1000000 ? -1000000 : v > 1000000 ? 1000000 : v); };
+  request->first_move = clamp(first);
+  request->last_move = clamp(last);
 
   double margin = 0;
   if (!ParseNumber(words[4], &margin) || std::fabs(margin) > 1000) {
@@ -485,11 +487,10 @@ int CommandAnnotate(Position&) {
   const int saved_fixed_move_time = fixed_move_time;
 
   Annotator annotator(in, out, request);
-  int games = annotator.Run();
+  annotator.Run();
 
   std::fclose(in);
   std::fclose(out);
-  if (games == 0) PrintMessage(kMsgAlways, "annotate: no games found in %s\n", request.input);
   // The user's own "st" and "sd" settings come back; annotating must not change them.
   fixed_move_time = saved_fixed_move_time;
   depth_limit = saved_depth_limit;

@@ -32,7 +32,7 @@ void StripSolutionMark(char* word, bool* avoid);
 struct AnnotateRequest {
   char input[256];
   char output[264];  // input + ".can"
-  char colors[16];
+  char colors[128];  // the side letters: "w", "b", "bw", ... (any text)
   int first_move;
   int last_move;
   int margin;      // centipawns

@@ -161,16 +161,40 @@ TEST(AnnotateArguments, ReadsRangesMarginsTimesAndLineCounts) {
   EXPECT_EQ(r.time, 1);  // at least one hundredth
 }
 
+// The colours are any text (the letters in it count) and the range is read as "%d-%d"
+// reads it, so these all stand, with the values the annotator then works with.
+TEST(AnnotateArguments, TakesColoursAndRangesAsTheirLettersAndNumbersRead) {
+  struct Case {
+    const char* colors;
+    const char* moves;
+    int first, last;
+  } cases[] = {
+      {"x", "1", 1, 999},          // no side letter: nothing annotated, the games copied
+      {"wq", "0", 0, 999},         // White; every move is at or past move 0
+      {"white", "30-20", 30, 20},  // stops after move 20, before the range begins
+      {"black", "5x", 5, 999},     // what follows the number is not read
+      {"wb", "20-", 20, 999},      // no last number
+      {"b", "-3-4", -3, 4},
+      {"w", "12-99999999999", 12, 1000000},  // out of range numbers are held in bounds
+  };
+  for (const Case& c : cases) {
+    AnnotateRequest r;
+    std::string error;
+    ASSERT_TRUE(Parse({"annotate", "g", c.colors, c.moves, "0.5", "1"}, &r, &error))
+        << c.colors << " " << c.moves << ": " << error;
+    EXPECT_STREQ(r.colors, c.colors);
+    EXPECT_EQ(r.first_move, c.first) << c.moves;
+    EXPECT_EQ(r.last_move, c.last) << c.moves;
+  }
+}
+
 TEST(AnnotateArguments, RefusesNonsenseWithAMessage) {
+  const std::string long_colors(200, 'w');
   const std::initializer_list<const char*> bad[] = {
       {"annotate", "g", "bw", "1", "0.5"},             // too few
-      {"annotate", "g", "x", "1", "0.5", "1"},         // colours
-      {"annotate", "g", "", "1", "0.5", "1"},
-      {"annotate", "g", "wq", "1", "0.5", "1"},
+      {"annotate", "g", long_colors.c_str(), "1", "0.5", "1"},  // colours
       {"annotate", "g", "w", "abc", "0.5", "1"},       // moves
-      {"annotate", "g", "w", "0", "0.5", "1"},
-      {"annotate", "g", "w", "30-20", "0.5", "1"},
-      {"annotate", "g", "w", "5x", "0.5", "1"},
+      {"annotate", "g", "w", "-", "0.5", "1"},
       {"annotate", "g", "w", "1", "half", "1"},        // margin
       {"annotate", "g", "w", "1", "nan", "1"},
       {"annotate", "g", "w", "1", "0.5", "0"},         // time

@@ -9,10 +9,11 @@ setup
 cp "$FIX/games.pgn" "$FIX/truncated.pgn" "$FIX/empty.pgn" .
 cp games.pgn range.pgn
 cp games.pgn blocked.pgn
+cp games.pgn letters.pgn
 sed -n '1,/^$/p;/^1\. e4 e5 2\. Qh5/,/0-1/p' games.pgn | sed 's/{Nf3 develops a piece instead} //' > three.pgn
 mkdir blocked.pgn.can  # the output name is taken by a directory
 sed -n '/After the illegal one/,$p' games.pgn > quiet.pgn
-sums=$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn)
+sums=$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn letters.pgn)
 
 cat > in.txt <<'CMDS'
 sd 3
@@ -22,14 +23,14 @@ annotate quiet.pgn w 1 -100 5 -3
 annotate truncated.pgn w 1 0.5 1
 annotate empty.pgn w 1 0.5 1
 annotate missing.pgn w 1 0.5 1
-annotate games.pgn q 1 0.5 1
+annotate letters.pgn q 1 0.5 1
 annotate games.pgn w 1 0.5
 annotate blocked.pgn w 1 0.5 1
 annotate three.pgn w 3-3 1.0 5 3
 quit
 CMDS
 run_tolvak in.txt out.txt
-[ "$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn)" = "$sums" ] ||
+[ "$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn letters.pgn)" = "$sums" ] ||
   fail "a source file was changed"
 
 can=games.pgn.can
@@ -105,10 +106,21 @@ OUT=$t
 expect_text $t "  2.   Nf3 *"
 
 OUT=out.txt
-expect_text out.txt "annotate: no games found in empty.pgn"
+# An empty file: nothing to say, and a copy holding only the closing blank line.
+refuse_text out.txt "empty.pgn"
+[ "$(od -An -c empty.pgn.can | tr -d ' ')" = '\n' ] || fail "empty.pgn.can: $(od -c empty.pgn.can)"
 expect_text out.txt "unable to open missing.pgn for input"
 expect_text out.txt "unable to open blocked.pgn.can for output"
 [ -e missing.pgn.can ] && fail "an output file for a missing input"
-expect_text out.txt 'annotate: colors must be w, b or bw, not "q"'
+# Colours without a side letter: every game copied whole, none of its moves annotated;
+# the move suggested in a comment is searched all the same.
+l=letters.pgn.can
+[ "$(count_text $l '[Annotator "Tolvak v15.20"]')" -eq 4 ] || fail "$l: four games expected"
+[ "$(count_text $l "({")" -eq 1 ] || fail "$l: only the suggested line expected"
+expect_text $l "({suggested "
+refuse_text $l "{annotating"
+expect_text $l "  5. Bxd5+  Qxd5"
+expect_text $l "  6.   Nf3    h6"
+expect_text $l "{using a scoring margin of +0.50 pawns.}"
 expect_text out.txt "usage: annotate <file> <color> <moves> <margin> <time> [nmoves]"
 echo "PASS"
