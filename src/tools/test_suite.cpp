@@ -153,10 +153,6 @@ void SolveProblem(TestTotals* totals) {
   }
   avoid_moves = avoid;
   PrintMessage(kMsgAlways, "\n");
-  if (solution_count == 0) {
-    PrintMessage(kMsgAlways, "ERROR.  no legal solution move, position skipped.\n");
-    return;
-  }
   ClearAllTables();
   last_line.path_length = 0;
   last_line.path_depth = 0;
@@ -276,7 +272,9 @@ int CommandTest(Position&) {
   test_run_flag = true;
   CloseBookFiles();
   TestTotals totals;
-  bool have_position = false;
+  // A solution line searches the position in place, unless the last "setboard" could
+  // not set its position up: that problem is skipped rather than judged on another.
+  bool position_usable = true;
   char line[kLineSize];
   while (ReadProblemLine(file, line, sizeof line)) {
     SplitArguments(line, " ;");
@@ -285,14 +283,13 @@ int CommandTest(Position&) {
     if (!std::strcmp(args[0], "title")) {
       PrintTitleBox();
     } else if (!std::strcmp(args[0], "setboard")) {
-      have_position = SetUpProblemPosition();
+      position_usable = SetUpProblemPosition();
     } else if (!std::strcmp(args[0], "solution")) {
-      if (!have_position) {
+      if (!position_usable) {
         PrintMessage(kMsgAlways, "ERROR.  solution line without a position, skipped.\n");
         continue;
       }
       SolveProblem(&totals);
-      have_position = false;
     }
   }
   std::fclose(file);

@@ -43,9 +43,18 @@ expect_text out.txt "percentage right..................        83"
 expect_text out.txt "percentage wrong..................        16"
 expect_text out.txt "average search depth..............       3.3"
 grep -qE "^nodes per second\.{18} +[1-9][0-9]*$" out.txt || fail "no nodes per second line"
-# Two summaries: the good file's and the junk file's, whose one usable position is last.
+# Two summaries: the good file's and the junk file's. Of the junk file, the solution
+# line before any set-up searches the position in place (its move is illegal there),
+# the one after a refused set-up is skipped, the one whose moves are all illegal is
+# judged wrong, and the good position at its end right.
 [ "$(count_text out.txt "test results summary:")" -eq 2 ] || fail "expected two summaries"
-expect_text out.txt "total positions searched..........         1"
+expect_text out.txt "total positions searched..........         3"
+expect_text out.txt "----------------------> solution incorrect (0/1)."
+expect_text out.txt "----------------------> solution incorrect (0/2)."
+expect_text out.txt "----------------------> solution correct (1/3)."
+# An illegal solution move shows the board.
+grep -A2 "Illegal move (unrecognizable): Zz9" out.txt | grep -qF "+---+---+" ||
+  fail "no board shown after an illegal solution move"
 
 # The early-exit count: without a depth limit, a queen taken from the first iteration
 # on stops the search after two iterations with "test file 2"; the next run is back to
@@ -71,9 +80,7 @@ expect_text out.txt "usage:  test <filename> [exitcnt]"
 # The junk file: messages, no crash, and the good position at its end still searched.
 expect_text out.txt "ERROR.  solution line without a position, skipped."
 expect_text out.txt "ERROR.  setboard 9k/ppppppppp/8/8 is not a usable position, skipped."
-expect_text out.txt "ERROR.  no legal solution move, position skipped."
 expect_text out.txt "! the position after the junk"
-expect_text out.txt "----------------------> solution correct (1/1)."
 # The log keeps the title without the console's filling blanks.
 grep -qxF "! back-rank mate in one !" log.001 || fail "log title should not be padded"
 
