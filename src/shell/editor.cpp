@@ -127,7 +127,6 @@ bool EditBoard() {
       size_t length = std::strcspn(line + start, " \t;");
       std::snprintf(word, sizeof word, "%.*s", static_cast<int>(length), line + start);
     }
-    if (word[0] == '\0') continue;
     if (xboard_mode) PrintMessage(kMsgGeneral, "edit.command:%s\n", word);
     if (std::strcmp(word, "white") == 0) {
       colour = kWhite;

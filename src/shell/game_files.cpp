@@ -50,22 +50,63 @@ int pgn_pos = 0;              // next unread character of pgn_line
 bool in_move_text = false;
 int line_counter = 0;
 
+// What is left of an overlong physical line for the next read (see ReadLine).
+char line_carry[kPgnLineSize];
+size_t line_carry_length = 0;
+
 // One line from the file, or from the console input path when the file is stdin
 // (the console is read through ReadInputLine so that no stdio buffer steals input
 // from the command loop). Cut at the newline; the first carriage return becomes a blank.
+// A line longer than the buffer is handed out in pieces broken at a blank, so that move
+// text written on one long line (as many databases export it) loses no move and splits
+// no word; the rest of an overlong tag line is dropped. A NUL byte ends the line's text.
 bool ReadLine(FILE* file, char* line, int size) {
   if (file == stdin) {
     char buffer[kLineSize];
     if (ReadInputLine(true, buffer) <= 0) return false;
     std::snprintf(line, static_cast<size_t>(size), "%s", buffer);
+    ++line_counter;
   } else {
-    if (std::fgets(line, size, file) == nullptr) return false;
-    char* newline = std::strchr(line, '\n');
-    if (newline != nullptr) *newline = '\0';
+    const size_t capacity = static_cast<size_t>(size) - 1;
+    size_t n = line_carry_length < capacity ? line_carry_length : capacity;
+    std::memcpy(line, line_carry, n);
+    const bool continuation = line_carry_length > 0;
+    line_carry_length = 0;
+    bool got_any = continuation, text_ended = false, dropping = false;
+    int c;
+    while ((c = std::getc(file)) != EOF) {
+      got_any = true;
+      if (c == '\n') break;
+      if (text_ended || dropping) continue;
+      if (c == '\0') {
+        text_ended = true;
+        continue;
+      }
+      if (n < capacity) {
+        line[n++] = static_cast<char>(c);
+        continue;
+      }
+      size_t start = 0;
+      while (start < n && (line[start] == ' ' || line[start] == '\t')) ++start;
+      size_t cut = n;
+      while (cut > 0 && line[cut - 1] != ' ' && line[cut - 1] != '\t') --cut;
+      if ((start < n && line[start] == '[') || cut == 0) {
+        // A tag line, or one word filling the whole buffer: the rest is dropped.
+        dropping = true;
+        continue;
+      }
+      line_carry_length = n - cut;
+      std::memcpy(line_carry, line + cut, line_carry_length);
+      line_carry[line_carry_length++] = static_cast<char>(c);
+      n = cut;
+      break;
+    }
+    if (!got_any) return false;
+    line[n] = '\0';
+    if (!continuation) ++line_counter;
   }
   char* cr = std::strchr(line, '\r');
   if (cr != nullptr) *cr = ' ';
-  ++line_counter;
   return true;
 }
 
@@ -92,6 +133,12 @@ void DropPendingLine() {
   pgn_line[0] = '\0';
   pgn_pos = 0;
   in_move_text = false;
+}
+
+// Mode -1 and a reset drop the pending line together with the unread rest of it.
+void DropLineAndCarry() {
+  DropPendingLine();
+  line_carry_length = 0;
 }
 
 // A header line: stores the tag's value; returns 1 to hand the line to the caller,
@@ -288,13 +335,13 @@ void ResetPgnTags() {
 int ReadPGN(FILE* file, int mode) {
   if (file == nullptr) {
     line_counter = 0;
-    DropPendingLine();
+    DropLineAndCarry();
     pgn_play_percentage = 0;
     return 0;
   }
   if (mode == -2) return line_counter;
   if (mode == -1) {
-    DropPendingLine();
+    DropLineAndCarry();
     mode = 0;
   }
   char word[kPgnLineSize];
@@ -330,14 +377,28 @@ int ReadPGN(FILE* file, int mode) {
 }
 
 int ParseMoveText(SearchState& st, const char* text, int ply, int side) {
+  // Castling written with zeros keeps its digits, also after a move number ("12.0-0")
+  // and with a check sign ("0-0+").
   const char* rest = text;
-  if (std::strcmp(text, "0-0") != 0 && std::strcmp(text, "0-0-0") != 0) {
+  while (*rest >= '0' && *rest <= '9') ++rest;
+  if (rest > text && *rest == '.') {
+    while (*rest == '.') ++rest;
+  } else {
+    rest = text;
+  }
+  if (std::strncmp(rest, "0-0", 3) != 0) {
     rest = text;
     while (*rest != '\0' && std::strchr("0123456789./-", *rest) != nullptr) ++rest;
     if (!IsLetter(rest[0])) return 0;
   }
   if (std::strcmp(rest, "exit") == 0) return -1;
-  return static_cast<int>(ParseMove(st, rest, ply, side, true));
+  // Move text in game files often carries an evaluation sign ("Bb5!?", "Qxf7??"); it
+  // says nothing about the move, and the move parser would reject it.
+  char move[kArgSize];
+  std::snprintf(move, sizeof move, "%s", rest);
+  size_t length = std::strlen(move);
+  while (length > 1 && (move[length - 1] == '!' || move[length - 1] == '?')) move[--length] = '\0';
+  return static_cast<int>(ParseMove(st, move, ply, side, true));
 }
 
 int ReadNextMove(SearchState& st, FILE* file, int side, bool accept_any) {
@@ -520,8 +581,9 @@ int CommandRead(Position&) {
   }
   SearchState& st = search_state;
   if (!append) {
-    // A game read anew takes its tags from its own file.
-    ResetPgnTags();
+    // The other tags stay as set (constant ones come from the rc-file), but the result
+    // of the game that was on the board must not reach the one read in its place.
+    SetTag(pgn_tags.result, "*");
     // A game read anew starts from the initial position (or from its own FEN tag), not
     // from the set-up of an earlier "setboard".
     start_position_text[0] = '\0';
@@ -737,8 +799,11 @@ int CommandLoad(Position& pos) {
     if (newline != nullptr) *newline = '\0';
     char* cr = std::strchr(line, '\r');
     if (cr != nullptr) *cr = ' ';
+    // The first word as the problem-file lines are split: at blanks, tabs and ";".
     char first[129];
-    if (std::sscanf(line, "%128s", first) != 1) continue;
+    const size_t start = std::strspn(line, " \t;");
+    const size_t length = std::strcspn(line + start, " \t;");
+    std::snprintf(first, sizeof first, "%.*s", static_cast<int>(length), line + start);
     if (!found_title) {
       found_title = std::strcmp(first, "title") == 0 && std::strstr(line, title) != nullptr;
       continue;

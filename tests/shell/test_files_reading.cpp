@@ -1,0 +1,201 @@
+// Reading games: move words as game files write them, long lines, and which tags a
+// "read" keeps; the editor's answer to a blank line; "load" finding its set-up line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "shell/commands.h"
+#include "shell/console.h"
+#include "shell/game_files.h"
+#include "shell/game_state.h"
+
+namespace tolvak {
+namespace {
+
+class FilesReading : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitializeTables(); }
+
+  void SetUp() override {
+    game_move_file = std::tmpfile();
+    ASSERT_NE(game_move_file, nullptr);
+    start_position_text[0] = '\0';
+    ResetToStartPosition(search_state);
+    side_to_move = kWhite;
+    move_number = 1;
+    xboard_mode = false;
+    ResetPgnTags();
+    char name[] = "/tmp/tolvak_files_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path_ = name;
+  }
+  void TearDown() override {
+    std::fclose(game_move_file);
+    game_move_file = nullptr;
+    std::remove(path_.c_str());
+  }
+
+  void WriteFile(const std::string& text) const {
+    FILE* f = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+
+  static int Run(int (*handler)(Position&), const std::string& line) {
+    std::snprintf(command_line_buffer, kLineSize, "%s", line.c_str());
+    SplitArguments(command_line_buffer, " \t;=/");
+    return handler(search_state.pos);
+  }
+
+  // "read" (or "reada") of the file, its console output returned.
+  std::string Read(const char* command = "read") const {
+    testing::internal::CaptureStdout();
+    Run(CommandRead, std::string(command) + " " + path_);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  static std::vector<std::string> Records() {
+    std::vector<std::string> records;
+    char text[32];
+    for (int k = 0; k < GameRecordCount(); ++k) records.push_back(ReadGameRecord(k, text, sizeof text) ? text : "");
+    return records;
+  }
+
+  std::string path_;
+};
+
+TEST_F(FilesReading, MoveWordsAsGameFilesWriteThem) {
+  struct Case {
+    const char* setup;  // position to read the word in ("" = the initial position)
+    const char* text;
+    const char* san;  // the move it must name, nullptr for none
+  } cases[] = {
+      {"", "Nf3!", "Nf3"},
+      {"", "e4!?", "e4"},
+      {"", "12.d4?!", "d4"},
+      {"", "1...e4??", "e4"},
+      {"", "Nf3!!", "Nf3"},
+      {"", "?", nullptr},
+      {"", "!", nullptr},
+      {"", "1-0", nullptr},
+      {"", "0-1", nullptr},
+      {"", "e4!x", nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq", "0-0", "O-O"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq", "12.0-0", "O-O"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq", "12.0-0-0", "O-O-O"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq", "0-0-0!", "O-O-O"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq", "O-O?", "O-O"},
+      {"5k2/8/8/8/8/8/8/4K2R w K", "0-0+", "O-O"},
+      {"5k2/8/8/8/8/8/8/4K2R w K", "12...0-0+", "O-O"},
+  };
+  for (const Case& c : cases) {
+    if (c.setup[0] != '\0') {
+      testing::internal::CaptureStdout();
+      Run(CommandSetboard, std::string("setboard ") + c.setup);
+      testing::internal::GetCapturedStdout();
+    } else {
+      ResetToStartPosition(search_state);
+      side_to_move = kWhite;
+    }
+    const int m = ParseMoveText(search_state, c.text, 0, side_to_move);
+    if (c.san == nullptr) {
+      EXPECT_EQ(m, 0) << c.text;
+    } else {
+      ASSERT_GT(m, 0) << c.text;
+      EXPECT_STREQ(MoveToSan(search_state, static_cast<Move>(m), 0, side_to_move), c.san) << c.text;
+    }
+  }
+}
+
+// Databases write a game's move text on one line; however the line falls against the
+// reader's buffer, every move is read and none is split.
+TEST_F(FilesReading, MoveTextOnOneLongLine) {
+  std::string moves;
+  for (int n = 1; n <= 100; ++n) moves += std::to_string(n) + (n % 2 ? ". Nf3 Nf6 " : ". Ng1 Ng8 ");
+  ASSERT_GT(moves.size(), 2u * kLineSize);
+  for (int pad = 0; pad < 12; ++pad) {
+    WriteFile("[Event \"long\"]\n\n" + std::string(static_cast<size_t>(pad), ' ') + moves + "1/2-1/2\n");
+    Read();
+    const std::vector<std::string> records = Records();
+    ASSERT_EQ(records.size(), 200u) << pad;
+    for (size_t k = 0; k < records.size(); ++k) {
+      const char* want = (k / 2) % 2 == 0 ? (k % 2 == 0 ? "Nf3" : "Nf6") : (k % 2 == 0 ? "Ng1" : "Ng8");
+      ASSERT_EQ(records[k], want) << "pad " << pad << " record " << k;
+    }
+    EXPECT_EQ(move_number, 101);
+    EXPECT_STREQ(pgn_tags.result, "1/2-1/2");
+  }
+}
+
+// The rest of an overlong tag line is dropped, not read as move text.
+TEST_F(FilesReading, OverlongTagLineIsCut) {
+  WriteFile("[Annotator \"" + std::string(600, 'a') + " e4 d4\"]\n[White \"Zed\"]\n\n1. Nf3 d5 *\n");
+  Read();
+  EXPECT_EQ(Records(), (std::vector<std::string>{"Nf3", "d5"}));
+  EXPECT_STREQ(pgn_tags.white, "Zed");
+}
+
+// Tags the file does not give stay as they were set ("pgn", the rc-file); the result of
+// the game that was on the board does not.
+TEST_F(FilesReading, ReadKeepsTagsTheFileLeavesOut) {
+  Run(CommandPgn, "pgn Event Club Open");
+  Run(CommandPgn, "pgn WhiteElo 2100");
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "1-0");
+  WriteFile("[White \"Ann\"]\n\n1. e4 e5\n");
+  Read();
+  EXPECT_STREQ(pgn_tags.event, "Club Open ");
+  EXPECT_STREQ(pgn_tags.white_elo, "2100");
+  EXPECT_STREQ(pgn_tags.white, "Ann");
+  EXPECT_STREQ(pgn_tags.result, "*");
+  // Appending keeps the result as it stands.
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "0-1");
+  WriteFile("2. Nf3\n");
+  Read("reada");
+  EXPECT_STREQ(pgn_tags.result, "0-1");
+  EXPECT_EQ(Records(), (std::vector<std::string>{"e4", "e5", "Nf3"}));
+}
+
+TEST_F(FilesReading, LoadFindsTheSetupAfterItsTitle) {
+  WriteFile("title;first\nsetboard 4k3/8/8/8/8/8/8/R3K3 w Q\n"
+            "title second problem\r\nsolution e4\nsetboard;4k3/8/8/8/8/8/8/4K2R b K\r\n");
+  testing::internal::CaptureStdout();
+  Run(CommandLoad, "load " + path_ + " second");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(search_state.pos.board[H1], ROOK);
+  EXPECT_EQ(side_to_move, kBlack);
+  testing::internal::CaptureStdout();
+  Run(CommandLoad, "load " + path_ + " first");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(search_state.pos.board[A1], ROOK);
+  EXPECT_EQ(side_to_move, kWhite);
+}
+
+// The editor reads its words through the console input path; a blank line is a word
+// like any other that is not an editor word.
+TEST_F(FilesReading, EditorAnswersABlankLine) {
+  const std::string words = "#\n\n \nKe1\nc\nKe8\ne4\n.\n";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], words.data(), words.size()), static_cast<ssize_t>(words.size()));
+  close(fds[1]);
+  ResetInputForTest(fds[0]);
+  testing::internal::CaptureStdout();
+  Run(CommandEdit, "edit");
+  const std::string output = testing::internal::GetCapturedStdout();
+  ResetInputForTest(0);
+  close(fds[0]);
+  EXPECT_EQ(output, "unrecognized piece \nunrecognized piece \n");
+  EXPECT_EQ(search_state.pos.board[E4], -PAWN);
+}
+
+}  // namespace
+}  // namespace tolvak
