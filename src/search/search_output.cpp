@@ -45,7 +45,8 @@ const char* Star() { return ics_mode ? "*" : ""; }
 
 void ShowVariation(int kind, int side, int elapsed, int score, PV& line) {
   SearchState& st = search_state;
-  char text[sizeof last_line_text];
+  // Room for a full 64-ply line with move numbers; the server copy keeps what fits.
+  char text[1024];
   text[0] = '\0';
   TextBuilder out{text, sizeof text};
   const bool numbers = (display_option_mask & kMsgMoveNum) != 0;

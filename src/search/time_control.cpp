@@ -173,7 +173,8 @@ int TimeIsUp(int busy) {
   const int s = root_best_score;
   const int l = last_iteration_score;
   if ((s >= l - 33 && !root_failed_low) || (s > 350 && s >= l - 67)) return e > 2 * target_time ? 1 : busy;
-  if (e < target_time * 5 / 2 && e + kClockReserve < my_time_left) return 0;
+  // 2.5 x target exactly: with an odd target, the half hundredth counts.
+  if (2 * e < 5 * target_time && e + kClockReserve < my_time_left) return 0;
   if ((s >= l - 67 && !root_failed_low) || s > 550) return busy;
   if (e < 6 * target_time && e + kClockReserve < my_time_left) return 0;
   return 1;

@@ -224,6 +224,8 @@ void FlipSideToMove() {
     if (r == 1) {
       value = last_iteration_score;
     } else {
+      // What the end-of-search report says unless this search shows a line.
+      std::snprintf(last_line_text, sizeof last_line_text, "n/a");
       last_line.path_length = 0;
       last_line.path_depth = 0;
       display_position = st.pos;
@@ -264,7 +266,9 @@ void FlipSideToMove() {
         PrintMessage(kMsgAlways, "1/2-1/2 {stalemate}\n");
         SetResult("1/2-1/2");
       } else {
-        PrintMessage(kMsgAlways, "%sstalemate%s\n", HighlightOn(), HighlightOff());
+        PrintMessage(kMsgAlways, "%s", HighlightOn());
+        PrintMessage(kMsgAlways, "stalemate\n");
+        PrintMessage(kMsgAlways, "%s", HighlightOff());
         SetResult("1/2-1/2");
       }
     } else {
@@ -320,7 +324,7 @@ void FlipSideToMove() {
 
     // 13-17. Server reports, resignation and draw offers, history ageing.
     if (kibitz_level || whisper_level) {
-      if (st.node_count > 1)
+      if (st.node_count > 0)
         ReportToServer(2, current_iteration, search_end - search_start, value, st.node_count, cpu_percent,
                        last_line_text);
       else

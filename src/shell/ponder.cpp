@@ -82,10 +82,14 @@ bool StandardInputHungUp() {
   return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN);
 }
 
-// Pondering on a Black move advances the move number for the search; the user sees
-// and sets the game's.
+// Pondering on a Black move advances the move number for the search; "mn" sets the
+// game's.
 bool move_number_advanced = false;
-int ShownMoveNumber() { return move_number_advanced ? move_number - 1 : move_number; }
+
+// The echo of a line typed during a search: by the side to move in the game, and for
+// Black one less than the move number the search runs with, which is the game's own
+// while the program ponders on Black's move.
+int EchoMoveNumber() { return side_to_move == kBlack ? move_number - 1 : move_number; }
 
 void ShowSearchState(SearchState& st, int ply) {
   const int elapsed = ReadClock(clock_kind) - search_start;
@@ -168,8 +172,8 @@ int ThinkOnOpponentTime(int side) {
     ThinkIteratively(side, 2, 0);
     ClearKillers(st);
     puzzling = false;
-    // A line that interrupted the short search belongs to the main loop now.
-    if (search_aborted) return 0;
+    // A line that cut the short search short is read by the ponder search below, which
+    // may then turn out to be the program's own search (the predicted move typed).
     const PV& line = st.pv[0];
     if (line.path_length < 1) return 0;
     ponder_move = line.path[1];
@@ -237,7 +241,8 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
     search_aborted = true;
     return;
   }
-  while (!search_aborted) {
+  // Lines are taken while any is waiting; only the cases below that say so stop.
+  for (;;) {
     const int got = ReadInputLine(false, command_line_buffer);
     if (got != 1) {
       // The front end went away: end the search so that the main loop sees the end
@@ -257,7 +262,7 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
     const bool dot = std::strcmp(args[0], ".") == 0;
     if (!dot)
       PrintMessage(kMsgGeneral, "%s(%d): %s\n", side_to_move == kWhite ? "White" : "Black",
-                   ShownMoveNumber(), command_line_buffer);
+                   EchoMoveNumber(), command_line_buffer);
     if (dot) {
       ShowSearchState(st, ply);
       if (xboard_mode) break;
@@ -270,7 +275,9 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
       continue;
     }
     if (std::strcmp(args[0], "?") == 0) {
-      if (thinking) {
+      // Move now: only a search on the program's own time has a move to play; the
+      // analysis search runs as a ponder search and ignores it.
+      if (thinking && !pondering && !analyze_mode) {
         time_up = 1;
         search_aborted = true;
       }

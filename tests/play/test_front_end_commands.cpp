@@ -310,18 +310,79 @@ TEST_F(DuringSearch, CommandsAreRunRefusedOrEndTheSearch) {
   out = Feed(".\n");
   EXPECT_EQ(out.rfind("stat01: ", 0), 0u);
   EXPECT_FALSE(search_aborted);
-  Feed("?\nping 8\n");
+  out = Feed("?\nping 8\n");
   EXPECT_TRUE(search_aborted);
   EXPECT_EQ(time_up, 1);
   EXPECT_FALSE(input_pending_for_main_loop);
-  EXPECT_STREQ(command_line_buffer, "?") << "the ping waits for the main loop";
+  // Reading goes on after a move-now: the ping is taken, its pong owed until the move.
+  EXPECT_EQ(out.find("pong 8"), std::string::npos);
+  EXPECT_NE(out.find("White(1): ping 8\n"), std::string::npos) << out;
+  thinking = false;
+  testing::internal::CaptureStdout();
+  SendDeferredPongs();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "pong 8\n");
 }
 
-TEST_F(DuringSearch, MoveNowIsIgnoredWhilePondering) {
-  PonderOnE5();
-  Feed("?\n");
-  EXPECT_FALSE(search_aborted);
-  EXPECT_EQ(time_up, 0);
+TEST_F(DuringSearch, MoveNowOnlyOnTheProgramsOwnTime) {
+  struct Case {
+    const char* what;
+    bool pondering, thinking, analysing;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"own search", false, true, false, true},
+      {"pondering", true, false, false, false},
+      // The analysis input hook presents the analysis search as a protected one.
+      {"analysis", false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    search_aborted = false;
+    time_up = 0;
+    pondering = c.pondering;
+    thinking = c.thinking;
+    analyze_mode = c.analysing;
+    Feed("?\n");
+    EXPECT_EQ(search_aborted, c.stops) << c.what;
+    EXPECT_EQ(time_up, c.stops ? 1 : 0) << c.what;
+    EXPECT_FALSE(input_pending_for_main_loop) << c.what;
+  }
+  analyze_mode = false;
+}
+
+// A line typed during a search is echoed for the side to move in the game; for Black
+// one below the move number the search runs with (pondering on Black's move runs with
+// the next move number).
+TEST_F(DuringSearch, EchoOfATypedLine) {
+  struct Case {
+    int side, number;
+    bool pondering;
+    const char* echo;
+  };
+  const Case cases[] = {
+      {kWhite, 5, false, "White(5): ping 3\n"},
+      {kBlack, 5, false, "Black(4): ping 3\n"},
+      {kBlack, 2, true, "Black(1): ping 3\n"},
+      {kWhite, 7, true, "White(7): ping 3\n"},
+  };
+  for (const Case& c : cases) {
+    side_to_move = c.side;
+    move_number = c.number;
+    pondering = c.pondering;
+    thinking = !c.pondering;
+    const std::string out = Feed("ping 3\n");
+    EXPECT_NE(out.find(c.echo), std::string::npos) << c.echo << " in " << out;
+    thinking = false;
+    testing::internal::CaptureStdout();
+    SendDeferredPongs();
+    testing::internal::GetCapturedStdout();
+  }
+  // "." is not echoed.
+  pondering = false;
+  thinking = true;
+  side_to_move = kWhite;
+  const std::string out = Feed(".\n");
+  EXPECT_EQ(out.find("White("), std::string::npos) << out;
+  move_number = 1;
 }
 
 TEST_F(DuringSearch, NewAndRefusedCommandsGoToTheMainLoop) {

@@ -68,8 +68,27 @@ def check_console_game(s, full_moves=25):
     quit_cleanly(person)
 
 
+def check_console_highlighting(s):
+    # On a terminal the program's move and the stalemate are shown in reverse video:
+    # the move text with the alarm inside the highlighting and the newline after it,
+    # "stalemate" with its newline inside.
+    console = s.engine(use_pty=True, name="console")
+    console.expect(PROMPT, 10, "the first prompt")
+    console.send("setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -")
+    console.send("sd 2")
+    console.send("go")
+    console.expect(r'\n\x1b\[7m\x07White\(1\): Ra8# \x1b\[0m\n1-0 \{White mates\}\n', 10, "the highlighted mate")
+    console.send("setboard 7k/5Q2/6K1/8/8/8/8/8 b - -")
+    console.send("go")
+    console.expect(r'\x1b\[7mstalemate\n\x1b\[0m', 10, "the highlighted stalemate")
+    console.send("quit")
+    console.expect(r'execution complete\.', 10)
+    require(console.wait(10) == 0, "console exit status")
+
+
 if __name__ == "__main__":
     suite = Suite(sys.argv[1])
     moves = int(sys.argv[2]) if len(sys.argv) > 2 else 25
     suite.run("console_game", lambda s: check_console_game(s, moves))
+    suite.run("console_highlighting", check_console_highlighting)
     suite.finish()

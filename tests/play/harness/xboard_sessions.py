@@ -293,6 +293,28 @@ def check_force_after_ponder_hit(s):
         quit_cleanly(e)
 
 
+def check_line_during_the_search_for_a_ponder_move(s):
+    # Without a predicted move the program first searches briefly for one. A line that
+    # cuts that search short is read by the ponder search that follows: the hint comes
+    # before the pong, and pondering goes on until something ends it.
+    e = start(s)
+    for line in ("new", "hard", "post", "display general", "st 30",
+                 "setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -"):
+        e.send(line)
+    e.expect(r'^ +puzzling over a move to ponder\.$', 5, "the search for a move to ponder")
+    time.sleep(0.5)
+    e.send("ping 7")
+    hint = e.expect(r'^Hint: (\S+)$', 5, "the hint after the short search").group(1)
+    e.expect(r'^pong 7$', 5, "the pong from within the ponder search")
+    require("pong 7" not in e.text[:e.text.find("Hint: " + hint)], "the line was read before pondering began")
+    e.expect_not(r'^move ', 1.0, "a move of the program while it ponders")
+    e.send("force")
+    e.send("ping 8")
+    e.expect(r'^pong 8$', 5)
+    no_complaints(e)
+    quit_cleanly(e)
+
+
 # --- selfplay group ---
 
 def check_selfplay(s, max_plies=160):
@@ -336,7 +358,7 @@ GROUPS = {
     "protocol": [check_handshake, check_ping_order, check_illegal_move_keeps_position, check_undo_and_remove,
                  check_setboard_then_go, check_move_now, check_ping_while_thinking, check_end_of_input],
     "ponder": [check_ponder_hit_and_miss, check_new_and_force_end_ponder, check_finished_ponder_search_is_reused,
-               check_force_after_ponder_hit],
+               check_force_after_ponder_hit, check_line_during_the_search_for_a_ponder_move],
     "selfplay": [check_selfplay],
 }
 

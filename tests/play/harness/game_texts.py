@@ -1,0 +1,94 @@
+"""The main loop's announcements and the lines around them, exactly: the program's move
+at the console and towards a front end, mate and stalemate, mates announced ahead,
+draws by repetition, the kibitz and whisper lines that close a search, and the time
+limit that a time control gives. Each session is a command file piped into the real
+binary in a scratch folder; each check is a block of consecutive lines (regular
+expressions, matched in full) that must appear, blocks in the given order.
+
+usage: game_texts.py TOLVAK
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+BEL = "\x07"
+
+SESSIONS = [
+    ("the program mates in one at the console",
+     ["setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -", "sd 2", "go"],
+     [["", BEL + r"White\(1\): Ra8# ", r"1-0 \{White mates\}", r" {14}time used: +\d+\.\d\d"]]),
+    ("a mate in two is announced before the move",
+     ["setboard 7k/8/8/8/8/8/1R6/R5K1 w - -", "kibitz 1", "sd 4", "go"],
+     [["", r"mate in 2 moves\.", "", r"kibitz mate in 2 moves\.", "", "", BEL + r"White\(1\): R[ab]7 "]]),
+    ("being mated is announced with the whisper prefix",
+     ["setboard k7/2K5/8/8/8/8/8/7R b - -", "kibitz 1", "sd 3", "go"],
+     [["", r"mated in 1 moves\.", "", r"whisper mated in 1 moves\.", "", "", BEL + r"Black\(1\): Ka7 "]]),
+    ("a mated program makes no move",
+     ["setboard R6k/6pp/8/8/8/8/8/6K1 b - -", "go"],
+     [[r"1-0 \{White mates\}"]]),
+    ("stalemate at the console, with the end-of-search kibitz",
+     ["setboard 7k/5Q2/6K1/8/8/8/8/8 b - -", "kibitz 3", "go"],
+     [["stalemate", r"kibitz d\d+; [+-]\d+\.\d\d; nps 1; time 0\.00; cpu 0%; p:0", "kibitz pv:n/a"]]),
+    ("on a chess server a channel takes the whispers",
+     ["ics", "whisper 3", "channel 5 chat", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -", "go"],
+     [["stalemate", r"\*tell 5 \(chat\)  d\d+; [+-]\d+\.\d\d; nps 1; time 0\.00; cpu 0%; p:0",
+       r"\*tell 5 \(chat\)  pv:n/a"]]),
+    ("a front end gets the move, then the result",
+     ["xboard", "setboard 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -", "sd 2", "go"],
+     [["move a1a8", r"1-0 \{White mates\}"]]),
+    ("a front end gets the stalemate as a result line",
+     ["xboard", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -", "go"],
+     [[r"1/2-1/2 \{stalemate\}"]]),
+    ("a third occurrence entered by a front end",
+     ["xboard", "force", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"],
+     [[r"game is a draw by repetition\.", r"1/2-1/2 \{Drawn by 3-fold repetition\}"]]),
+    ("40 moves in 5 minutes with 3 s a move, just out of the book",
+     ["level 40 5 3", "sd 1", "go"],
+     [[r"40 moves/5 minutes primary time control"],
+      [r" {14}time surplus   0\.00  time limit 12\.60 \(1:15\)"]]),
+    ("sudden death 5 minutes",
+     ["level 0 5 0", "sd 1", "go"],
+     [[r" {14}time limit 8\.57 \(51\.42\)"]]),
+]
+
+
+def find_block(lines, block, start):
+    rx = [re.compile(p + r"\Z") for p in block]
+    for i in range(start, len(lines) - len(rx) + 1):
+        if all(r.match(lines[i + k]) for k, r in enumerate(rx)):
+            return i + len(rx)
+    return -1
+
+
+def main(binary):
+    failures = 0
+    for name, commands, blocks in SESSIONS:
+        with tempfile.TemporaryDirectory(prefix="tolvak-texts-") as folder:
+            run = subprocess.run([binary], cwd=folder, input="\n".join(commands + ["quit"]) + "\n",
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60,
+                                 encoding="latin-1")
+        lines = run.stdout.replace("\r\n", "\n").split("\n")
+        # The prompts have no newline: the text after one belongs to the line.
+        lines = [re.sub(r"^((White|Black)\(\d+\): )+", "", line) for line in lines]
+        at, missing = 0, None
+        for block in blocks:
+            at = find_block(lines, block, at)
+            if at < 0:
+                missing = block
+                break
+        if run.returncode != 0 or missing:
+            failures += 1
+            print("FAIL  %s: %s" % (name, "exit status %d" % run.returncode if not missing
+                                    else "no block %r" % missing))
+            print("\n".join(lines[-40:]))
+        else:
+            print("ok    %s" % name)
+    if failures:
+        print("%d session(s) failed" % failures)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,237 @@
+// The clock rules worked through by hand: the limits AllocateTime sets and the line it
+// prints for each kind of control, and the exact boundaries of TimeIsUp's stop rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "search/search.h"
+#include "search/time_control.h"
+
+namespace tolvak {
+namespace {
+
+std::string& Captured() {
+  static std::string text;
+  return text;
+}
+void CaptureSink(int, const char* text) { Captured() += text; }
+
+class ClockRules : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitializeTables(); }
+  void SetUp() override {
+    Defaults();
+    SetMessageSink(CaptureSink);
+    Captured().clear();
+  }
+  void TearDown() override {
+    Defaults();
+    SetMessageSink(nullptr);
+  }
+  static void Defaults() {
+    time_mode = 0;
+    tc_moves = 60;
+    tc_time = 180000;
+    tc_secondary_moves = 30;
+    tc_secondary_time = 90000;
+    moves_to_control = 60;
+    my_time_left = opponent_time_left = 180000;
+    increment = operator_time = surplus_threshold = usage_percent = fixed_move_time = tournament_mode = 0;
+    move_number = 1;
+    moves_since_book = 10;
+    easy_move = false;
+    book_search_active = false;
+    xboard_mode = ics_mode = false;
+    pondering = analyze_mode = annotate_mode = false;
+    display_option_mask = 4095;
+  }
+};
+
+TEST_F(ClockRules, AllocationByHand) {
+  struct Case {
+    const char* what;
+    int mode, moves_left, mine, theirs, inc, op, threshold, usage, number, since_book, tournament;
+    bool book_search;
+    int target, limit;
+    const char* line;
+  };
+  // Columns: mode, moves to control, my clock, opponent's clock, increment, operator
+  // time, surplus threshold, usage, move number, moves since book, tournament.
+  const Case cases[] = {
+      {"60/30 with time in hand: twice the average", 0, 60, 240000, 240000, 0, 0, 0, 0, 1, 10, 0, false, 4000,
+       24000, "              time surplus  10:00  time limit 40.00 (4:00)\n"},
+      {"surplus below the threshold: the plain average", 0, 60, 240000, 240000, 0, 0, 90000, 0, 1, 10, 0, false,
+       3000, 18000, "              time surplus  10:00  time limit 30.00 (3:00)\n"},
+      {"a second per move for the operator", 0, 60, 180000, 180000, 0, 100, 0, 0, 1, 10, 0, false, 2900, 17400,
+       "              time surplus   0.00  time limit 29.00 (2:54)\n"},
+      {"40/5 + 3 s, out of the book", 0, 40, 30000, 30000, 300, 0, 0, 0, 1, 10, 0, false, 1050, 6300,
+       "              time surplus   0.00  time limit 10.50 (1:03)\n"},
+      {"40/5 + 3 s, just out of the book", 0, 40, 30000, 30000, 300, 0, 0, 0, 1, 1, 0, false, 1260, 7560,
+       "              time surplus   0.00  time limit 12.60 (1:15)\n"},
+      {"usage -50", 0, 60, 180000, 180000, 0, 0, 0, -50, 1, 10, 0, false, 1500, 18000,
+       "              time surplus   0.00  time limit 15.00 (3:00)/(-50)\n"},
+      {"a search among book moves takes a tenth", 0, 60, 180000, 180000, 0, 0, 0, 0, 1, 10, 0, true, 300, 900,
+       "              time surplus   0.00  time limit 3.00 (9.00)\n"},
+      {"mode 2 prints the surplus like a conventional control", 2, 60, 180000, 180000, 0, 0, 0, 0, 1, 10, 0,
+       false, 3000, 18000, "              time surplus   0.00  time limit 30.00 (3:00)\n"},
+      {"tournament mode: no reduction when behind", 1, 60, 2000, 9000, 0, 0, 0, 0, 1, 10, 1, false, 57, 342,
+       "              time limit 0.57 (3.42)\n"},
+      {"sudden death + 1 s, below 30 s: the increment", 1, 60, 2500, 2500, 100, 0, 0, 0, 1, 10, 0, false, 100,
+       600, "              time limit 1.00 (6.00)\n"},
+      {"sudden death + 1 s, below 15 s: half the increment", 1, 60, 1400, 1400, 100, 0, 0, 0, 1, 10, 0, false,
+       50, 300, "              time limit 0.50 (3.00)\n"},
+      {"9 s against 50 s: 1/12, then down to one hundredth", 1, 60, 900, 5000, 0, 0, 0, 20, 1, 10, 0, false, 1,
+       150,
+       "tolvak is behind  4.0 on time, reducing by 1/12.\n"
+       "              time limit 0.01 (1.50)/(20)\n"},
+      {"more than 32 times behind", 1, 60, 100, 5000, 0, 0, 0, 0, 1, 10, 0, false, 1, 12,
+       "tolvak is behind 32.0 on time, reducing by 1/96.\n"
+       "              time limit 0.01 (0.12)\n"},
+  };
+  for (const Case& c : cases) {
+    Defaults();
+    time_mode = c.mode;
+    moves_to_control = c.moves_left;
+    my_time_left = c.mine;
+    opponent_time_left = c.theirs;
+    increment = c.inc;
+    operator_time = c.op;
+    surplus_threshold = c.threshold;
+    usage_percent = c.usage;
+    move_number = c.number;
+    moves_since_book = c.since_book;
+    tournament_mode = c.tournament;
+    book_search_active = c.book_search;
+    if (c.mode == 0 && c.moves_left == 40) {
+      tc_moves = tc_secondary_moves = 40;
+      tc_time = tc_secondary_time = 30000;
+    }
+    Captured().clear();
+    AllocateTime(1);
+    EXPECT_EQ(target_time, c.target) << c.what;
+    EXPECT_EQ(absolute_limit, c.limit) << c.what;
+    EXPECT_EQ(Captured(), c.line) << c.what;
+    if (c.target == 1) {
+      EXPECT_EQ(usage_percent, 0) << c.what << ": a target of 1 drops the usage setting";
+    }
+  }
+}
+
+// In the later controls the average may exceed what the first control allows per move:
+// the cap of three times the first control's average applies after the limit is set.
+TEST_F(ClockRules, ConventionalTargetIsCappedAfterTheLimit) {
+  move_number = 61;
+  moves_to_control = 30;
+  tc_secondary_time = 180000;
+  my_time_left = 400000;
+  AllocateTime(1);
+  EXPECT_EQ(target_time, 9000);
+  EXPECT_EQ(absolute_limit, 72000);
+  EXPECT_EQ(Captured(), "              time surplus  36:40  time limit 1:30 (12:00)\n");
+  // Sudden death has no such cap.
+  Defaults();
+  time_mode = 1;
+  my_time_left = 1800000;
+  Captured().clear();
+  AllocateTime(1);
+  EXPECT_EQ(target_time, 1800000 / 35);
+}
+
+class StopRules : public ClockRules {
+ protected:
+  void SetUp() override {
+    ClockRules::SetUp();
+    SearchState& st = search_state;
+    ResetToStartPosition(st);
+    st.ply_state[1] = st.ply_state[0];
+    st.list_end[0] = st.move_list;
+    st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+    for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
+    st.node_count = 0;  // no progress lines
+    current_iteration = 6;
+    absolute_limit = 1000000;
+    my_time_left = 1000000;
+    last_iteration_score = 0;
+    root_low = -kInfinity;
+    root_failed_low = false;
+  }
+  void TearDown() override {
+    root_failed_low = false;
+    ClockRules::TearDown();
+  }
+  // TimeIsUp with exactly `elapsed` hundredths gone: a reading that straddles a tick
+  // of the clock is repeated.
+  static int AfterElapsed(int elapsed, int busy) {
+    for (;;) {
+      const int now = ReadClock(clock_kind);
+      search_start = now - elapsed;
+      const int answer = TimeIsUp(busy);
+      if (ReadClock(clock_kind) == now) return answer;
+    }
+  }
+};
+
+TEST_F(StopRules, ExactBoundaries) {
+  struct Case {
+    const char* what;
+    int target, best, last, elapsed, busy;
+    bool failed_low, easy, fixed;
+    int expected;
+  };
+  const Case cases[] = {
+      {"fixed time: one short of it", 500, 0, 0, 499, 0, false, false, true, 0},
+      {"fixed time: reached", 500, 0, 0, 500, 0, false, false, true, 1},
+      {"within the target", 500, 0, 0, 499, 1, false, false, false, 0},
+      {"easy move: before a third of the target", 600, 0, 0, 199, 1, false, true, false, 0},
+      {"easy move: a third of the target reached", 600, 0, 0, 200, 1, false, true, false, 1},
+      {"easy move with a target of 1 s: no early stop", 100, 0, 0, 20, 1, false, true, false, 1},
+      {"holding the score: busy between root moves", 500, -10, 0, 600, 1, false, false, false, 1},
+      {"holding the score: not busy inside the tree", 500, -10, 0, 1000, 0, false, false, false, 0},
+      {"holding the score: beyond twice the target", 500, -10, 0, 1001, 0, false, false, false, 1},
+      {"clearly winning, a little worse", 500, 400, 460, 700, 0, true, false, false, 0},
+      {"clearly winning, a little worse, beyond twice", 500, 400, 460, 1001, 0, true, false, false, 1},
+      // 2.5 x an odd target lies between two hundredths.
+      {"dropping: just inside 2.5 x target", 101, 600, 700, 252, 1, true, false, false, 0},
+      {"dropping: just past 2.5 x target", 101, 600, 700, 253, 1, true, false, false, 1},
+      {"failing low: just inside 6 x target", 100, -300, 0, 599, 1, true, false, false, 0},
+      {"failing low: 6 x target", 100, -300, 0, 600, 1, true, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    target_time = c.target;
+    root_best_score = c.best;
+    last_iteration_score = c.last;
+    root_failed_low = c.failed_low;
+    easy_move = c.easy;
+    fixed_move_time = c.fixed ? c.target : 0;
+    EXPECT_EQ(AfterElapsed(c.elapsed, c.busy), c.expected) << c.what;
+  }
+}
+
+TEST_F(StopRules, AbsoluteLimitAndTheClockReserve) {
+  target_time = 100;
+  root_best_score = -300;
+  root_failed_low = true;
+  absolute_limit = 400;
+  EXPECT_EQ(AfterElapsed(400, 0), 0) << "at the limit the search may go on";
+  EXPECT_EQ(AfterElapsed(401, 0), 1) << "beyond it, never";
+  absolute_limit = 1000000;
+  my_time_left = 800;
+  EXPECT_EQ(AfterElapsed(299, 0), 0) << "e + 5 s still below the clock";
+  EXPECT_EQ(AfterElapsed(300, 0), 1) << "five seconds must stay on the clock";
+}
+
+TEST_F(StopRules, NoScoreYetWithOneRootMoveTakenUp) {
+  SearchState& st = search_state;
+  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 1;
+  target_time = 100;
+  root_best_score = root_low = -20;
+  EXPECT_EQ(AfterElapsed(150, 0), 1) << "the first move has not come back: stop";
+  root_failed_low = true;
+  EXPECT_EQ(AfterElapsed(150, 0), 0) << "a failing-low iteration goes on up to 2.5 x target";
+  root_low = -kInfinity;
+}
+
+}  // namespace
+}  // namespace tolvak
