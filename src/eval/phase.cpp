@@ -94,14 +94,14 @@ constexpr Table64 kQueenWhite = FromRank8First(kQueenListing);
 constexpr Table64 kKingWhite = FromRank8First(kKingEndingListing);
 constexpr Table64 kPawnWhite = FromRank8First(kPawnInitialListing);
 
-// The set-up of the previous PrepareEvaluation; it starts as the start position's so
-// that the first search of a game does not announce a clear.
+// The set-up of the previous PrepareEvaluation. Before the first one nothing is
+// remembered (phase code 0 matches no set-up), so the first search announces the clear.
 struct RememberedSetUp {
   int root_side;
   int phase_code;
   int32_t opening, middlegame, endgame;
 };
-RememberedSetUp remembered = {kWhite, 1, 1, 0, 0};
+RememberedSetUp remembered = {0, 0, 0, 0, 0};
 
 int CurrentPhaseCode() { return opening_phase ? 1 : middlegame_phase ? 2 : 3; }
 

@@ -12,6 +12,7 @@ has() { grep -qxF -- "$1" "$work/out.txt"; }
 cd "$work"
 cat >in.txt <<'EOF'
 score
+score
 setboard 4k3/8/3P4/3p1p2/8/4P3/8/4K3 w
 score
 display pawn
@@ -24,6 +25,10 @@ timeout 60 "$TOLVAK" <in.txt >out.txt 2>&1
 rc=$?
 check "clean exit" '[ $rc -eq 0 ]'
 
+# The first set-up of the run has nothing to compare with: the table scores are cleared
+# once, and the second "score" in the same set-up clears nothing.
+check "first set-up clears" '[ "$(sed -n "1,/note: scores/p" out.txt | grep -c "clearing hash tables$")" = 1 ]'
+check "same set-up again" '[ "$(grep -c "clearing hash tables$" out.txt)" = 2 ]'
 # Start position: everything balances.
 # A reply can follow the prompt on its line, so the first line of each is matched at its end.
 check "note line" 'grep -q "note: scores are for the white side$" out.txt'
