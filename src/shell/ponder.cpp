@@ -33,6 +33,8 @@ int ponder_hit_time = 0;
 
 namespace {
 
+constexpr int kMaxMoveNumber = 6000;  // as the "mn" command allows
+
 // Pings that arrived while the program searched for its own move.
 constexpr int kMaxDeferredPongs = 8;
 char deferred_pongs[kMaxDeferredPongs][24];
@@ -269,7 +271,10 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
       continue;
     }
     if (std::strcmp(args[0], "mn") == 0 && nargs == 2) {
-      const int n = std::atoi(args[1]);
+      // Held to the range the "mn" command allows: a huge number would overflow once
+      // pondering advances it, and make the game move file grow to gigabytes.
+      int n = ParseInt(args[1]);
+      n = n < 1 ? 1 : n > kMaxMoveNumber ? kMaxMoveNumber : n;
       move_number = move_number_advanced ? n + 1 : n;
       PrintMessage(kMsgAlways, "move number set to %d\n", n);
       continue;

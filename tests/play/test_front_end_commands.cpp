@@ -385,6 +385,22 @@ TEST_F(DuringSearch, EchoOfATypedLine) {
   move_number = 1;
 }
 
+// "mn" during a search sets the move number within the range the command allows.
+TEST_F(DuringSearch, MoveNumberSetWhileSearching) {
+  thinking = true;
+  const struct {
+    const char* line;
+    int number;
+  } cases[] = {{"mn 17\n", 17}, {"mn 2147483647\n", 6000}, {"mn 0\n", 1}, {"mn -5\n", 1}};
+  for (const auto& c : cases) {
+    const std::string out = Feed(c.line);
+    EXPECT_EQ(move_number, c.number) << c.line;
+    EXPECT_NE(out.find("move number set to " + std::to_string(c.number) + "\n"), std::string::npos) << out;
+    EXPECT_FALSE(search_aborted) << c.line;
+  }
+  move_number = 1;
+}
+
 TEST_F(DuringSearch, NewAndRefusedCommandsGoToTheMainLoop) {
   struct Case {
     const char* line;
