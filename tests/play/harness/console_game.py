@@ -86,9 +86,36 @@ def check_console_highlighting(s):
     require(console.wait(10) == 0, "console exit status")
 
 
+def check_console_input_while_thinking(s):
+    # A terminal is polled during the search: "." shows the search state, an empty line
+    # is answered "ok.", and "?" makes the program move at once. Each line but "." is
+    # echoed for the side to move, Black's with the move number less one.
+    console = s.engine(use_pty=True, name="console")
+    console.expect(PROMPT, 10, "the first prompt")
+    console.send("st 20")
+    console.expect(PROMPT, 5, "the prompt after st")
+    t0 = time.monotonic()
+    console.send("e4")
+    console.expect(r'depth +time +score +variation', 10, "the search under way")
+    time.sleep(0.5)
+    console.skip()
+    console.send(".")
+    console.expect(r'time: *\d+\.\d\d nodes:\d+\n(\d+:\d+/\d+  )+\n', 5, "the search state")
+    console.send("")
+    console.expect(r'(^|\r)ok\.\n', 5, "the answer to an empty line")
+    console.send("?")
+    console.expect(r'Black\(0\): \?\n', 5, "the echo of the move-now request")
+    console.expect(ANNOUNCE, 5, "the move made at once")
+    require(time.monotonic() - t0 < 10, "the program did not move at once")
+    console.send("quit")
+    console.expect(r'execution complete\.', 10)
+    require(console.wait(10) == 0, "console exit status")
+
+
 if __name__ == "__main__":
     suite = Suite(sys.argv[1])
     moves = int(sys.argv[2]) if len(sys.argv) > 2 else 25
     suite.run("console_game", lambda s: check_console_game(s, moves))
     suite.run("console_highlighting", check_console_highlighting)
+    suite.run("console_input_while_thinking", check_console_input_while_thinking)
     suite.finish()
