@@ -346,9 +346,6 @@ int ThinkIteratively(int side, int search_kind, int root_list_ready) {
     ++st.first_move_fail_highs;
     PrintSearchStatistics();
   }
-  // A mate found now lets the next search stop as soon as it sees a shorter one.
-  if (last_iteration_score > kMateThreshold || last_iteration_score < -kMateThreshold)
-    last_mate_score = last_iteration_score;
   search_end = ReadClock(clock_kind);
   return last_iteration_score;
 }

@@ -107,12 +107,15 @@ void PrepareRootMoves(int side) {
 
   // 5-7. Order, drop the illegal moves, give the remembered move its real score back.
   SortMovesByKey(first, st.sort_keys, count);
+  const int generated = count;
   while (count > 0 && st.sort_keys[count - 1] <= kRemoveAtOrBelow) --count;
   st.list_end[1] = first + count;
   if (count > 0 && st.sort_keys[0] > kLastLineBonus / 2) st.sort_keys[0] -= kLastLineBonus;
 
   // 8. Easy move: clearly best, and either a recapture of the piece just moved or not a gain.
-  if (count >= 2 && st.sort_keys[0] - st.sort_keys[1] > kEasyMoveMargin) {
+  // The second key is the next one in the sorted keys even when its move was dropped as
+  // illegal, so a move that is the only legal one stands out by far.
+  if (count >= 1 && generated >= 2 && st.sort_keys[0] - st.sort_keys[1] > kEasyMoveMargin) {
     const Move best = first[0];
     const Move opp = last_opponent_move;
     const int arrived = MovePromote(opp) ? MovePromote(opp) : MovePiece(opp);

@@ -139,6 +139,20 @@ TEST_F(DriverTest, DepthLimitAndSingleLegalMove) {
   EXPECT_EQ(st.pv[0].path[1], MakeMove(H8, H7, KING));
 }
 
+TEST_F(DriverTest, AFoundMateStopsEverySearchOfTheSamePosition) {
+  // The driver leaves last_mate_score to the game loop: a tool that searches several
+  // positions in a row (the annotator, the analysis) stops at every mate it finds.
+  LoadPosition("7k/8/8/5K2/8/8/8/6R1 w - -");
+  int stopped_at[2] = {0, 0};
+  for (int& iteration : stopped_at) {
+    EXPECT_EQ(SearchLoaded(12), MATE_SCORE - 6);
+    iteration = current_iteration;
+    EXPECT_EQ(last_mate_score, 0);
+  }
+  EXPECT_LT(stopped_at[0], 12);
+  EXPECT_EQ(stopped_at[1], stopped_at[0]);
+}
+
 TEST_F(DriverTest, FixedTimeEndsTheSearch) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   fixed_move_time = 20;  // 0.2 s
@@ -376,6 +390,35 @@ TEST_F(DriverTest, RememberedMoveLeadsTheRootListWithItsTrueScore) {
   last_line.path_length = 0;
   PrepareRootMoves(kWhite);
   EXPECT_NE(st.list_end[0][0], MakeMove(A2, A3, PAWN));
+}
+
+TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
+  const struct {
+    const char* fen;
+    Move opponent_move;  // last_opponent_move
+    int legal;
+    bool easy;
+  } cases[] = {
+      // Only Kh2 is legal among six generated moves: the dropped moves' keys are far
+      // below, and the king move gains nothing.
+      {"k7/8/8/8/8/7P/6P1/r6K w - -", 0, 1, true},
+      // Only Kxa2 is legal and it wins a rook: easy only as a recapture of the rook that
+      // just arrived there.
+      {"1r5k/8/8/6Q1/8/8/r7/K7 w - -", 0, 1, false},
+      {"1r5k/8/8/6Q1/8/8/r7/K7 w - -", MakeMove(A8, A2, ROOK), 1, true},
+      {"1r5k/8/8/6Q1/8/8/r7/K7 w - -", MakeMove(A8, A2, QUEEN), 1, false},
+      // Twenty moves, none clearly best.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 0, 20, false},
+  };
+  for (const auto& c : cases) {
+    LoadPosition(c.fen);
+    last_opponent_move = c.opponent_move;
+    PrepareEvaluation(st, side_to_move);
+    PrepareRootMoves(side_to_move);
+    last_opponent_move = 0;
+    EXPECT_EQ(RootMoveCount(st), c.legal) << c.fen;
+    EXPECT_EQ(easy_move, c.easy) << c.fen << " after " << Coordinates(c.opponent_move);
+  }
 }
 
 TEST_F(DriverTest, BogusRememberedLineIsReportedAndSkipped) {
