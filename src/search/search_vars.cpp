@@ -1,5 +1,7 @@
 // The search's global variables and the small routines that keep killers, history and
 // the principal-variation records.
+#include <cstdint>
+
 #include "search/search.h"
 
 namespace tolvak {
@@ -64,7 +66,11 @@ int last_reported_score = 0;
 
 void RecordGoodMove(SearchState& st, int ply, int depth, int side, Move move) {
   if (MoveCaptured(move) || MovePromote(move)) return;
-  history[side][move & 4095] += depth * depth;
+  // Saturates: a long endgame search adds enough to a busy entry to pass the 32-bit
+  // range, and a wrapped entry would put the best quiet moves last.
+  int32_t& entry = history[side][move & 4095];
+  const int64_t sum = static_cast<int64_t>(entry) + static_cast<int64_t>(depth) * depth;
+  entry = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
   if (st.first_killer[ply] != move) {
     st.second_killer[ply] = st.first_killer[ply];
     st.first_killer[ply] = move;

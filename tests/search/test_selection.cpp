@@ -196,6 +196,14 @@ TEST_F(SelectionTest, KillersAndHistoryRecordOnlyQuietMoves) {
   EXPECT_EQ(history[kWhite][kKf2 & 4095], 2 * 14400);
   EXPECT_EQ(history[kWhite][kKd2 & 4095], 3600);
   EXPECT_EQ(history[kBlack][kKd2 & 4095], 0);
+
+  // A busy entry stops at the top of its range instead of wrapping to a negative value.
+  history[kWhite][kKd2 & 4095] = INT32_MAX - 1000;
+  RecordGoodMove(st, 5, 3645, kWhite, kKd2);
+  EXPECT_EQ(history[kWhite][kKd2 & 4095], INT32_MAX);
+  RecordGoodMove(st, 5, 60, kWhite, kKd2);
+  EXPECT_EQ(history[kWhite][kKd2 & 4095], INT32_MAX);
+  history[kWhite][kKd2 & 4095] = 0;
 }
 
 TEST(LineRecords, EndLineAndBackUpLine) {
