@@ -103,7 +103,12 @@ bool ReadLine(FILE* file, char* line, int size) {
     }
     if (!got_any) return false;
     line[n] = '\0';
-    if (!continuation) ++line_counter;
+    if (!continuation) {
+      // Files saved by some editors begin with a byte-order mark, which would hide the
+      // first tag.
+      if (line_counter == 0 && n >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) std::memmove(line, line + 3, n - 2);
+      ++line_counter;
+    }
   }
   char* cr = std::strchr(line, '\r');
   if (cr != nullptr) *cr = ' ';

@@ -86,6 +86,14 @@ TEST(PgnReader, TagsAreStoredUnderTheirExactNames) {
   EXPECT_EQ(items[12], Item(0, "1-0"));
 }
 
+TEST(PgnReader, ByteOrderMarkBeforeTheFirstTag) {
+  ResetPgnTags();
+  auto items = ReadAll("\xEF\xBB\xBF[Event \"Marked\"]\n\n1. e4 \xEF\xBB\xBF e5\n");
+  std::vector<Item> expected = {{1, "[Event \"Marked\"]"}, {0, "e4"}, {0, "e5"}};
+  EXPECT_EQ(items, expected);
+  EXPECT_STREQ(pgn_tags.event, "Marked");
+}
+
 TEST(PgnReader, TagWithoutQuotesIsReturnedButStoresNothing) {
   ResetPgnTags();
   auto items = ReadAll("[White Kasparov]\n[Black \"unterminated]\n");
