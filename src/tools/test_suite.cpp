@@ -104,8 +104,9 @@ bool SetUpProblemPosition() {
   const char* words[kMaxArgs];
   int count = WordsAfterCommand(words);
   int8_t expected[64];
+  // The set-up reads the side from its first letter ("w", "white", "b", "black").
   bool readable = count >= 2 && PlacementOf(words[0], expected) &&
-                  (!std::strcmp(words[1], "w") || !std::strcmp(words[1], "b"));
+                  (words[1][0] == 'w' || words[1][0] == 'b');
   if (count > 0) LoadFen(search_state, count, words, false);
   display_position = search_state.pos;
   int side = readable && words[1][0] == 'w' ? kWhite : kBlack;

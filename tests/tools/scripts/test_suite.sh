@@ -60,10 +60,14 @@ grep -A2 "Illegal move (unrecognizable): Zz9" out.txt | grep -qF "+---+---+" ||
 # on stops the search after two iterations with "test file 2"; the next run is back to
 # the full depth.
 printf 'title a hanging queen\nsetboard 4k3/8/8/3q4/8/8/8/3QK3 w\nsolution Qxd5\n' > one.txt
-printf 'st 30\ntest one.txt 2\nsd 5\ntest one.txt\ntest one.txt 0\nquit\n' > in2.txt
+# The side may be written as a word: the set-up reads its first letter.
+printf 'title side words\nsetboard 4k3/8/8/3q4/8/8/8/3QK3 white\nsolution Qxd5\nsetboard 3qk3/8/8/8/3Q4/8/8/4K3 black\nsolution Qxd4\n' > words.txt
+printf 'st 30\ntest one.txt 2\nsd 5\ntest one.txt\ntest one.txt 0\nsd 2\ntest words.txt\nquit\n' > in2.txt
 run_tolvak in2.txt out2.txt
+refuse_text out2.txt "not a usable position"
+expect_text out2.txt "----------------------> solution correct (2/2)."
 depths=$(grep -oE "^average search depth\.+ +[0-9.]+" out2.txt | awk '{ print $NF }' | tr '\n' ' ')
-[ "$depths" = "2.0 5.0 " ] || fail "early exit after 2 iterations, then depth 5: got $depths"
+[ "$depths" = "2.0 5.0 2.0 " ] || fail "early exit after 2 iterations, then depth 5: got $depths"
 expect_text out2.txt "usage:  test <filename> [exitcnt]"
 OUT=out.txt
 
