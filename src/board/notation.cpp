@@ -11,6 +11,9 @@ namespace tolvak {
 namespace {
 
 constexpr int kFree = -1;
+// A promotion letter that names no piece: a constraint no move meets, so the text
+// is an illegal move rather than unreadable.
+constexpr int kNoPiece = 4;
 
 struct Constraints {
   int piece = kFree;
@@ -48,8 +51,7 @@ Reading ReadSan(char* t, Constraints& c) {
   }
   if (char* eq = std::strchr(t, '=')) {
     const int promote = PieceLetter(eq[1]);
-    if (!promote) return Reading::kUnrecognizable;
-    c.promote = promote;
+    c.promote = promote ? promote : kNoPiece;
     *eq = 0;
   }
   size_t n = std::strlen(t);
@@ -157,7 +159,7 @@ Move ParseCoordinateMove(SearchState& st, const char* text, int ply, int side, b
   // Blank, end of text or a line end: no promotion letter.
   if (letter != 0 && letter != ' ' && letter != '\t' && letter != '\r' && letter != '\n') {
     c.promote = PieceLetter(letter);
-    if (!c.promote) return Unrecognizable(text, quiet);
+    if (!c.promote) c.promote = kNoPiece;
   }
   return Select(st, text, ply, side, quiet, use_kept_list, c);
 }
