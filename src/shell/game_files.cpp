@@ -215,8 +215,10 @@ int SkipCommentOrVariation(FILE* file, int mode, char* word, size_t word_size) {
   const int start_line = line_counter;
   char retained[64] = "";
   for (;;) {
-    for (char* c = word; *c != '\0'; ++c) {
-      switch (*c) {
+    const size_t length = std::strlen(word);
+    size_t consumed = length;
+    for (size_t i = 0; i < length; ++i) {
+      switch (word[i]) {
         case '{': ++comment; break;
         case '}': if (comment > 0) --comment; break;
         case '(': if (comment == 0) ++variation; break;
@@ -225,7 +227,17 @@ int SkipCommentOrVariation(FILE* file, int mode, char* word, size_t word_size) {
         case ']': if (comment == 0 && bracket > 0) --bracket; break;
         default: continue;
       }
-      *c = ' ';
+      word[i] = ' ';
+      if (comment == 0 && variation == 0 && bracket == 0) {
+        consumed = i + 1;
+        break;
+      }
+    }
+    // Text glued to the closing bracket ("{good}e5") is move text again: it goes back
+    // to the pending line, from which the word was the last one taken.
+    if (consumed < length) {
+      pgn_pos -= static_cast<int>(length - consumed);
+      word[consumed] = '\0';
     }
     if (retained[0] == '\0') {
       char first[64];
@@ -365,7 +377,14 @@ int ReadPGN(FILE* file, int mode) {
       DropPendingLine();
       continue;
     }
-    if (std::strchr(word, '{') != nullptr || std::strchr(word, '(') != nullptr) {
+    // A move written against the comment or variation after it ("e4{...}", "Nf3(")
+    // is a word of its own; the bracket and what follows go back to the pending line.
+    const size_t open = std::strcspn(word, "{(");
+    if (word[open] != '\0' && open > 0) {
+      pgn_pos -= static_cast<int>(std::strlen(word) - open);
+      word[open] = '\0';
+    }
+    if (word[0] == '{' || word[0] == '(') {
       int r = SkipCommentOrVariation(file, mode, word, sizeof word);
       if (r != 0) return r;
       continue;

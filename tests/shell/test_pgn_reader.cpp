@@ -127,6 +127,10 @@ TEST(PgnReader, MoveTextTokens) {
       {"1. e4 {multi\nline\ncomment} e5 (1... c5\n(1... e6) 2. Nf3) d4\n", {"e4", "e5", "d4"}},
       {"1. e4 {[%clk 0:01:00]} e5\n", {"e4", "e5"}},
       {"e4\r\ne5\r\n", {"e4", "e5"}},
+      // Comments and variations written against the moves around them.
+      {"1.e4{best by test}e5 2.Nf3(2.f4 exf4)Nc6 3.Bb5{a}{b}a6\n", {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}},
+      {"1. d4 (1. e4(1. c4)) d5 {x}(1... Nf6)c4\n", {"d4", "d5", "c4"}},
+      {"e4{multi\nline}e5 d4(\nc4)d5\n", {"e4", "e5", "d4", "d5"}},
   };
   for (const Case& c : cases) EXPECT_EQ(MoveTokens(c.text), c.tokens) << c.text;
 }
@@ -138,10 +142,13 @@ TEST(PgnReader, ModeOneReturnsTheMoveOpeningACommentOrVariation) {
                                 {2, "Bb5"}, {2, "a"},  {0, "Nc6"}};
   EXPECT_EQ(items, expected);
   EXPECT_EQ(MoveTokens(text, 0), (std::vector<std::string>{"e4", "e5", "Nc3", "Nc6"}));
+  // The same with the brackets against the moves.
+  EXPECT_EQ(ReadAll("1.e4{Nf3 is also good}e5(2...d6)2.Nc3\n", 1),
+            (std::vector<Item>{{0, "e4"}, {2, "Nf3"}, {0, "e5"}, {2, "d6"}, {0, "Nc3"}}));
 }
 
 TEST(PgnReader, PlayPercentageAfterAMove) {
-  PgnFile file("e4 {play 45%} e5 { play   7 } d4 {nothing} c5\n");
+  PgnFile file("e4{play 45%} e5 { play   7 } d4 {nothing} c5\n");
   ASSERT_EQ(ReadPGN(file.get(), 0), 0);
   EXPECT_STREQ(command_line_buffer, "e4");
   EXPECT_EQ(pgn_play_percentage, 45);
