@@ -409,11 +409,10 @@ bool ParseAnnotateRequest(int count, const char* const* words, AnnotateRequest* 
 
   // "first" or "first-last", read as "%d-%d" reads it: what follows is ignored, and
   // without a last number the range runs to move 999.
-  long first = 0;
-  long last = kLastMoveDefault;
   const char* range = words[3];
   char* end = nullptr;
-  first = std::strtol(range, &end, 10);
+  const long first = std::strtol(range, &end, 10);
+  long last = kLastMoveDefault;
   if (end == range) {
     std::snprintf(error, error_size,
                   "annotate: moves must be a move number or a range first-last, not \"%s\"\n",
@@ -425,7 +424,10 @@ bool ParseAnnotateRequest(int count, const char* const* words, AnnotateRequest* 
     long value = std::strtol(end + 1, &last_end, 10);
     if (last_end != end + 1) last = value;
   }
-  auto clamp = [](long v) { return static_cast<int>(v < -1000000 ? -1000000 : v > 1000000 ? 1000000 : v); };
+  // Far beyond any game; keeps the numbers in an int.
+  auto clamp = [](long v) {
+    return static_cast<int>(v < -1000000 ? -1000000 : v > 1000000 ? 1000000 : v);
+  };
   request->first_move = clamp(first);
   request->last_move = clamp(last);
 
