@@ -11,9 +11,6 @@ namespace tolvak {
 namespace {
 
 constexpr int kFree = -1;
-// A promotion letter that names no piece: a constraint no move meets, so the text
-// is an illegal move rather than unreadable.
-constexpr int kNoPiece = 4;
 
 struct Constraints {
   int piece = kFree;
@@ -50,8 +47,8 @@ Reading ReadSan(char* t, Constraints& c) {
     c.must_check = true;
   }
   if (char* eq = std::strchr(t, '=')) {
-    const int promote = PieceLetter(eq[1]);
-    c.promote = promote ? promote : kNoPiece;
+    // A character that names no piece means no promotion.
+    c.promote = PieceLetter(eq[1]);
     *eq = 0;
   }
   size_t n = std::strlen(t);
@@ -158,8 +155,9 @@ Move ParseCoordinateMove(SearchState& st, const char* text, int ply, int side, b
   if (letter == '=') letter = text[5];
   // Blank, end of text or a line end: no promotion letter.
   if (letter != 0 && letter != ' ' && letter != '\t' && letter != '\r' && letter != '\n') {
+    // A character that names no piece means no promotion, so the long form's
+    // check sign reads back: e2e4+ is e2-e4.
     c.promote = PieceLetter(letter);
-    if (!c.promote) c.promote = kNoPiece;
   }
   return Select(st, text, ply, side, quiet, use_kept_list, c);
 }

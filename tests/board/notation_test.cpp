@@ -71,12 +71,13 @@ const ParseCase kParse[] = {
     {kPromo, "a8Q", 0, "Illegal move (ambiguous): a8Q\n"},
     {kPromo, "a7a8", 0, "Illegal move: a7a8\n"},
     {kPromo, "a8=K", 0, "Illegal move: a8=K\n"},
-    // A promotion letter that names no piece fits no move.
+    // A character that names no piece after "=" or the squares means no promotion.
     {kPromo, "a8=", 0, "Illegal move: a8=\n"},
     {kPromo, "a8=X", 0, "Illegal move: a8=X\n"},
     {kPromo, "a7a8x", 0, "Illegal move: a7a8x\n"},
     {kPromo, "a7a8=", 0, "Illegal move: a7a8=\n"},
-    {kStart, "e2e4+", 0, "Illegal move: e2e4+\n"},
+    {kStart, "e2e4+", e2e4, ""},  // the long form's check sign
+    {"4k3/8/8/8/8/8/8/R3K3 w - -", "a1a8+", MakeMove(A1, A8, ROOK), ""},
     {kCastle, "O-O", MakeMove(E1, G1, KING), ""},
     {kCastle, "o-o", MakeMove(E1, G1, KING), ""},
     {kCastle, "0-0", MakeMove(E1, G1, KING), ""},

@@ -2,7 +2,8 @@
 // generated move passes MoveIsPseudoLegal, make leaves a position that
 // CountPositionErrors accepts and that a rebuild from the board array does not
 // change, unmake restores the Position byte for byte, the evasion generator
-// yields exactly the legal moves when in check, and SAN text parses back.
+// yields exactly the legal moves when in check, and SAN text (short and long)
+// parses back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,8 +84,13 @@ struct Walk {
     if (san && ply < 4) {
       for (Move m : legal) {
         // MoveToSan and ParseMove work on the scratch plies; the tree is far below.
-        std::string text = MoveToSan(st, m, ply, side);
-        if (ParseMove(st, text.c_str(), ply, side, true) != m) Fail("SAN does not parse back: " + text);
+        // Both the short form and the long one ("output long") must read back.
+        for (bool long_form : {false, true}) {
+          output_long = long_form;
+          std::string text = MoveToSan(st, m, ply, side);
+          output_long = false;
+          if (ParseMove(st, text.c_str(), ply, side, true) != m) Fail("SAN does not parse back: " + text);
+        }
         if (IsLegalMove(st, ply, side, m) != 1) Fail("IsLegalMove refuses a legal move");
       }
       if (std::memcmp(&before, &st.pos, sizeof before) != 0) Fail("notation changed the position");
