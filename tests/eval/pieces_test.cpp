@@ -20,6 +20,12 @@ int PieceTerms(const char* fen, int root = kWhite) {
   return EvaluatePieces(search_state);
 }
 
+struct TermCase {
+  const char* fen;
+  int expected;
+  const char* why;
+};
+
 struct DeltaCase {
   const char* with;
   const char* without;
@@ -53,6 +59,34 @@ TEST(EvaluatePieces, FeatureDifferences) {
   };
   for (const DeltaCase& c : cases) {
     EXPECT_EQ(PieceTerms(c.with) - PieceTerms(c.without), c.delta) << c.with << " (" << c.why << ")";
+  }
+}
+
+TEST(EvaluatePieces, HandWorkedTotals) {
+  // Whole piece loops worked out by hand; the colour mirror must give the negation.
+  const TermCase cases[] = {
+      // Ke1 -20 (ending table); Rd1: table 4, tropism 2 x (4 - 1), behind the d5 passer
+      // with d6 free +16. Black's Ke8 -20.
+      {"4k3/8/8/3P4/8/8/8/3RK3 w - -", 26, "rook behind its passer"},
+      // A second rook on d2 (table 4): each rook 4 + 6 + 16 - 8 for the other on the file.
+      {"4k3/8/8/3P4/8/8/3R4/3RK3 w - -", 36, "two rooks behind the passer"},
+      // Rd8: table 4, half-open file with Black's weak (isolated) d4 +18, tropism 0 to
+      // h7, above Black's passer +16, one black weak pawn +3. Ke1 -20, Kh7 -30.
+      {"3R4/7k/8/8/3p4/8/8/4K3 w - -", 51, "rook above the enemy passer"},
+      // Ra7 and Rh7 on the seventh against the king on e8, a passer on a2, b7-g7 empty:
+      // +56 each and +12 for seeing each other; Rh7 also open file 20, tropism 2.
+      {"4k3/R6R/8/8/8/8/P7/4K3 w - -", 158, "doubled rooks on the seventh"},
+      // Qa7 sees Rh7: +20, tropism (3 x 0) >> 1 - 12 + 12 = 0; Rh7 open 20, tropism 2,
+      // seventh without a passer 36, sees the queen 12.
+      {"4k3/Q6R/8/8/8/8/8/4K3 w - -", 90, "queen and rook on the seventh"},
+      // Kg1 -40 and boxed in by f2 g2 h2 -3; Bf1: 6 squares (3) + table 18 + tropism
+      // 8 - 14, alone in the ending with g2 on its colour -5. Ke8 -20.
+      {"4k3/8/8/8/8/8/5PPP/5BK1 w - -", -13, "king without escape, lone bishop"},
+  };
+  for (const TermCase& c : cases) {
+    EXPECT_EQ(PieceTerms(c.fen), c.expected) << c.fen << " (" << c.why << ")";
+    const std::string mirror = evaltest::Mirror(c.fen);
+    EXPECT_EQ(PieceTerms(mirror.c_str(), kBlack), -c.expected) << mirror;
   }
 }
 
@@ -155,6 +189,39 @@ TEST(EvaluateDevelopment, CastledIntoAWeakShelter) {
   // Rights lost without castling cost the program's side 40.
   search_state.ply_state[2].castle_white = 0;
   EXPECT_EQ(EvaluateDevelopment(search_state, 2), -20 + 40 - 40 + 20);
+}
+
+TEST(EvaluateDevelopment, BlackCastlingInTheSearch) {
+  // The program plays White. Black's king side lacks g- and h-pawns: defects 10, so its
+  // king-side term is -(20 x 10) / 15 = -13 (w = 1 x 10 + 10, divisor 15 for the
+  // opponent). White: no queen on d1 while it may castle -12, may castle -20.
+  struct Case {
+    const char* fen;
+    int black_at_ply;
+    int expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      // Keeps only the king-side right: that wing is worse by 13; may castle +20; no
+      // queen on d8 +12.
+      {"r3k2r/pppppp2/8/8/8/8/PPPPPPPP/R3K2R w KQkq -", 1, -12 + 12 - 20 + 13 + 20, "keeps O-O"},
+      // Keeps the queen-side right: the wing it keeps is the better one.
+      {"r3k2r/pppppp2/8/8/8/8/PPPPPPPP/R3K2R w KQkq -", 2, -12 + 12 - 20 + 20, "keeps O-O-O"},
+      // Castled with the king still on e8 (files a-e count as the queen side).
+      {"r3k2r/pppppp2/8/8/8/8/PPPPPPPP/R3K2R w KQkq -", -4, -12 - 20, "castled, king on e8"},
+      // Castled to g8 in front of the missing pawns.
+      {"r4rk1/pppppp2/8/8/8/8/PPPPPPPP/R3K2R w KQ -", -4, -12 - 20 + 13, "castled short"},
+      // Lost both rights without castling: +20 against the opponent's side.
+      {"r4rk1/pppppp2/8/8/8/8/PPPPPPPP/R3K2R w KQ -", 0, -12 - 20 + 20, "rights lost"},
+  };
+  for (const Case& c : cases) {
+    LoadAndPrepare(c.fen, kWhite);
+    EvaluatePawns(search_state);
+    search_state.ply_state[1].castle_black = 3;
+    search_state.ply_state[2] = search_state.ply_state[1];
+    search_state.ply_state[2].castle_black = static_cast<int8_t>(c.black_at_ply);
+    EXPECT_EQ(EvaluateDevelopment(search_state, 2), c.expected) << c.fen << " (" << c.why << ")";
+  }
 }
 
 }  // namespace
