@@ -304,8 +304,13 @@ void EPDExecute(KitMove* move) {
   if (from == 60 || touches(56)) p.castling &= ~kCastleBQ;
   const bool pawn = KitCodeType(move->piece) == kKitPawn;
   p.ep_square = (pawn && (to - from == 16 || from - to == 16)) ? static_cast<int16_t>((from + to) / 2) : int16_t{-1};
-  if (move->captured == kKitEmpty && !pawn) ++p.clock; else p.clock = 0;
-  if (p.active == kKitWhite) ++p.move_number;
+  // Both counters stop at the top of their 16 bits rather than wrap to negative.
+  if (move->captured == kKitEmpty && !pawn) {
+    if (p.clock < INT16_MAX) ++p.clock;
+  } else {
+    p.clock = 0;
+  }
+  if (p.active == kKitWhite && p.move_number < INT16_MAX) ++p.move_number;
   if (KitCodeType(move->piece) == kKitKing) p.king_square[us] = static_cast<int16_t>(to);
   if (ColourInCheck(p.active)) move->flags |= kMoveCheck;
   if (ColourInCheck(us)) move->flags |= kMoveIllegal;

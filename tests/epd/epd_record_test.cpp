@@ -176,6 +176,19 @@ TEST(EpdRecord, KitPositionRoundTrip) {
   EXPECT_EQ(kit_position.clock, 32767);
   EXPECT_EQ(kit_position.move_number, 1);
   EPDFreeRecord(r);
+  // At the top of their range the counters stay there through quiet moves.
+  r = DecodeEpdRecord("4k3/8/8/8/8/8/8/4K3 b - - hmvc 32766; fmvn 32767;");
+  ASSERT_NE(r, nullptr);
+  KitLoadFromRecord(r);
+  EPDFreeRecord(r);
+  for (int k = 0; k < 3; ++k) {
+    GenerateKitMoves();
+    EPDExecute(&KitCurrentList()[0]);
+  }
+  EXPECT_EQ(kit_position.clock, 32767);
+  EXPECT_EQ(kit_position.move_number, 32767);
+  UndoAllKitMoves();
+  EXPECT_EQ(kit_position.clock, 32766);
   KitShutdown();
 }
 
