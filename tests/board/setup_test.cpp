@@ -51,6 +51,11 @@ const FenCase kFenCases[] = {
      false},
     {"r3k2r/8/8/8/8/8/8/R3K2R w K-q -", "castling status is bad.\n", false},
     {"4k3/8/8/8/8/8/8/4K3 w -x -", "", false},
+    // the field messages in field order, then the refusal
+    {"4k3/8/8/8/8/8/8/4K3 x y z", "side to move is bad\ncastling status is bad.\nenpassant status is bad.\n", false},
+    {"4k3/8/8/8/8/8/8/4K3 w Kx -",
+     "castling status is bad.\nERROR-- castling status does not match board position\n", true},
+    {"4k3/8/8/8/8/8/4Q3/4K3 w x -", "castling status is bad.\nERROR side not on move is in check!\n", true},
     {"4k3/8/8/8/8/8/8/4K3 w - x", "enpassant status is bad.\n", false},
     {"4k3/8/8/8/8/8/8/4K2R w KQ -", "ERROR-- castling status does not match board position\n", true},
     {"4k3/8/8/8/8/8/8/R3K3 w K -", "ERROR-- castling status does not match board position\n", true},
