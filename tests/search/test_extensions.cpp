@@ -1,0 +1,111 @@
+// Fractional extensions of the interior search, read from the depths that the trace
+// lines of the child nodes show: the recapture extension, given once per capture chain
+// and halved beyond twice the iteration number.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search_test_util.h"
+
+namespace tolvak {
+namespace {
+
+using namespace testing_support;
+
+struct TraceLine {
+  int ply;
+  std::string san;
+  std::string depth;  // as printed, plies with two decimals
+  std::string tag;    // "Search(10)", "quiesce(3)", ...
+  std::vector<std::string> parents;  // the moves of plies below it on the path
+};
+
+std::vector<TraceLine> ParseTrace(const std::string& out) {
+  std::vector<TraceLine> lines;
+  std::vector<std::string> path(MAX_PLIES + 2);
+  std::istringstream in(out);
+  for (std::string text; std::getline(in, text);) {
+    int ply = 0;
+    char san[32] = {0}, depth[16] = {0};
+    if (std::sscanf(text.c_str(), " %d %31s d:%15s", &ply, san, depth) != 3 || ply < 1 || ply > MAX_PLIES) continue;
+    TraceLine line{ply, san, depth, text.substr(text.rfind(' ') + 1), {}};
+    line.parents.assign(path.begin() + 1, path.begin() + ply);
+    path[ply] = san;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class ExtensionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareEngine();
+    ClearAllTables();
+  }
+  void TearDown() override {
+    trace_depth = 0;
+    current_iteration = 0;
+  }
+};
+
+TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
+  // 1. Nc3xd5 (made by hand at the ply before), then either black knight takes back on d5
+  // (equal victims: a recapture), Nb4xd5 again (the previous move carried the extension:
+  // none now), and the last black knight takes back in the quiescence search. Rxh7, a
+  // losing capture, keeps Nb4xd5 from being the only capture generated (which would earn
+  // it the one-reply extension instead).
+  const char* fen = "4k3/r6p/1n3n2/3n4/1N6/2N5/7R/4K3 w - -";
+  const Move first_capture = MakeMove(C3, D5, KNIGHT, KNIGHT);
+  const struct {
+    int ply;           // the node searched, Black to move after the capture
+    const char* child;  // depth of the node after a recapture: 120 - 60 + 45, or + 22
+  } cases[] = {
+      {2, "1.75"},  // ply 2 is not beyond 2 x iteration 1
+      {3, "1.37"},  // ply 3 is: half the extension
+  };
+  SearchState& st = search_state;
+  for (const auto& c : cases) {
+    LoadPosition(fen);
+    ClearAllTables();
+    const int p = c.ply;
+    st.list_end[p - 2] = st.move_list;
+    st.list_end[p - 1] = st.move_list;
+    st.ply_state[p - 1] = st.ply_state[0];
+    st.ply_move[p - 1] = first_capture;
+    st.extension_flags[p - 1] = 0;
+    st.ply_in_check[p] = st.extension_flags[p] = 0;
+    DoMove(st, p - 1, first_capture, kWhite);
+    current_iteration = 1;
+    root_low = -kInfinity;
+    root_high = kInfinity;
+    trace_depth = p + 2;
+    ::testing::internal::CaptureStdout();
+    Search(st, -kInfinity, kInfinity, kBlack, 120, p, 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    UndoMove(st, p - 1, first_capture, kWhite);
+    ASSERT_EQ(CountPositionErrors(st, 0), 0);
+
+    int after_recapture = 0, after_third = 0;
+    for (const TraceLine& line : ParseTrace(out)) {
+      if (line.ply == p + 1 && line.parents.back().find("xd5") != std::string::npos &&
+          line.parents.back()[0] == 'N' && line.tag != "Search(0)") {
+        ++after_recapture;
+        EXPECT_EQ(line.depth, c.child) << "ply " << p << ": " << line.san << " after " << line.parents.back();
+        EXPECT_EQ(line.tag.rfind("Search(", 0), 0u) << line.tag;
+      }
+      if (line.ply == p + 2 && line.parents.back() == "Nxd5" &&
+          line.parents[line.parents.size() - 2].find("xd5") != std::string::npos) {
+        ++after_third;
+        EXPECT_EQ(line.tag, "quiesce(3)") << "the third capture is not extended: " << line.san;
+      }
+    }
+    EXPECT_GT(after_recapture, 0) << out.substr(0, 2000);
+    EXPECT_GT(after_third, 0) << out.substr(0, 2000);
+  }
+}
+
+}  // namespace
+}  // namespace tolvak
