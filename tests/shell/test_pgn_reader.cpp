@@ -233,5 +233,34 @@ TEST(PgnReader, BinaryGarbageEndsCleanly) {
   }
 }
 
+// Move text without comments, in lines of every length (many far beyond the reader's
+// buffer) and with runs of blanks and tabs: every move word comes back, in order, whole.
+TEST(PgnReader, EveryWordOfLongAndShortLinesComesBackWhole) {
+  struct Word {
+    const char* text;
+    const char* token;  // nullptr: skipped
+  } words[] = {{"e4", "e4"},   {"12.Nf3", "Nf3"}, {"O-O-O", "O-O-O"}, {"1...", nullptr}, {"$14", nullptr},
+               {"*", nullptr}, {"1-0", "1-0"},    {"Qxf7#", "Qxf7#"}, {"0-0", "0-0"},   {"exd8=Q+", "exd8=Q+"}};
+  unsigned state = 777;
+  auto next = [&state](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    std::vector<std::string> expected;
+    const unsigned line_words = 5 + next(300);  // up to about 2000 characters a line
+    for (int i = 0; i < 600; ++i) {
+      const Word& w = words[next(sizeof words / sizeof words[0])];
+      text += w.text;
+      if (w.token != nullptr) expected.push_back(w.token);
+      const unsigned gap = next(4);
+      text += gap == 0 ? "\t" : gap == 1 ? "  " : " ";
+      if (next(line_words) == 0) text += next(2) ? "\n" : "\r\n";
+    }
+    EXPECT_EQ(MoveTokens(text), expected) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace tolvak
