@@ -1,6 +1,7 @@
-// Fractional extensions of the interior search, read from the depths that the trace
-// lines of the child nodes show: the recapture extension, given once per capture chain
-// and halved beyond twice the iteration number.
+// Null move and fractional extensions of the interior search, read from the trace lines
+// of a node and its children: when a null move is tried, the mate-threat extension it
+// finds, and the recapture extension, given once per capture chain; both halved beyond
+// twice the iteration number.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -104,6 +105,77 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
     }
     EXPECT_GT(after_recapture, 0) << out.substr(0, 2000);
     EXPECT_GT(after_third, 0) << out.substr(0, 2000);
+  }
+}
+
+// Searches the loaded game position as the node at `ply` (nothing made before it, not on
+// the principal variation) with the full window, tracing two plies, and parses the trace.
+std::vector<TraceLine> TraceNodeAt(int ply, int depth, int do_null, int iteration) {
+  SearchState& st = search_state;
+  ClearAllTables();
+  st.list_end[ply - 1] = st.move_list;
+  st.ply_state[ply] = st.ply_state[0];
+  st.ply_move[ply - 1] = 0;
+  st.extension_flags[ply] = 0;
+  st.ply_in_check[ply] = InCheck(st, side_to_move) ? 1 : 0;
+  current_iteration = iteration;
+  root_low = -1000;
+  root_high = 1000;
+  trace_depth = ply + 1;
+  ::testing::internal::CaptureStdout();
+  Search(st, -kInfinity, kInfinity, side_to_move, depth, ply, do_null);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  trace_depth = 0;
+  EXPECT_EQ(CountPositionErrors(st, 0), 0);
+  return ParseTrace(out);
+}
+
+TEST_F(ExtensionTest, NullMoveNeedsAPieceNoCheckAndAtMostARookBelowDepth421) {
+  const char* rook = "4k3/8/8/8/8/8/8/R3K3 w - -";
+  const struct {
+    const char* fen;
+    int depth;
+    int do_null;
+    bool tried;
+  } cases[] = {
+      {rook, 420, 1, true},
+      {rook, 421, 1, false},  // a bare rook (weight 5): only below 421
+      {"4k3/8/8/8/8/8/8/RN2K3 w - -", 421, 1, true},  // weight 7
+      {"4k3/8/8/8/8/8/4P3/4K3 w - -", 120, 1, false},  // pawns only: no piece
+      {"4k3/8/8/8/8/8/4r3/R3K3 w - -", 120, 1, false},  // in check
+      {rook, 120, 0, false},                           // not allowed here
+  };
+  for (const auto& c : cases) {
+    LoadPosition(c.fen);
+    int null_lines = 0;
+    for (const TraceLine& line : TraceNodeAt(2, c.depth, c.do_null, 1))
+      if (line.ply == 2 && line.tag == "Search(0)") ++null_lines;
+    EXPECT_EQ(null_lines, c.tried ? 1 : 0) << c.fen << " depth " << c.depth;
+  }
+}
+
+TEST_F(ExtensionTest, MateThreatFoundByTheNullMoveExtendsEveryMove) {
+  // Passing allows ...Ra1 mate: every white move is searched 45 units deeper than one ply
+  // less (240 - 60 + 45), or 22 beyond twice the iteration; with luft on h3, one ply less.
+  const char* threat = "r5k1/5ppp/8/8/7N/8/5PPP/6K1 w - -";
+  const struct {
+    const char* fen;
+    int ply;
+    const char* child;
+  } cases[] = {
+      {threat, 2, "3.75"},
+      {threat, 3, "3.37"},
+      {"r5k1/5ppp/8/8/7N/7P/5PP1/6K1 w - -", 2, "3.00"},
+  };
+  for (const auto& c : cases) {
+    LoadPosition(c.fen);
+    int children = 0;
+    for (const TraceLine& line : TraceNodeAt(c.ply, 240, 1, 1)) {
+      if (line.ply != c.ply + 1 || line.parents.back() == "null") continue;
+      ++children;
+      EXPECT_EQ(line.depth, c.child) << c.fen << " ply " << c.ply << ": " << line.parents.back() << " " << line.san;
+    }
+    EXPECT_GT(children, 0) << c.fen;
   }
 }
 
