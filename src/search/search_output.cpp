@@ -84,7 +84,7 @@ void ShowVariation(int kind, int side, int elapsed, int score, PV& line) {
       if (repeated) break;
       line.path[ply] = m;
       line.path_length = static_cast<uint8_t>(ply);
-      if (numbers && s == kWhite) out.AddNumber(" %d.", number);
+      if (numbers && ply > 1 && s == kWhite) out.AddNumber(" %d.", number);
       out.Add(" %s", MoveToSan(st, m, ply, s));
       DoMove(st, ply, m, s);
       ++made;

@@ -7,6 +7,8 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "search/hash.h"
+#include "search/search.h"
 #include "search/text_formats.h"
 
 namespace tolvak {
@@ -70,6 +72,45 @@ TEST_F(FormatPvTest, WhiteToMoveWithChecksAndMate) {
   EXPECT_STREQ(FormatPV(search_state, kWhite, empty), " 1.");
   display_option_mask &= ~kMsgMoveNum;
   EXPECT_STREQ(FormatPV(search_state, kWhite, empty), "");
+}
+
+// A line that ended at a table hit goes on with the table's moves, numbered like the
+// rest of the line, whether the line itself held moves or none at all.
+TEST_F(FormatPvTest, TableHitLineNumbersItsExtension) {
+  SearchState& st = search_state;
+  if (trans_entries == 0) {
+    testing::internal::CaptureStdout();
+    ResizeTable(1 << 20);
+    testing::internal::GetCapturedStdout();
+  }
+  PV known = Line({"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", ""}, {"e4", "e5", "Nf3"}, kWhite);
+  ClearAllTables();
+  // The table knows e4, e5 and Nf3 for the positions along the line.
+  int s = kWhite;
+  for (int ply = 1; ply <= 3; ++ply) {
+    st.pv[ply].path[ply] = known.path[ply];
+    TableStorePVMove(st, ply, s);
+    DoMove(st, ply, known.path[ply], s);
+    s = Flip(s);
+  }
+  for (int ply = 3; ply >= 1; --ply) {
+    s = Flip(s);
+    UndoMove(st, ply, known.path[ply], s);
+  }
+  const Position before = st.pos;
+  display_option_mask |= kMsgMoveNum;
+  move_number = 1;
+  st.node_count = 0;  // below the noise level: the text is kept, nothing is printed
+  for (int given = 0; given <= 1; ++given) {
+    PV line = known;
+    line.path_length = static_cast<uint8_t>(given);
+    line.path_source = 1;
+    ShowVariation(6, kWhite, 0, 10, line);
+    EXPECT_STREQ(last_line_text, " 1. e4 e5 2. Nf3 <HT>") << given << " moves given";
+    EXPECT_EQ(line.path_length, 3) << given;
+  }
+  EXPECT_EQ(std::memcmp(&before, &st.pos, sizeof before), 0);
+  ClearAllTables();
 }
 
 }  // namespace
