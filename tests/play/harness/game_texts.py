@@ -3,7 +3,8 @@ at the console and towards a front end, mate and stalemate, mates announced ahea
 draws by repetition, the kibitz and whisper lines that close a search, and the time
 limit that a time control gives. Each session is a command file piped into the real
 binary in a scratch folder; each check is a block of consecutive lines (regular
-expressions, matched in full) that must appear, blocks in the given order.
+expressions, matched in full) that must appear, blocks in the given order; some
+sessions also name lines that must not appear at all.
 
 usage: game_texts.py TOLVAK
 """
@@ -44,6 +45,22 @@ SESSIONS = [
     ("a third occurrence entered by a front end",
      ["xboard", "force", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"],
      [[r"game is a draw by repetition\.", r"1/2-1/2 \{Drawn by 3-fold repetition\}"]]),
+    ("the opponent's capture leaves bishop against king",
+     ["setboard 8/8/4k3/8/8/3K4/3n4/3B4 w - -", "sd 2", "Kxd2"],
+     [[r"game is a draw due to insufficient material\.", r" {14}time used: +\d+\.\d\d"],
+      [BEL + r"Black\(1\): K[a-h][1-8] ", r" {14}time used: +\d+\.\d\d",
+       r"game is a draw due to insufficient material\."]]),
+    ("towards a front end the same is a claim with a result line",
+     ["xboard", "setboard 8/8/4k3/8/8/3K4/3n4/3B4 w - -", "sd 2", "d3d2"],
+     [[r"game is a draw due to insufficient material\.", r"1/2-1/2 \{Insufficient material\}",
+       r"move e6[a-h][1-8]"]]),
+    ("two knights: announced at the console",
+     ["setboard 8/8/4k3/8/8/3K4/3n4/4NN2 w - -", "sd 2", "Kxd2"],
+     [[r"game is a draw due to insufficient material\."]]),
+    ("two knights: no claim towards a front end, which could not verify it",
+     ["xboard", "setboard 8/8/4k3/8/8/3K4/3n4/4NN2 w - -", "sd 2", "d3d2"],
+     [[r"move e6[a-h][1-8]"]],
+     [r".*insufficient.*", r".*Insufficient.*"]),
     ("40 moves in 5 minutes with 3 s a move, just out of the book",
      ["level 40 5 3", "sd 1", "go"],
      [[r"40 moves/5 minutes primary time control"],
@@ -64,7 +81,9 @@ def find_block(lines, block, start):
 
 def main(binary):
     failures = 0
-    for name, commands, blocks in SESSIONS:
+    for session in SESSIONS:
+        name, commands, blocks = session[:3]
+        absent = session[3] if len(session) > 3 else []
         with tempfile.TemporaryDirectory(prefix="tolvak-texts-") as folder:
             run = subprocess.run([binary], cwd=folder, input="\n".join(commands + ["quit"]) + "\n",
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60,
@@ -78,10 +97,12 @@ def main(binary):
             if at < 0:
                 missing = block
                 break
-        if run.returncode != 0 or missing:
+        unwanted = [line for line in lines for p in absent if re.match(p + r"\Z", line)]
+        if run.returncode != 0 or missing or unwanted:
             failures += 1
-            print("FAIL  %s: %s" % (name, "exit status %d" % run.returncode if not missing
-                                    else "no block %r" % missing))
+            reason = ("no block %r" % missing if missing else "unexpected %r" % unwanted[:2] if unwanted
+                      else "exit status %d" % run.returncode)
+            print("FAIL  %s: %s" % (name, reason))
             print("\n".join(lines[-40:]))
         else:
             print("ok    %s" % name)
