@@ -112,10 +112,32 @@ def check_console_input_while_thinking(s):
     require(console.wait(10) == 0, "console exit status")
 
 
+def check_console_ponder_hit(s):
+    # At the console the program ponders on the move it predicts and says so; typing
+    # that move is echoed, turns the ponder search into its own, and it answers.
+    console = s.engine(use_pty=True, name="console")
+    console.expect(PROMPT, 10, "the first prompt")
+    console.send("st 1")
+    console.expect(PROMPT, 5, "the prompt after st")
+    console.send("e4")
+    console.expect(ANNOUNCE, 20, "the reply to e4")
+    predicted = console.expect(r'White\(2\): (\S+) \[pondering\]\n', 20, "the ponder announcement").group(1)
+    time.sleep(0.3)
+    console.send(predicted)
+    console.expect(r'White\(2\): %s\n' % re.escape(predicted), 5, "the echo of the typed move")
+    console.expect(r'predicted move made\.\n', 5, "the ponder hit")
+    a = console.expect(ANNOUNCE, 20, "the reply after the ponder hit")
+    require(a.group(1) == "2", "reply numbered %s" % a.group(1))
+    console.send("quit")
+    console.expect(r'execution complete\.', 10)
+    require(console.wait(10) == 0, "console exit status")
+
+
 if __name__ == "__main__":
     suite = Suite(sys.argv[1])
     moves = int(sys.argv[2]) if len(sys.argv) > 2 else 25
     suite.run("console_game", lambda s: check_console_game(s, moves))
     suite.run("console_highlighting", check_console_highlighting)
     suite.run("console_input_while_thinking", check_console_input_while_thinking)
+    suite.run("console_ponder_hit", check_console_ponder_hit)
     suite.finish()
