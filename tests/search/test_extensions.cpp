@@ -110,7 +110,7 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
 
 // Searches the loaded game position as the node at `ply` (nothing made before it, not on
 // the principal variation) with the full window, tracing two plies, and parses the trace.
-std::vector<TraceLine> TraceNodeAt(int ply, int depth, int do_null, int iteration) {
+std::vector<TraceLine> TraceNodeAt(int ply, int depth, int do_null, int iteration, bool on_pv = false) {
   SearchState& st = search_state;
   ClearAllTables();
   st.list_end[ply - 1] = st.move_list;
@@ -119,8 +119,9 @@ std::vector<TraceLine> TraceNodeAt(int ply, int depth, int do_null, int iteratio
   st.extension_flags[ply] = 0;
   st.ply_in_check[ply] = InCheck(st, side_to_move) ? 1 : 0;
   current_iteration = iteration;
-  root_low = -1000;
-  root_high = 1000;
+  // The window of a principal-variation node is the root window, negated at even plies.
+  root_low = on_pv ? -kInfinity : -1000;
+  root_high = on_pv ? kInfinity : 1000;
   trace_depth = ply + 1;
   ::testing::internal::CaptureStdout();
   Search(st, -kInfinity, kInfinity, side_to_move, depth, ply, do_null);
@@ -176,6 +177,40 @@ TEST_F(ExtensionTest, MateThreatFoundByTheNullMoveExtendsEveryMove) {
       EXPECT_EQ(line.depth, c.child) << c.fen << " ply " << c.ply << ": " << line.parents.back() << " " << line.san;
     }
     EXPECT_GT(children, 0) << c.fen;
+  }
+}
+
+TEST_F(ExtensionTest, InternalDeepeningOnlyOnThePrincipalVariationAboveTwoPlies) {
+  // The nested search runs two plies shallower at the same ply: its moves show there at
+  // depth 2.00 before the node's own moves at 4.00.
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+  const struct {
+    int depth;
+    bool on_pv;
+    int nested;  // ply-2 lines at depth - 120
+  } cases[] = {
+      {240, true, 1},
+      {240, false, 0},
+      {120, true, 0},  // not above two plies
+  };
+  for (const auto& c : cases) {
+    LoadPosition(fen);
+    char own[16], shallow[16];
+    std::snprintf(own, sizeof own, "%.2f", c.depth / 60.0);
+    std::snprintf(shallow, sizeof shallow, "%.2f", (c.depth - 120) / 60.0);
+    int nested = 0, main = 0;
+    bool nested_after_main = false;
+    for (const TraceLine& line : TraceNodeAt(2, c.depth, 0, 1, c.on_pv)) {
+      if (line.ply != 2) continue;
+      if (line.depth == own) ++main;
+      if (line.depth == shallow) {
+        ++nested;
+        if (main) nested_after_main = true;
+      }
+    }
+    EXPECT_GT(main, 0) << c.depth;
+    EXPECT_EQ(nested > 0, c.nested > 0) << "depth " << c.depth << " on pv " << c.on_pv;
+    EXPECT_FALSE(nested_after_main);
   }
 }
 
