@@ -136,7 +136,10 @@ void PrintSearchStatistics() {
   PrintMessage(kMsgStats, "              time=%s  cpu=%d%%  mat=%d", TimeTextShort(elapsed), cpu_percent,
                material / 100);
   PrintMessage(kMsgStats, "  n=%u", st.node_count);
-  PrintMessage(kMsgStats, "  fh=%u%%", st.first_move_fail_highs * 100 / (st.fail_highs ? st.fail_highs : 1));
+  // In 64 bits: a search of some minutes has more than 42 million first-move cut-offs.
+  PrintMessage(kMsgStats, "  fh=%u%%",
+               static_cast<unsigned>(static_cast<uint64_t>(st.first_move_fail_highs) * 100 /
+                                     (st.fail_highs ? st.fail_highs : 1)));
   PrintMessage(kMsgStats, "  nps=%d\n", nodes_per_second);
   PrintMessage(kMsgExtStats, "              ext-> checks=%d recaps=%d pawns=%d 1rep=%d\n", st.check_ext_count,
                st.recapture_ext_count, st.pawn_push_ext_count, st.one_reply_ext_count);

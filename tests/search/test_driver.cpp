@@ -214,6 +214,23 @@ TEST_F(DriverTest, OutputHeaderFinalLinesAndStatistics) {
   SearchLoaded(3);
   EXPECT_EQ(CapturedMessages().find("  1-> "), std::string::npos);
   EXPECT_NE(CapturedMessages().find("  n="), std::string::npos);
+
+  // The first-move share of cut-offs after a long search: no 32-bit wrap.
+  const struct {
+    uint32_t first, all;
+    const char* text;
+  } shares[] = {
+      {90'000'000, 100'000'000, "  fh=90%"},
+      {4'000'000'000u, 4'100'000'000u, "  fh=97%"},
+      {0, 0, "  fh=0%"},
+  };
+  for (const auto& c : shares) {
+    st.first_move_fail_highs = c.first;
+    st.fail_highs = c.all;
+    CapturedMessages().clear();
+    PrintSearchStatistics();
+    EXPECT_NE(CapturedMessages().find(c.text), std::string::npos) << CapturedMessages();
+  }
 }
 
 // A long line: twenty moves of knight shuffling from the start position.
