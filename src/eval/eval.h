@@ -23,6 +23,14 @@ void SetGamePhase(int code);
 // Black's six piece-square tables from White's by a vertical mirror (start-up calls it).
 void MirrorPieceTables();
 
+// The lazy-exit margin: the largest positional score the piece terms have added. Set-up
+// (new game, FEN, editor, bench and test positions) puts it back to 100.
+extern int largest_positional_score;
+inline int& lazy_margin = largest_positional_score;
+
+// Per-file pawn advance weights of the current phase, a-file first (PrepareEvaluation).
+extern int32_t file_weight[8];
+
 // Phase flags: exactly one is set. Set-up writes game_phase (board/search_state.h);
 // UpdateGamePhase takes a changed game_phase as a set-up and always writes it back.
 extern int32_t opening_phase;

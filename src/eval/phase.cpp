@@ -137,6 +137,7 @@ int phase_code = 0;
 int king_safety_switch = 1;
 int test_run_flag = 0;
 
+int32_t file_weight[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 int32_t pawn_table_white[64];
 int32_t pawn_table_black[64];
 int32_t knight_table_white[64];
@@ -215,9 +216,9 @@ void PrepareEvaluation(SearchState& st) { PrepareEvaluation(st, side_to_move); }
 void PrepareEvaluation(SearchState& st, int side) {
   UpdateGamePhase(st);
   phase_code = CurrentPhaseCode();
-  const int* weight = kFileWeight[phase_code];
+  for (int f = 0; f < 8; ++f) file_weight[f] = kFileWeight[phase_code][f];
   for (int r = 1; r <= 6; ++r) {
-    for (int f = 0; f < 8; ++f) pawn_table_white[SquareOf(r, f)] = (r - 3) * weight[f];
+    for (int f = 0; f < 8; ++f) pawn_table_white[SquareOf(r, f)] = (r - 3) * file_weight[f];
   }
   for (int s = A6; s <= H7; ++s) pawn_table_white[s] = kAdvancedRankValue;
   if (!endgame_phase) {

@@ -217,7 +217,7 @@ TEST(ScorePosition, LazyMarginGrowsToWhatThePieceTermsAdd) {
   largest_positional_score = 100;
   std::memset(&search_state.eval.pawn_record, 0, sizeof search_state.eval.pawn_record);
   const int full = ScorePosition(search_state, 1, kWhite, -99999, 99999);
-  EXPECT_EQ(largest_positional_score, pieces);
+  EXPECT_EQ(lazy_margin, pieces);
   // The exit now uses the grown margin: the score before the piece terms minus the
   // margin is the highest beta that is returned as it is.
   const int lazy = full - pieces;

@@ -72,6 +72,8 @@ TEST_F(PhaseTest, EndingStartsBelowWeightFourteenAndChangesThePawnTable) {
   ASSERT_EQ(middlegame_phase, 1);
   EXPECT_EQ(pawn_table_white[D5], 1 + 5);  // middle-game weight 1 and the centre bonus
   EXPECT_EQ(pawn_table_white[D4], 0 + 5);
+  const int32_t middle_game[8] = {-3, -3, 1, 1, 1, 1, -3, -3};
+  for (int f = 0; f < 8; ++f) EXPECT_EQ(file_weight[f], middle_game[f]) << f;
   // Each side keeps a rook and a bishop (weight 8).
   Load("2b1k3/3r4/8/3p4/3P4/8/3R4/2B1K3 w - -");
   SetGamePhase(2);
@@ -83,6 +85,8 @@ TEST_F(PhaseTest, EndingStartsBelowWeightFourteenAndChangesThePawnTable) {
   EXPECT_EQ(game_phase, 3);
   EXPECT_EQ(pawn_table_white[D5], 4);  // ending weight of the d-file, no centre bonus
   EXPECT_EQ(pawn_table_white[D4], 0);
+  const int32_t ending[8] = {3, 3, 3, 4, 4, 3, 3, 3};
+  for (int f = 0; f < 8; ++f) EXPECT_EQ(file_weight[f], ending[f]) << f;
 }
 
 TEST_F(PhaseTest, OpeningPawnTable) {
@@ -100,6 +104,8 @@ TEST_F(PhaseTest, OpeningPawnTable) {
   };
   for (const Entry& e : entries) EXPECT_EQ(pawn_table_white[e.square], e.value) << e.square;
   for (int s = 0; s < 64; ++s) EXPECT_EQ(pawn_table_black[s], pawn_table_white[s ^ 56]) << s;
+  const int32_t opening[8] = {-3, -3, 1, 1, 1, 1, -4, -4};
+  for (int f = 0; f < 8; ++f) EXPECT_EQ(file_weight[f], opening[f]) << f;
 }
 
 TEST_F(PhaseTest, TableScoresClearedOnlyWhenTheSetUpChanges) {
