@@ -447,7 +447,10 @@ int ReadNextMove(SearchState& st, FILE* file, int side, bool accept_any) {
 
 // ---- position text ----
 
-void PositionText(const SearchState& st, int side, char* text, size_t size, bool ep_separator) {
+namespace {
+
+// The set-up text of a board and its ply-0 state.
+void BoardText(const int8_t* board, const PlyState& ps, int side, char* text, size_t size, bool ep_separator) {
   static constexpr char kLetters[8] = {' ', 'P', 'N', 'K', ' ', 'B', 'R', 'Q'};
   char out[256];
   size_t n = 0;
@@ -457,7 +460,7 @@ void PositionText(const SearchState& st, int side, char* text, size_t size, bool
   for (int rank = 7; rank >= 0; --rank) {
     int empty = 0;
     for (int file = 0; file < 8; ++file) {
-      int piece = st.pos.board[SquareOf(rank, file)];
+      int piece = board[SquareOf(rank, file)];
       if (piece == 0 || piece > 7 || piece < -7 || kLetters[piece < 0 ? -piece : piece] == ' ') {
         ++empty;
         continue;
@@ -472,7 +475,6 @@ void PositionText(const SearchState& st, int side, char* text, size_t size, bool
   put(' ');
   put(side == kWhite ? 'w' : 'b');
   put(' ');
-  const PlyState& ps = st.ply_state[0];
   if (ps.castle_white > 0 && (ps.castle_white & 1)) put('K');
   if (ps.castle_white > 0 && (ps.castle_white & 2)) put('Q');
   if (ps.castle_black > 0 && (ps.castle_black & 1)) put('k');
@@ -484,6 +486,12 @@ void PositionText(const SearchState& st, int side, char* text, size_t size, bool
   }
   out[n] = '\0';
   std::snprintf(text, size, "%s", out);
+}
+
+}  // namespace
+
+void PositionText(const SearchState& st, int side, char* text, size_t size, bool ep_separator) {
+  BoardText(st.pos.board, st.ply_state[0], side, text, size, ep_separator);
 }
 
 void StoreStartPosition() {
@@ -759,8 +767,14 @@ int CommandSavepos(Position&) {
       return 1;
     }
   }
+  // During a search the board holds a position of the search tree; the game position
+  // is the copy kept for display (the ply-0 state is the game's throughout).
   char text[256];
-  PositionText(search_state, side_to_move, text, sizeof text, true);
+  if (thinking || pondering) {
+    BoardText(display_position.board, search_state.ply_state[0], side_to_move, text, sizeof text, true);
+  } else {
+    PositionText(search_state, side_to_move, text, sizeof text, true);
+  }
   std::fprintf(out, "setboard %s\n", text);
   if (out != stdout) {
     std::fprintf(out, "exit\n");
@@ -792,8 +806,18 @@ int CommandSetboard(Position&) {
   }
   move_number = 1;
   if (side_to_move == kBlack) {
+    // The pass only puts Black to move in the game record: an en-passant capture the
+    // set-up gives Black stays (the switch drops it, as after a real turn given away).
+    const uint8_t ep_square = ply0.ep_square;
     side_to_move = kWhite;
     SwitchSides();
+    if (ep_square != 0 && ply0.ep_square == 0) {
+      SearchState& st = search_state;
+      ply0.ep_square = ep_square;
+      RebuildBitboards(st, ply0);
+      st.rep_list[kBlack][0] = st.pos.hash_key;
+      st.rep_count[kBlack] = 1;
+    }
   }
   ponder_move = 0;
   last_line.path_length = 0;

@@ -197,5 +197,47 @@ TEST_F(FilesReading, EditorAnswersABlankLine) {
   EXPECT_EQ(search_state.pos.board[E4], -PAWN);
 }
 
+// A set-up with Black to move starts the game record with a pass; an en-passant capture
+// the set-up gives Black must survive it, also when the game is replayed from its start.
+TEST_F(FilesReading, SetupWithBlackToMoveKeepsItsEnPassantCapture) {
+  for (const char* line : {"setboard r3k3/8/8/8/4Pp2/8/8/4K2R b Kq e3", "setboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1"}) {
+    Run(CommandSetboard, line);
+    for (int pass = 0; pass < 2; ++pass) {
+      EXPECT_EQ(side_to_move, kBlack) << line;
+      EXPECT_EQ(search_state.ply_state[0].ep_square, E3) << line;
+      EXPECT_EQ(CountPositionErrors(search_state, 0), 0) << line;
+      const Move m = ParseMove(search_state, "xe3", 0, kBlack, true);
+      ASSERT_NE(m, 0u) << line;
+      EXPECT_EQ(MoveCaptured(m), PAWN) << line;
+      ASSERT_EQ(search_state.rep_count[kBlack], 1) << line;
+      EXPECT_EQ(search_state.rep_list[kBlack][0], search_state.pos.hash_key) << line;
+      ReplayGame(search_state, GameRecordCount(), true);
+    }
+  }
+}
+
+// "savepos" may come in while the program thinks or ponders, when the board holds a
+// position of the search tree: the game position is written.
+TEST_F(FilesReading, SaveposDuringASearchWritesTheGamePosition) {
+  Run(CommandSetboard, "setboard r3k3/8/8/8/4Pp2/8/8/4K2R b Kq e3");
+  display_position = search_state.pos;
+  const std::string want = "setboard r3k////4Pp///4K2R/ b Kq e3\nFEN save complete.\n";
+  for (bool* flag : {&thinking, &pondering}) {
+    // A search move made on the board: the king steps aside.
+    search_state.pos.board[E8] = EMPTY;
+    search_state.pos.board[D8] = -KING;
+    *flag = true;
+    testing::internal::CaptureStdout();
+    Run(CommandSavepos, "savepos");
+    const std::string during = testing::internal::GetCapturedStdout();
+    *flag = false;
+    EXPECT_EQ(during, want);
+    search_state.pos = display_position;
+  }
+  testing::internal::CaptureStdout();
+  Run(CommandSavepos, "savepos");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+}
+
 }  // namespace
 }  // namespace tolvak
