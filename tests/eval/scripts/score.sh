@@ -19,6 +19,10 @@ display pawn
 display ro
 setboard 8/8/8/4k3/8/8/8/4KN2 w
 score
+setboard 8/8/4k3/P7/8/8/8/4K3 b
+score
+setboard 8/8/4k3/P7/8/8/8/4K3 w
+score
 quit
 EOF
 timeout 60 "$TOLVAK" <in.txt >out.txt 2>&1
@@ -28,7 +32,7 @@ check "clean exit" '[ $rc -eq 0 ]'
 # The first set-up of the run has nothing to compare with: the table scores are cleared
 # once, and the second "score" in the same set-up clears nothing.
 check "first set-up clears" '[ "$(sed -n "1,/note: scores/p" out.txt | grep -c "clearing hash tables$")" = 1 ]'
-check "same set-up again" '[ "$(grep -c "clearing hash tables$" out.txt)" = 2 ]'
+check "same set-up again" '[ "$(awk "/note: scores/ { n++ } n < 2" out.txt | grep -c "clearing hash tables$")" = 1 ]'
 # Start position: everything balances.
 # A reply can follow the prompt on its line, so the first line of each is matched at its end.
 check "note line" 'grep -q "note: scores are for the white side$" out.txt'
@@ -53,6 +57,16 @@ check "rook table" 'grep -q "^   0    2    3    4    4    3    2    0        0  
 # King and knight against king: a knight up, yet the total is the draw score (a
 # contempt of at most a pawn), not the material.
 check "knight material" 'has "material evaluation.................   3.00"'
-check "drawn material total" '[ "$(grep "^total evaluation" out.txt | tail -1 | grep -cE "  -?0\.[0-9][0-9]$")" = 1 ]'
+check "drawn material total" '[ "$(grep "total evaluation" out.txt | sed -n 4p | grep -cE "  -?0\.[0-9][0-9]$")" = 1 ]'
+
+# The a5 runner queens in 3 moves; the king on e6 is 4 steps from a8. The race line is
+# for the side to move: Black steps into the square (0.00), with White to move the pawn
+# runs (600 + 10 x 3). The total always takes the race with White to move: material 100,
+# pawn 3 + 48 - 12 (isolated), passer 10 x 4, kings -20 and -10; with White to move the
+# program plays Black and the pawn-up side trades down, 6 x 20.
+races() { grep "passed pawn race evaluation" out.txt | tr -s " " | cut -d" " -f5 | sed -n "$1p"; }
+check "race, defender to move" '[ "$(races 5)" = 0.00 ]'
+check "race, pawn to move" '[ "$(races 6)" = 6.30 ]'
+check "race totals" '[ "$(grep "total evaluation" out.txt | tail -2 | tr -s " " | cut -d" " -f3 | tr "\n" " ")" = "7.79 8.99 " ]'
 
 exit $fail
