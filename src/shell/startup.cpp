@@ -13,6 +13,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "book/book.h"
 #include "egtb/tb_files.h"
 #include "epd/epd_kit.h"
 #include "eval/eval.h"
@@ -259,6 +260,7 @@ void StartUp(bool continue_game) {
   StartEpdKit();
   OpenBookFiles();
   OpenLearningFiles();
+  InstallBookHooks();
   OpenLogFiles(continue_game);
   // The tables exist from program start at their first sizes; start them empty.
   ClearAllTables();

@@ -1,0 +1,143 @@
+// The "book", "books" and "import" commands, and the hooks through which the search
+// and the game loop reach the book and the learning code.
+#include <cstdlib>
+#include <cstring>
+
+#include "board/output.h"
+#include "book/book.h"
+#include "search/hooks.h"
+#include "search/search.h"
+#include "shell/commands.h"
+#include "shell/game_files.h"
+#include "shell/game_loop.h"
+#include "shell/game_state.h"
+
+namespace tolvak {
+
+namespace {
+
+bool WholeNumber(const char* text, int* value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+void Usage(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// The annotator judges moves by searching them, and prepares its own root lists.
+Move BookMoveHook(SearchState& st, int side) {
+  if (annotate_mode) return 0;
+  if (!ChooseBookMove(st, side, 0)) return 0;
+  return st.pv[1].path_length >= 1 ? st.pv[1].path[1] : 0;
+}
+
+void LoadLearnedPositionsHook(SearchState& st, int) { LoadPositionLearning(st); }
+
+void LearnPositionHook(int side, int previous_score, int last_score) {
+  StorePositionLearning(search_state, side, previous_score, last_score);
+}
+
+// The game loop's call after a move gives the search depth; the calls at the end of a
+// game ("end", "quit", a new game) give depth 0 and must learn now.
+void LearnBookHook(int side, int score, int depth) {
+  LearnBook(search_state, side, score, depth, 0, depth == 0 ? 1 : 0);
+}
+
+void LearnResultHook(int side) { LearnResult(search_state, side); }
+
+void ResignationHook(const char* result) {
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, result);
+  LearnResult(search_state, program_plays_white);
+}
+
+}  // namespace
+
+void InstallBookHooks() {
+  search_hooks.choose_book_move = BookMoveHook;
+  search_hooks.load_learned_positions = LoadLearnedPositionsHook;
+  search_hooks.record_resignation = ResignationHook;
+  game_learning_hooks.learn_position = LearnPositionHook;
+  game_learning_hooks.learn_book = LearnBookHook;
+  game_learning_hooks.learn_result = LearnResultHook;
+}
+
+int CommandBook(Position&) {
+  const bool books = std::strcmp(args[0], "books") == 0;
+  // File names keep their "/" and "=".
+  SplitArguments(command_line_buffer, " \t;");
+  const char* option = nargs >= 2 ? args[1] : "";
+  if (std::strcmp(option, "off") == 0) {
+    CloseBookFiles();
+    PrintMessage(kMsgAlways, "book file disabled.\n");
+  } else if (std::strcmp(option, "on") == 0) {
+    if (ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
+  } else if (std::strcmp(option, "mask") == 0) {
+    if (nargs < 4) {
+      Usage("usage:  book mask accept|reject value\n");
+    } else if (std::strcmp(args[2], "accept") == 0) {
+      book_accept_mask = ParseBookFlags(args[3]);
+      book_reject_mask &= ~book_accept_mask;
+    } else if (std::strcmp(args[2], "reject") == 0) {
+      book_reject_mask = ParseBookFlags(args[3]);
+      book_accept_mask &= ~book_reject_mask;
+    }
+  } else if (std::strcmp(option, "random") == 0) {
+    int v = 0;
+    if (nargs < 3) {
+      Usage("usage:  book random <n>\n");
+    } else if (!WholeNumber(args[2], &v) || v < 0 || v > 1) {
+      PrintMessage(kMsgAlways, "valid options are 0-1.\n");
+    } else {
+      book_random = v;
+      PrintMessage(kMsgAlways, v ? "choose from book moves randomly (using weights.)\n"
+                                 : "play best book line after search.\n");
+    }
+  } else if (std::strcmp(option, "trigger") == 0) {
+    int v = 0;
+    if (nargs < 3 || !WholeNumber(args[2], &v)) {
+      Usage("usage:  book trigger <n>\n");
+    } else {
+      book_trigger = v;
+      PrintMessage(kMsgAlways, "search book moves if the most popular was not played\n");
+      PrintMessage(kMsgAlways, "at least %d times.\n", v);
+    }
+  } else if (std::strcmp(option, "width") == 0) {
+    int v = 0;
+    if (nargs < 3 || !WholeNumber(args[2], &v)) {
+      Usage("usage:  book width <n>\n");
+    } else {
+      book_width = v;
+      PrintMessage(kMsgAlways, "choose from %d best moves.\n", v);
+    }
+  } else if (std::strcmp(option, "create") == 0) {
+    // The board is the creation's scratch space.
+    if (thinking || pondering) return 2;
+    const char* words[kMaxArgs];
+    for (int i = 1; i < nargs; ++i) words[i - 1] = args[i];
+    CreateBook(search_state, books ? "books.bin" : "book.bin", nargs - 1, words);
+  } else {
+    Usage("usage:  book [option] [filename] [maxply] [minplay]\n");
+  }
+  return 1;
+}
+
+int CommandImport(Position&) {
+  // The file name may hold "/": split again without it.
+  SplitArguments(command_line_buffer, " \t;=");
+  if (nargs < 2) {
+    Usage("usage:  import <filename> [clear]\n");
+    return 1;
+  }
+  const char* words[kMaxArgs];
+  for (int i = 1; i < nargs; ++i) words[i - 1] = args[i];
+  ImportLearnFile(search_state, nargs - 1, words);
+  return 1;
+}
+
+}  // namespace tolvak

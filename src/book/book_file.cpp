@@ -1,0 +1,235 @@
+// The book file format: records, clusters, keys, and the book handles.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "book/book.h"
+#include "book/book_internal.h"
+#include "shell/game_state.h"
+
+namespace tolvak {
+
+uint32_t book_accept_mask = 0xFFFFFFFCu;
+uint32_t book_reject_mask = kBookNever | kBookRarely;
+int book_random = 1;
+int book_trigger = 20;
+
+void EncodeWord(uint32_t w, unsigned char out[4]) {
+  out[0] = static_cast<unsigned char>(w);
+  out[1] = static_cast<unsigned char>(w >> 8);
+  out[2] = static_cast<unsigned char>(w >> 16);
+  out[3] = static_cast<unsigned char>(w >> 24);
+}
+
+uint32_t DecodeWord(const unsigned char in[4]) {
+  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) |
+         (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+}
+
+void EncodeBookRecord(const BookRecord& r, unsigned char out[kBookRecordBytes]) {
+  uint32_t learn_bits;
+  std::memcpy(&learn_bits, &r.learn, sizeof learn_bits);
+  EncodeWord(static_cast<uint32_t>(r.key), out);
+  EncodeWord(static_cast<uint32_t>(r.key >> 32), out + 4);
+  EncodeWord(r.status, out + 8);
+  EncodeWord(learn_bits, out + 12);
+}
+
+BookRecord DecodeBookRecord(const unsigned char in[kBookRecordBytes]) {
+  BookRecord r;
+  r.key = DecodeWord(in) | (static_cast<uint64_t>(DecodeWord(in + 4)) << 32);
+  r.status = DecodeWord(in + 8);
+  const uint32_t learn_bits = DecodeWord(in + 12);
+  std::memcpy(&r.learn, &learn_bits, sizeof r.learn);
+  // A garbage file may hold any bit pattern; a value that is no number learns nothing.
+  if (r.learn != r.learn) r.learn = 0.0f;
+  return r;
+}
+
+uint64_t BookKeyOfMove(SearchState& st, int ply, int side, Move m) {
+  const uint64_t before = st.pos.hash_key;
+  DoMove(st, ply, m, side);
+  const uint64_t after = st.pos.hash_key;
+  UndoMove(st, ply, m, side);
+  return BookKeyFromHashes(before, after, side);
+}
+
+bool ReadBookCluster(FILE* file, uint64_t position_key, BookCluster* cluster) {
+  cluster->offset = 0;
+  cluster->stored = 0;
+  cluster->count = 0;
+  if (!file) return false;
+  unsigned char word[4];
+  if (std::fseek(file, 4L * BookSlot(position_key), SEEK_SET) != 0 || std::fread(word, 1, 4, file) != 4)
+    return false;
+  const int32_t offset = static_cast<int32_t>(DecodeWord(word));
+  if (offset <= 0) return false;
+  if (std::fseek(file, offset, SEEK_SET) != 0 || std::fread(word, 1, 4, file) != 4) return false;
+  cluster->offset = offset;
+  cluster->stored = static_cast<int32_t>(DecodeWord(word));
+  int wanted = cluster->stored;
+  if (wanted <= 0) return false;
+  if (wanted > kBookClusterCapacity) wanted = kBookClusterCapacity;
+  // One read for the whole cluster: a cluster is the unit of book I/O.
+  static unsigned char bytes[kBookClusterCapacity * kBookRecordBytes];
+  const size_t got = std::fread(bytes, kBookRecordBytes, static_cast<size_t>(wanted), file);
+  for (size_t i = 0; i < got; ++i) cluster->records[i] = DecodeBookRecord(bytes + i * kBookRecordBytes);
+  cluster->count = static_cast<int>(got);
+  return cluster->count > 0;
+}
+
+bool WriteBookCluster(FILE* file, const BookCluster& cluster) {
+  if (!file || cluster.offset <= 0 || cluster.count <= 0) return false;
+  static unsigned char bytes[kBookClusterCapacity * kBookRecordBytes];
+  for (int i = 0; i < cluster.count; ++i) EncodeBookRecord(cluster.records[i], bytes + i * kBookRecordBytes);
+  if (std::fseek(file, cluster.offset + 4L, SEEK_SET) != 0) return false;
+  const size_t put = std::fwrite(bytes, kBookRecordBytes, static_cast<size_t>(cluster.count), file);
+  std::fflush(file);
+  return put == static_cast<size_t>(cluster.count);
+}
+
+BookRecord* FindBookRecord(BookCluster& cluster, uint64_t key) {
+  for (int i = 0; i < cluster.count; ++i)
+    if (cluster.records[i].key == key) return &cluster.records[i];
+  return nullptr;
+}
+
+const BookRecord* FindBookRecord(const BookCluster& cluster, uint64_t key) {
+  for (int i = 0; i < cluster.count; ++i)
+    if (cluster.records[i].key == key) return &cluster.records[i];
+  return nullptr;
+}
+
+bool BookVersionAccepted(int32_t word) {
+  const int major = static_cast<int16_t>(static_cast<uint32_t>(word) >> 16);
+  const int minor = static_cast<int>(static_cast<uint32_t>(word) & 0xFFFF);
+  return major > 15 || (major == 15 && minor >= 15);
+}
+
+bool BookFileWritable() {
+  if (!book_file) return false;
+  const int mode = fcntl(fileno(book_file), F_GETFL);
+  return mode >= 0 && (mode & O_ACCMODE) == O_RDWR;
+}
+
+namespace {
+
+// fopen that refuses directories, which "rb" would open on this platform.
+FILE* OpenRegular(const char* name, const char* mode) {
+  FILE* f = std::fopen(name, mode);
+  if (!f) return nullptr;
+  struct stat info;
+  if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return f;
+}
+
+}  // namespace
+
+FILE* OpenBookFileForUse(const char* name, bool update) {
+  FILE* f = update ? OpenRegular(name, "rb+") : nullptr;
+  if (!f) f = OpenRegular(name, "rb");
+  return f;
+}
+
+bool ReopenBookFiles() {
+  if (book_file) return true;
+  char name[160];
+  std::snprintf(name, sizeof name, "%s/book.bin", book_path);
+  book_file = OpenBookFileForUse(name, true);
+  if (!book_file) {
+    PrintMessage(kMsgAlways, "unable to open book file [%s/book.bin].\n", book_path);
+    return false;
+  }
+  if (!books_file) {
+    std::snprintf(name, sizeof name, "%s/books.bin", book_path);
+    books_file = OpenBookFileForUse(name, false);
+  }
+  return true;
+}
+
+void CloseBookFiles() {
+  if (book_file) std::fclose(book_file);
+  if (books_file) std::fclose(books_file);
+  book_file = nullptr;
+  books_file = nullptr;
+}
+
+uint32_t ParseBookFlags(const char* text) {
+  uint32_t flags = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '?') {
+      if (p[1] == '?') {
+        flags |= kBookNever;
+        ++p;
+      } else {
+        flags |= kBookRarely;
+      }
+    } else if (*p == '!') {
+      if (p[1] == '!') {
+        flags |= kBookAlways;
+        ++p;
+      } else {
+        flags |= kBookGood;
+      }
+    } else if (*p == '=') {
+      flags |= kBookDrawish;
+    }
+  }
+  return flags;
+}
+
+// ---- the game state that the board-replaying routines borrow ----
+
+namespace {
+
+struct SavedGameState {
+  SearchState st;
+  int32_t history[2][4096];
+  PV last_line;
+  char start_position_text[256];
+  int side_to_move, move_number, moves_since_book, last_mate_score, largest_positional_score, game_phase;
+};
+constexpr int kMaxSavedStates = 2;
+SavedGameState saved_states[kMaxSavedStates];
+int saved_depth = 0;
+
+}  // namespace
+
+GameStateGuard::GameStateGuard() : slot_(saved_depth < kMaxSavedStates ? saved_depth++ : -1) {
+  if (slot_ < 0) return;
+  SavedGameState& s = saved_states[slot_];
+  s.st = search_state;
+  std::memcpy(s.history, history, sizeof s.history);
+  s.last_line = last_line;
+  std::memcpy(s.start_position_text, start_position_text, sizeof s.start_position_text);
+  s.side_to_move = side_to_move;
+  s.move_number = move_number;
+  s.moves_since_book = moves_since_book;
+  s.last_mate_score = last_mate_score;
+  s.largest_positional_score = largest_positional_score;
+  s.game_phase = game_phase;
+}
+
+GameStateGuard::~GameStateGuard() {
+  if (slot_ < 0) return;
+  const SavedGameState& s = saved_states[slot_];
+  search_state = s.st;
+  std::memcpy(history, s.history, sizeof s.history);
+  last_line = s.last_line;
+  std::memcpy(start_position_text, s.start_position_text, sizeof start_position_text);
+  side_to_move = s.side_to_move;
+  move_number = s.move_number;
+  moves_since_book = s.moves_since_book;
+  last_mate_score = s.last_mate_score;
+  largest_positional_score = s.largest_positional_score;
+  game_phase = s.game_phase;
+  --saved_depth;
+}
+
+}  // namespace tolvak

@@ -1,0 +1,139 @@
+// Position learning: a position before a sudden drop of the search score is kept in
+// position.bin (a ring of 65536 entries) and logged in position.lrn; before later
+// searches the kept positions go into the transposition table as exact scores, so that
+// the search sees the trouble coming earlier.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "book/book.h"
+#include "book/book_internal.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/time_control.h"
+#include "shell/game_files.h"
+#include "shell/game_state.h"
+
+namespace tolvak {
+
+namespace {
+
+constexpr long kPositionHeaderBytes = 8;
+
+void EncodeWord64(uint64_t w, unsigned char* out) {
+  EncodeWord(static_cast<uint32_t>(w), out);
+  EncodeWord(static_cast<uint32_t>(w >> 32), out + 4);
+}
+
+uint64_t DecodeWord64(const unsigned char* in) {
+  return DecodeWord(in) | (static_cast<uint64_t>(DecodeWord(in + 4)) << 32);
+}
+
+}  // namespace
+
+uint64_t PositionLearnWord(int side, int score, Move m, int depth) {
+  return (static_cast<uint64_t>(side & 1) << 63) |
+         ((static_cast<uint64_t>(score + 65536) & 0x1FFFF) << 43) |
+         ((static_cast<uint64_t>(m) & 0x7FFFFFF) << 16) | (static_cast<uint64_t>(depth) & 0xFFFF);
+}
+
+// The header of position.bin. False for a file whose header cannot be read or holds
+// values no ring has: such a file is neither read nor written.
+bool ReadPositionHeader(FILE* f, int* count, int* last) {
+  unsigned char bytes[kPositionHeaderBytes];
+  if (!f || std::fseek(f, 0, SEEK_SET) != 0 || std::fread(bytes, 1, sizeof bytes, f) != sizeof bytes) return false;
+  *count = static_cast<int32_t>(DecodeWord(bytes));
+  *last = static_cast<int32_t>(DecodeWord(bytes + 4));
+  if (*count < 0 || *count > kPositionLearnCapacity || *last < -1 || *last >= kPositionLearnCapacity) return false;
+  return *count == 0 || *last >= 0;
+}
+
+void ReportDamagedPositionFile() {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  PrintMessage(kMsgAlways, "ERROR.  position.bin has a damaged header; position learning skips it.\n");
+}
+
+// Adds one entry to the ring and flushes. False when the file is unusable.
+bool AppendPositionRecord(uint64_t word, uint64_t key) {
+  int count, last;
+  if (!ReadPositionHeader(position_file, &count, &last)) {
+    ReportDamagedPositionFile();
+    return false;
+  }
+  if (count < kPositionLearnCapacity) ++count;
+  last = last >= kPositionLearnCapacity - 1 ? 0 : last + 1;
+  unsigned char header[kPositionHeaderBytes];
+  EncodeWord(static_cast<uint32_t>(count), header);
+  EncodeWord(static_cast<uint32_t>(last), header + 4);
+  unsigned char record[kPositionRecordBytes];
+  EncodeWord64(word, record);
+  EncodeWord64(key, record + 8);
+  bool ok = std::fseek(position_file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, position_file) == sizeof header;
+  ok = ok && std::fseek(position_file, kPositionHeaderBytes + static_cast<long>(kPositionRecordBytes) * last, SEEK_SET) == 0 &&
+       std::fwrite(record, 1, sizeof record, position_file) == sizeof record;
+  std::fflush(position_file);
+  return ok;
+}
+
+void AppendPositionLearnEntry(const SearchState& st, int side, int score, long move, int depth_value) {
+  if (!position_learn_file) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[256];
+  PositionText(st, side, text, sizeof text, true);
+  std::fprintf(position_learn_file, "[Black \"%s\"]\n", pgn_tags.black);
+  std::fprintf(position_learn_file, "[White \"%s\"]\n", pgn_tags.white);
+  std::fprintf(position_learn_file, "[Date \"%4d.%02d.%02d\"]\n", local.tm_year + 1900, local.tm_mon + 1,
+               local.tm_mday);
+  std::fprintf(position_learn_file, "setboard %s\n", text);
+  std::fprintf(position_learn_file, "{%d %ld %d}\n", score, move, depth_value);
+  std::fflush(position_learn_file);
+}
+
+void StorePositionLearning(SearchState& st, int side, int previous_score, int score) {
+  if (!position_file || !position_learn_file || !(learning_flags & kLearnPosition)) return;
+  if (previous_score < -200 || previous_score < score + 33 || moves_since_book > 10) return;
+  // A result of no search depth has nothing to teach and no stored depth to give.
+  const int depth = last_line.path_depth;
+  if (depth < 1) return;
+  PrintMessage(kMsgAlways, "learning position, wtm=%d  value=%d\n", side, score);
+  const Move m = last_line.path_length >= 1 ? last_line.path[1] : 0;
+  if (!AppendPositionRecord(PositionLearnWord(side, score, m, (depth - 1) * PLY_UNITS), st.pos.hash_key)) return;
+  AppendPositionLearnEntry(st, side, score, static_cast<long>(m), depth * PLY_UNITS);
+}
+
+void LoadPositionLearning(SearchState&) {
+  if (!position_file || !(learning_flags & kLearnPosition) || trans_entries == 0) return;
+  if (target_time < 100 || moves_since_book >= 10) return;
+  int count, last;
+  if (!ReadPositionHeader(position_file, &count, &last)) {
+    ReportDamagedPositionFile();
+    return;
+  }
+  constexpr int kChunk = 1024;
+  static unsigned char bytes[kChunk * kPositionRecordBytes];
+  const uint32_t mask = trans_entries - 1;
+  if (std::fseek(position_file, kPositionHeaderBytes, SEEK_SET) != 0) return;
+  for (int done = 0; done < count;) {
+    const int want = count - done < kChunk ? count - done : kChunk;
+    const size_t got = std::fread(bytes, kPositionRecordBytes, static_cast<size_t>(want), position_file);
+    for (size_t i = 0; i < got; ++i) {
+      const uint64_t w = DecodeWord64(bytes + i * kPositionRecordBytes);
+      const uint64_t key = DecodeWord64(bytes + i * kPositionRecordBytes + 8);
+      // The table memory is the search's own; the probe reads it through this pointer.
+      TableEntry* table = const_cast<TableEntry*>(DepthTable(static_cast<int>(w >> 63)));
+      TableEntry& e = table[static_cast<uint32_t>(key) & mask];
+      e.word1 = ((w >> 22) & 0x000000FFFFE00000ULL) | 0x1800000000000000ULL;
+      e.word2 = (key >> 16) | ((w & 0xFFFF) << 48);
+    }
+    if (got < static_cast<size_t>(want)) break;
+    done += want;
+  }
+}
+
+}  // namespace tolvak
