@@ -145,18 +145,25 @@ EpdOperation* EPDFindOperation(const EpdRecord* record, const char* mnemonic) {
   return nullptr;
 }
 
+// Removes the first operation with the mnemonic; true when there was one.
+static bool RemoveFirstOperation(EpdRecord* record, const char* mnemonic) {
+  EpdOperation* op = EPDFindOperation(record, mnemonic);
+  if (op == nullptr) return false;
+  UnlinkOperation(record, op);
+  EPDFreeOperation(op);
+  return true;
+}
+
 void EPDRemoveOperation(EpdRecord* record, int op_index) {
   if (op_index < 0 || op_index >= kEpdOpCount) return;
-  EpdOperation* op;
-  while ((op = EPDFindOperation(record, kEpdOpMnemonics[op_index])) != nullptr) {
-    UnlinkOperation(record, op);
-    EPDFreeOperation(op);
-  }
+  RemoveFirstOperation(record, kEpdOpMnemonics[op_index]);
 }
 
 void EPDSetOperationString(EpdRecord* record, int op_index, const char* symbol) {
   if (op_index < 0 || op_index >= kEpdOpCount) return;
-  EPDRemoveOperation(record, op_index);
+  // A decoded record may repeat a mnemonic; the one set replaces every copy.
+  while (RemoveFirstOperation(record, kEpdOpMnemonics[op_index])) {
+  }
   EpdOperation* op = EPDNewOperation(kEpdOpMnemonics[op_index]);
   EPDAppendOperand(op, 1, symbol);
   EPDAppendOperation(record, op);

@@ -89,7 +89,7 @@ EpdRecord* EPDNewRecord();
 void EPDFreeRecord(EpdRecord* record);
 void EPDCopyFields(EpdRecord* to, const EpdRecord* from);  // board, colour, castling, ep
 EpdOperation* EPDFindOperation(const EpdRecord* record, const char* mnemonic);
-void EPDRemoveOperation(EpdRecord* record, int op_index);
+void EPDRemoveOperation(EpdRecord* record, int op_index);  // the first with that mnemonic
 void EPDSetOperationInt(EpdRecord* record, int op_index, long value);
 void EPDSetOperationString(EpdRecord* record, int op_index, const char* symbol);
 EpdOperation* EPDNewOperation(const char* opcode);

@@ -143,6 +143,20 @@ TEST(EpdRecord, SettersReplaceAndAppend) {
   EPDMemoryFree(t);
   EPDFreeRecord(r);
 
+  // Removing takes the first operation of a repeated mnemonic; setting replaces every
+  // copy and appends the new one.
+  r = DecodeEpdRecord("4k3/8/8/8/8/8/8/4K3 w - - c0 \"a\"; acd 1; c0 \"b\"; acd 2; id x;");
+  ASSERT_NE(r, nullptr);
+  EPDRemoveOperation(r, kOpC0);
+  EPDRemoveOperation(r, kOpBm);  // absent: nothing changes
+  EPDSetOperationInt(r, kOpAcd, -7);
+  EXPECT_STREQ(r->tail->opcode, "acd");
+  EXPECT_EQ(EPDOperationCount(r), 3);
+  t = EPDEncode(r);
+  EXPECT_STREQ(t, "4k3/8/8/8/8/8/8/4K3 w - - acd -7; c0 \"b\"; id x;");
+  EPDMemoryFree(t);
+  EPDFreeRecord(r);
+
   // A record never given a colour writes the third colour entry.
   EpdRecord* fresh = EPDNewRecord();
   t = EPDEncode(fresh);
