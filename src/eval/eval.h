@@ -18,6 +18,7 @@ int EvaluateNoPawns(const Position& pos);
 // uses side_to_move.
 void PrepareEvaluation(SearchState& st, int side);
 void UpdateGamePhase(SearchState& st);
+void UpdateGamePhase();  // on the program's one SearchState
 // Puts the phase flags (and game_phase) at code 1 opening, 2 middle game, 3 ending.
 void SetGamePhase(int code);
 // Black's six piece-square tables from White's by a vertical mirror (start-up calls it).

@@ -211,6 +211,8 @@ void UpdateGamePhase(SearchState& st) {
   game_phase = CurrentPhaseCode();
 }
 
+void UpdateGamePhase() { UpdateGamePhase(search_state); }
+
 void PrepareEvaluation(SearchState& st) { PrepareEvaluation(st, side_to_move); }
 
 void PrepareEvaluation(SearchState& st, int side) {

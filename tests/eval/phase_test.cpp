@@ -51,6 +51,22 @@ TEST_F(PhaseTest, OpeningEndsAtMoveTwentySixOnce) {
   EXPECT_EQ(game_phase, 2);
 }
 
+TEST_F(PhaseTest, UpdateGamePhaseAloneMovesTheFlagsNotTheTables) {
+  StartPosition();
+  PrepareEvaluation(search_state, kWhite);
+  ASSERT_EQ(opening_phase, 1);
+  const int32_t g2_before = pawn_table_white[G2];  // 8 in the opening, 6 in the middle game
+  move_number = 30;
+  CapturedMessages out;
+  UpdateGamePhase();
+  EXPECT_EQ(out.Count("middle-game phase\n"), 1);
+  EXPECT_EQ(opening_phase, 0);
+  EXPECT_EQ(middlegame_phase, 1);
+  EXPECT_EQ(pawn_table_white[G2], g2_before);  // the tables wait for PrepareEvaluation
+  UpdateGamePhase();
+  EXPECT_EQ(out.Count("phase"), 1);
+}
+
 TEST_F(PhaseTest, OpeningEndsWhenTheRootSideHasCastledAndDeveloped) {
   const char* fen = "r1bqkbnr/pppppppp/2n5/8/8/2NBBN2/PPPP1PPP/R2Q1RK1 w kq -";
   Load(fen);
