@@ -72,8 +72,7 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
     LoadPosition(fen);
     ClearAllTables();
     const int p = c.ply;
-    st.list_end[p - 2] = st.move_list;
-    st.list_end[p - 1] = st.move_list;
+    for (int k = 0; k < p; ++k) st.list_end[k] = st.move_list;  // no root list, no parents' moves
     st.ply_state[p - 1] = st.ply_state[0];
     st.ply_move[p - 1] = first_capture;
     st.extension_flags[p - 1] = 0;
@@ -113,7 +112,7 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
 std::vector<TraceLine> TraceNodeAt(int ply, int depth, int do_null, int iteration, bool on_pv = false) {
   SearchState& st = search_state;
   ClearAllTables();
-  st.list_end[ply - 1] = st.move_list;
+  for (int k = 0; k < ply; ++k) st.list_end[k] = st.move_list;  // no root list, no parents' moves
   st.ply_state[ply] = st.ply_state[0];
   st.ply_move[ply - 1] = 0;
   st.extension_flags[ply] = 0;
