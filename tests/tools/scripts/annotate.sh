@@ -15,18 +15,20 @@ mkdir blocked.pgn.can  # the output name is taken by a directory
 sed -n '/After the illegal one/,$p' games.pgn > quiet.pgn
 sums=$(cksum games.pgn range.pgn quiet.pgn truncated.pgn empty.pgn blocked.pgn letters.pgn)
 
+# Depth 3 decides every search; the time allowed is generous so that a loaded machine
+# cannot cut a search short and change the lines.
 cat > in.txt <<'CMDS'
 sd 3
-annotate games.pgn bw 1 1.0 5
-annotate range.pgn w 2-3 1.0 5
-annotate quiet.pgn w 1 -100 5 -3
-annotate truncated.pgn w 1 0.5 1
+annotate games.pgn bw 1 1.0 60
+annotate range.pgn w 2-3 1.0 60
+annotate quiet.pgn w 1 -100 60 -3
+annotate truncated.pgn w 1 0.5 60
 annotate empty.pgn w 1 0.5 1
 annotate missing.pgn w 1 0.5 1
-annotate letters.pgn q 1 0.5 1
+annotate letters.pgn q 1 0.5 60
 annotate games.pgn w 1 0.5
 annotate blocked.pgn w 1 0.5 1
-annotate three.pgn w 3-3 1.0 5 3
+annotate three.pgn w 3-3 1.0 60 3
 quit
 CMDS
 run_tolvak in.txt out.txt
@@ -43,7 +45,7 @@ expect_text $can '[WhiteElo "1500"]'
 expect_text $can '[Event "After the illegal one"]'
 expect_text $can "{annotating both black and white moves.}"
 expect_text $can "{using a scoring margin of +1.00 pawns.}"
-expect_text $can "{search time limit is 5.00}"
+expect_text $can "{search time limit is 1:00}"
 
 # The queen thrown away on f7: the game line first, then a better line.
 after=$(grep -A2 -E "^  3\. Qxf7\+$" $can)

@@ -14,9 +14,9 @@ cp "$FIX/games.pgn" "$FIX/truncated.pgn" .
 cp games.pgn lines.pgn
 cat > in.txt <<'CMDS'
 sd 3
-annotate games.pgn bw 1 0.3 5
-annotate lines.pgn bw 1 -100 5 -2
-annotate truncated.pgn bw 1 0.5 5
+annotate games.pgn bw 1 0.3 60
+annotate lines.pgn bw 1 -100 60 -2
+annotate truncated.pgn bw 1 0.5 60
 quit
 CMDS
 run_tolvak in.txt out.txt
