@@ -104,6 +104,7 @@ TEST_F(ClockRules, AllocationByHand) {
     moves_since_book = c.since_book;
     tournament_mode = c.tournament;
     book_search_active = c.book_search;
+    // The 40-move cases play "level 40 5 3": 40 moves in 5 minutes, repeating.
     if (c.mode == 0 && c.moves_left == 40) {
       tc_moves = tc_secondary_moves = 40;
       tc_time = tc_secondary_time = 30000;
