@@ -438,6 +438,26 @@ TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
   }
 }
 
+TEST_F(DriverTest, RootWindowClosesThirtyAboveTheBestSoAMuchBetterMoveFailsHigh) {
+  // The remembered a3 is searched first with the open window; Qxd5, a queen better, then
+  // meets the window (best, best + 30) and fails high in iteration 1 already, and is
+  // searched again alone with the window open above.
+  LoadPosition("4k3/8/8/3q4/8/8/P7/3QK3 w - -");
+  last_line.path[1] = MakeMove(A2, A3, PAWN);
+  last_line.path_length = 1;
+  last_line.path_depth = 0;
+  noise_level = 0;
+  CapturedMessages().clear();
+  SearchLoaded(1);
+  const std::string out = CapturedMessages();
+  const size_t fail_high = out.find("                1   ");
+  ASSERT_NE(fail_high, std::string::npos) << out;
+  EXPECT_NE(out.find("     ++   Qxd5!!\n", fail_high), std::string::npos) << out;
+  EXPECT_LT(out.find("++   Qxd5!!"), out.find(" 1->")) << out;
+  EXPECT_EQ(st.pv[0].path[1], MakeMove(D1, D5, QUEEN, QUEEN));
+  EXPECT_EQ(st.list_end[0][0], MakeMove(D1, D5, QUEEN, QUEEN)) << "the best move leads the list";
+}
+
 TEST_F(DriverTest, BogusRememberedLineIsReportedAndSkipped) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   last_line.path[1] = MakeMove(E2, E4, PAWN);
