@@ -399,6 +399,8 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
   // The game move file is hidden meanwhile: a FEN header runs "setboard", which would
   // record a pass into it.
   GameStateGuard guard;
+  // The reader stores every header it meets; the current game keeps its own.
+  const PgnTags tags = pgn_tags;
   FILE* const game_file = game_move_file;
   const bool was_game_over = game_over;
   const Move was_ponder_move = ponder_move;
@@ -531,6 +533,7 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
     game_move_file = game_file;
     game_over = was_game_over;
     ponder_move = was_ponder_move;
+    pgn_tags = tags;
     return 0;
   }
 
@@ -597,6 +600,7 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
   game_move_file = game_file;
   game_over = was_game_over;
   ponder_move = was_ponder_move;
+  pgn_tags = tags;
   return ok ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book_test_util.h"
+#include "shell/game_files.h"
 
 namespace tolvak {
 namespace {
@@ -255,8 +256,13 @@ TEST_F(BookScratch, CreationLeavesTheGameAsItWas) {
   DoRootMove(search_state, e4, kWhite);
   side_to_move = kBlack;
   moves_since_book = 2;
+  SetPgnTag(pgn_tags.site, sizeof pgn_tags.site, "Home");
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
   const uint64_t key = search_state.pos.hash_key;
   Create(PgnText(kGames), {"10"});
+  // The headers of the games read are not the current game's.
+  EXPECT_STREQ(pgn_tags.site, "Home");
+  EXPECT_STREQ(pgn_tags.result, "*");
   EXPECT_EQ(search_state.pos.hash_key, key);
   EXPECT_EQ(side_to_move, kBlack);
   EXPECT_EQ(moves_since_book, 2);
