@@ -426,20 +426,12 @@ int ParseMoveText(SearchState& st, const char* text, int ply, int side) {
 }
 
 int ReadNextMove(SearchState& st, FILE* file, int side, bool accept_any) {
+  // Words are read as in game text: move numbers, zero castling and evaluation signs
+  // the same way.
   char word[128];
   while (std::fscanf(file, "%127s", word) == 1) {
-    const char* rest = word;
-    bool castling = std::strcmp(word, "0-0") == 0 || std::strcmp(word, "0-0-0") == 0;
-    if (!castling) {
-      while (*rest != '\0' && std::strchr("0123456789./-", *rest) != nullptr) ++rest;
-      if (!IsLetter(rest[0])) {
-        if (accept_any) return 0;
-        continue;
-      }
-    }
-    if (std::strcmp(rest, "exit") == 0) return -1;
-    Move m = ParseMove(st, rest, 0, side, true);
-    if (m != 0) return static_cast<int>(m);
+    const int m = ParseMoveText(st, word, 0, side);
+    if (m != 0) return m;  // a move, or -1 at "exit"
     if (accept_any) return 0;
   }
   return -1;

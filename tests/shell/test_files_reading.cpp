@@ -116,6 +116,22 @@ TEST_F(FilesReading, MoveWordsAsGameFilesWriteThem) {
   }
 }
 
+// The word-by-word reader takes the words of game text the same way.
+TEST_F(FilesReading, WordByWordReaderTakesGameTextWords) {
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::fputs("1.e4! e5?! 2.Nf3 Nc6 3.Bc4 Bc5 4.0-0 ?? 4...Nf6!! exit", file);
+  std::rewind(file);
+  std::vector<std::string> seen;
+  for (int m; (m = ReadNextMove(search_state, file, side_to_move, false)) > 0;) {
+    seen.push_back(MoveToSan(search_state, static_cast<Move>(m), 0, side_to_move));
+    DoRootMove(search_state, static_cast<Move>(m), side_to_move);
+    side_to_move = Flip(side_to_move);
+  }
+  std::fclose(file);
+  EXPECT_EQ(seen, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O", "Nf6"}));
+}
+
 // Databases write a game's move text on one line; however the line falls against the
 // reader's buffer, every move is read and none is split.
 TEST_F(FilesReading, MoveTextOnOneLongLine) {
