@@ -556,7 +556,7 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
     ok = MergeRuns(1, c.runs, [&](const RunRecord& rec) { w.Take(rec); });
     w.FinishGroup();
     w.CloseCluster();
-    unsigned char bytes[kBookIndexBytes];
+    static unsigned char bytes[kBookIndexBytes];
     for (int i = 0; i < kBookIndexEntries; ++i) EncodeWord(static_cast<uint32_t>(index[i]), bytes + 4 * i);
     w.Write(bytes, sizeof bytes, 0);
     unsigned char version[4];

@@ -310,6 +310,14 @@ TEST_F(BookChoose, TheBookIsSilentAfterFourMovesOutOfItAndWhenClosed) {
   EXPECT_EQ(Choose(kWhite), "");
 }
 
+TEST_F(BookChoose, AReadOnlyBookIsPlayedFrom) {
+  MakeBooks(Games({{"1. e4 e5", "1-0"}}));
+  std::fclose(book_file);
+  book_file = std::fopen("book.bin", "rb");
+  ASSERT_FALSE(BookFileWritable());
+  EXPECT_EQ(Choose(kWhite), "e4");
+}
+
 TEST_F(BookChoose, APlayPercentageFromTheSmallBookOverridesALostRecord) {
   MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. d4 d5", "0-1"}}), "[Site \"s\"]\n[Result \"0-1\"]\n\n1. d4 {play 50} 0-1\n");
   for (int i = 0; i < 30; ++i) EXPECT_EQ(Choose(kWhite), "d4");
