@@ -94,3 +94,39 @@ expect_clean_exit "$dir" "books.bin"
 expect_contains "$dir/out.txt" "  after screening, the following moves can be played" "books.bin"
 expect_contains "$dir/out.txt" "               book moves {d4}" "books.bin"
 expect_contains "$dir/out.txt" "White(1): d4" "books.bin"
+
+# Searching among book moves: the search picks one of them, and a book move that the
+# search finds losing (Qg4 hangs the queen) is dropped for a search over every move.
+dir=$(new_dir searched)
+cat >"$dir/g.pgn" <<'IN'
+[Site "x"]
+[Result "1-0"]
+
+1. e4 d5 2. Qg4 Bxg4 1-0
+
+[Site "y"]
+[Result "1-0"]
+
+1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0
+
+[Site "z"]
+[Result "1-0"]
+
+1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 1-0
+IN
+printf 'book create g.pgn 10\nquit\n' >"$dir/in.txt"
+run_in "$dir"
+expect_clean_exit "$dir" "searched book"
+printf 'xboard\nprotover 2\nnew\nsd 2\neasy\nbook random 0\nforce\ne2e4\nd7d5\ngo\nquit\n' >"$dir/in.txt"
+run_in "$dir"
+expect_clean_exit "$dir" "losing book move"
+cat "$dir"/log.* >"$dir/logs.txt"
+expect_contains "$dir/logs.txt" "               book moves {Qg4}" "losing book move"
+expect_contains "$dir/out.txt" "move e4d5" "losing book move"
+printf 'xboard\nprotover 2\nnew\nsd 2\neasy\nbook random 0\nforce\ne2e4\ne7e5\ng1f3\nb8c6\ngo\nquit\n' >"$dir/in.txt"
+rm "$dir"/log.*
+run_in "$dir"
+expect_clean_exit "$dir" "search among book moves"
+cat "$dir"/log.* >"$dir/logs.txt"
+grep -q -E "               book moves \{(Bb5, Bc4|Bc4, Bb5)\}" "$dir/logs.txt" || fail "search among book moves: no book line"
+grep -q -E "^move (f1b5|f1c4)$" "$dir/out.txt" || fail "search among book moves: not a book move"
