@@ -10,6 +10,7 @@
 
 #include "book_test_util.h"
 #include "eval/eval.h"
+#include "search/hash.h"
 #include "search/search.h"
 #include "search/time_control.h"
 
@@ -354,6 +355,68 @@ TEST_F(BookChoose, StatisticsListEveryCandidateWithItsMark) {
   EXPECT_NE(out.find("    d4?         1   25"), std::string::npos) << out;
   EXPECT_NE(out.find("  N\n"), std::string::npos) << out;
   EXPECT_NE(out.find("               moves considered {e4}\n"), std::string::npos) << out;
+}
+
+// Searches in the book code: a fixed shallow depth on an unlimited clock.
+class BookSearch : public BookChoose {
+ protected:
+  void SetUp() override {
+    BookChoose::SetUp();
+    saved_[0] = time_mode;
+    saved_[1] = my_time_left;
+    saved_[2] = depth_limit;
+    time_mode = 1;
+    my_time_left = 1 << 30;
+    depth_limit = 2;
+    ClearAllTables();
+  }
+  void TearDown() override {
+    time_mode = saved_[0];
+    my_time_left = saved_[1];
+    depth_limit = saved_[2];
+    tournament_mode = 0;
+    puzzling = false;
+    book_trigger = 20;
+    last_line.path_length = last_line.path_depth = 0;
+    BookChoose::TearDown();
+  }
+  int saved_[3] = {0, 0, 0};
+};
+
+TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
+  MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. c4 e5", "1-0"}, {"1. Nf3 d5", "1-0"}}));
+  tournament_mode = 1;
+  // Every book move was played once, below the trigger: the search chooses among them.
+  for (int i = 0; i < 3; ++i) {
+    search_state.node_count = 0;
+    const std::string move = Choose(kWhite);
+    EXPECT_TRUE(move == "e4" || move == "d4" || move == "c4" || move == "Nf3") << move;
+    EXPECT_GT(search_state.node_count, 0u) << "a search ran";
+    EXPECT_FALSE(book_search_active);
+  }
+  // A trigger of 1 is met: the weighted random choice, no search.
+  book_trigger = 1;
+  search_state.node_count = 0;
+  const std::string move = Choose(kWhite);
+  EXPECT_TRUE(move == "e4" || move == "d4" || move == "c4" || move == "Nf3") << move;
+  EXPECT_EQ(search_state.node_count, 0u);
+}
+
+TEST_F(BookSearch, PuzzlingInTournamentModeExpectsTheOpponentToLeaveTheBook) {
+  MakeBooks(Games({{"1. e4 e5", "0-1"}, {"1. e4 c5", "0-1"}, {"1. e4 e6", "0-1"}}));
+  Play({"e4"});
+  puzzling = true;
+  // Away from tournament mode the predicted move is a book move.
+  for (int i = 0; i < 10; ++i) {
+    const std::string move = Choose(kBlack);
+    EXPECT_TRUE(move == "e5" || move == "c5" || move == "e6") << move;
+  }
+  tournament_mode = 1;
+  std::string out;
+  const std::string move = Choose(kBlack, &out);
+  EXPECT_FALSE(move.empty());
+  EXPECT_TRUE(move != "e5" && move != "c5" && move != "e6") << move;
+  EXPECT_NE(out.find("               moves considered {only non-book moves}\n"), std::string::npos) << out;
 }
 
 TEST_F(BookChoose, AWidthBelowOneLeavesNoBookMove) {
