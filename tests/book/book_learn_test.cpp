@@ -8,6 +8,7 @@
 
 #include "book_test_util.h"
 #include "search/hash.h"
+#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "shell/game_files.h"
@@ -497,6 +498,48 @@ TEST_F(PositionLearning, ImportedPositionsMatchTheLearnedOnes) {
   const char* bad[] = {"bad.lrn"};
   ImportLearnFile(search_state, 1, bad);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("added 0 new positions"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+// The hooks the game loop and the search call reach the learning routines: a call with
+// a search depth only records, one with depth 0 (end of game) learns at once.
+TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
+  const SearchHooks saved_search = search_hooks;
+  const GameLearningHooks saved_game = game_learning_hooks;
+  InstallBookHooks();
+  ASSERT_NE(game_learning_hooks.learn_book, nullptr);
+  SetGame(kGame);
+  program_plays_white = kWhite;
+  for (int i = 1; i <= 4; ++i) {
+    moves_since_book = i;
+    game_learning_hooks.learn_book(kWhite, -40 * i, 8);
+  }
+  EXPECT_EQ(ReadBytes("book.lrn"), "");
+  testing::internal::CaptureStdout();
+  game_learning_hooks.learn_book(kWhite, -160, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(LastNumbers(), (std::vector<int>{LearnValueFactor(-160, 8, 0, true), 8, 0}));
+
+  testing::internal::CaptureStdout();
+  search_hooks.record_resignation("0-1");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("LearnResult() executed"), std::string::npos);
+  EXPECT_STREQ(pgn_tags.result, "0-1");
+  EXPECT_EQ(LastNumbers()[0], -99900);
+
+  SetPosition({"e4"}, "e5", 3);
+  moves_since_book = 0;
+  testing::internal::CaptureStdout();
+  game_learning_hooks.learn_position(kBlack, 30, -30);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Word(ReadBytes("position.bin"), 0), 1u);
+  SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
+  search_hooks = saved_search;
+  game_learning_hooks = saved_game;
 }
 
 }  // namespace
