@@ -319,6 +319,16 @@ bool TablebaseFileExists(int id, int colour) {
   return true;
 }
 
+long TablebaseFileLength(int id, int colour) {
+  char path[320];
+  if (!TablebaseFileName(id, colour, path, sizeof path)) return -1;
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return -1;
+  const long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  std::fclose(f);
+  return length;
+}
+
 int CountTablebaseFiles() {
   int n = 0;
   for (int id = 0; id < kTablebaseCount; ++id)

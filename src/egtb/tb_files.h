@@ -53,6 +53,9 @@ bool TablebaseLocate(const int16_t board[64], int active, int* id, int* colour, 
 bool TablebaseFileName(int id, int colour, char* out, size_t size);
 bool TablebaseFileExists(int id, int colour);
 int CountTablebaseFiles();
+// Length of the file in bytes, -1 when it cannot be opened (a probe uses a file only
+// when its length is the table's size).
+long TablebaseFileLength(int id, int colour);
 // The start-up report on the files found (with its line end) into out.
 void TablebaseFilesMessage(int found, char* out, size_t size);
 // Value byte to score (kTbNoScore for no information).

@@ -207,6 +207,8 @@ KitGame* KitNewGame() {
   return g;
 }
 
+KitGame* KitNewestGame() { return kit_games_head; }
+
 void KitFreeGame(KitGame* game) {
   if (game == nullptr) return;
   if (game->prev) game->prev->next = game->next; else kit_games_head = game->next;

@@ -214,6 +214,8 @@ struct KitGame {
 };
 
 KitGame* KitNewGame();
+// The game created last (the kit links new games at the front), or nullptr.
+KitGame* KitNewestGame();
 void KitFreeGame(KitGame* game);
 void KitSetTag(KitGame* game, int index, const char* value);
 const char* KitGetTag(const KitGame* game, int index);

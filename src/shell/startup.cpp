@@ -15,6 +15,7 @@
 #include "board/output.h"
 #include "book/book.h"
 #include "egtb/tb_files.h"
+#include "epd/epd_glue_host.h"
 #include "epd/epd_kit.h"
 #include "eval/eval.h"
 #include "search/draw.h"
@@ -218,6 +219,7 @@ void StartEpdKit() {
   TablebaseFilesMessage(CountTablebaseFiles(), message, sizeof message);
   std::fputs(message, stdout);
   std::fflush(stdout);
+  InstallEpdCommands();
 }
 
 }  // namespace
