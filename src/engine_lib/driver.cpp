@@ -1,0 +1,454 @@
+// Eng9: the host's position, game moves and clock set up, the options applied, and one
+// search run by the single-line driver (below) or the line-list driver (lines.cpp).
+#include <cstring>
+
+#include "board/board.h"
+#include "engine_lib/engine_lib.h"
+#include "eval/eval.h"
+#include "search/draw.h"
+#include "search/hash.h"
+#include "search/hooks.h"
+#include "search/search.h"
+#include "search/time_control.h"
+
+namespace tolvak::englib {
+
+namespace {
+
+constexpr int kAspiration = 40;
+constexpr int kMaxIterations = 60;
+constexpr int kIterationExtra = 45;
+constexpr int kLazyMargin = 60;
+constexpr int kNoTimeLimit = 1073741824;
+constexpr int kPhaseOpening = 1;
+constexpr int kPhaseMiddle = 2;
+
+// --- position set-up ---
+
+bool PlaceBoard(const int8_t* board, int side, int castle_white, int castle_black, int ep) {
+  SearchState& st = search_state;
+  // Boards the generators cannot work on (no king, pawns on the back ranks, more men
+  // than a game can have) or where the side not to move is in check are refused.
+  if (PlacementFault(board)) return false;
+  std::memcpy(st.pos.board, board, 64);
+  PlyState& ps = st.ply_state[0];
+  ps.ep_square = static_cast<uint8_t>(ep);
+  ps.castle_white = static_cast<int8_t>(castle_white);
+  ps.castle_black = static_cast<int8_t>(castle_black);
+  ps.reversible_plies = 0;
+  RebuildBitboards(st, ps);
+  if (InCheck(st, Flip(side))) return false;
+  side_to_move = side;
+  move_number = 1;
+  st.rep_count[0] = st.rep_count[1] = 0;
+  AppendRepetition(st, side, st.pos.hash_key);
+  lazy_margin = kLazyMargin;
+  return true;
+}
+
+void StartBoard(int8_t* board) {
+  static const int8_t kBackRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+  std::memset(board, 0, 64);
+  for (int f = 0; f < 8; ++f) {
+    board[SquareOf(0, f)] = kBackRank[f];
+    board[SquareOf(1, f)] = PAWN;
+    board[SquareOf(6, f)] = -PAWN;
+    board[SquareOf(7, f)] = static_cast<int8_t>(-kBackRank[f]);
+  }
+}
+
+void ResetGameState() {
+  my_time_left = opponent_time_left = tc_time;
+  moves_to_control = tc_moves;
+  last_line.path_length = 0;
+  last_line.path_depth = 0;
+  lazy_margin = kLazyMargin;
+  search_state.node_count = 0;
+  cpu_percent = 0;
+  draw_score = 0;
+}
+
+bool PlaceRequestBoard(const uint8_t* req) {
+  int8_t board[64];
+  for (int s = 0; s < 64; ++s)
+    board[s] = static_cast<int8_t>(EnginePieceFromHost(req[request::kBoard + SwapSquare(s)]));
+  const int side = req[request::kSide] == 0 ? kWhite : kBlack;
+  const int rights = req[request::kCastling];
+  int castle_white = 0, castle_black = 0;
+  if (board[E1] == KING) {
+    if ((rights & 2) && board[H1] == ROOK) castle_white |= 1;
+    if ((rights & 1) && board[A1] == ROOK) castle_white |= 2;
+  }
+  if (board[E8] == -KING) {
+    if ((rights & 8) && board[H8] == -ROOK) castle_black |= 1;
+    if ((rights & 4) && board[A8] == -ROOK) castle_black |= 2;
+  }
+  // The double step must have crossed empty squares for the capture to exist.
+  int ep = 0;
+  const int file = req[request::kEpFile] - 1;
+  if (file >= 0 && file < 8) {
+    if (side == kBlack && board[SquareOf(3, file)] == PAWN && !board[SquareOf(2, file)] &&
+        !board[SquareOf(1, file)])
+      ep = SquareOf(2, file);
+    if (side == kWhite && board[SquareOf(4, file)] == -PAWN && !board[SquareOf(5, file)] &&
+        !board[SquareOf(6, file)])
+      ep = SquareOf(5, file);
+  }
+  return PlaceBoard(board, side, castle_white, castle_black, ep);
+}
+
+// The legal move of the game position that the host move names; 0 when there is none.
+// A promotion the host leaves unnamed becomes a queen.
+Move FindGameMove(HostMove hm, int side) {
+  if (hm.from > 63 || hm.to > 63) return 0;
+  SearchState& st = search_state;
+  const int from = SwapSquare(hm.from);
+  const int to = SwapSquare(hm.to);
+  int promote = EnginePromotionFromHost(hm.promote);
+  if (!promote) promote = QUEEN;
+  Move list[kMaxGeneratedMoves];
+  Move* end = GenCaptures(st, 0, side, list);
+  end = GenNonCaptures(st, 0, side, end);
+  for (Move* p = list; p < end; ++p) {
+    const Move m = *p;
+    if (MoveFrom(m) != from || MoveTo(m) != to) continue;
+    if (MovePromote(m) && MovePromote(m) != promote) continue;
+    DoMove(st, 0, m, side);
+    const bool legal = !InCheck(st, side);
+    UndoMove(st, 0, m, side);
+    if (legal) return m;
+  }
+  return 0;
+}
+
+bool ReplayGameMoves(const uint8_t* req) {
+  const int count = ReadI16(req, request::kMoveCount);
+  if (count < 0 || count > request::kMaxMoves) return false;
+  int side = side_to_move;
+  for (int i = 0; i < count; ++i) {
+    const Move m = FindGameMove(ReadHostMove(req, request::kMoves + 4 * i), side);
+    if (!m) return false;
+    DoRootMove(search_state, m, side);
+    if (side == kBlack) ++move_number;
+    side = Flip(side);
+  }
+  side_to_move = side;
+  return true;
+}
+
+bool SetUpFromRequest(const uint8_t* req) {
+  bool placed;
+  if (req[request::kNewGame]) {
+    int8_t board[64];
+    StartBoard(board);
+    placed = PlaceBoard(board, kWhite, 3, 3, 0);
+    SetGamePhase(kPhaseOpening);
+  } else {
+    placed = PlaceRequestBoard(req);
+    SetGamePhase(kPhaseMiddle);
+  }
+  ResetGameState();
+  if (!placed || !ReplayGameMoves(req)) return false;
+  search_state.ply_state[1] = search_state.ply_state[0];
+  return true;
+}
+
+void ApplyTimeRequest(const uint8_t* req) {
+  const int moves = ReadI16(req, request::kMovesToControl);
+  const TimeBudget b = BudgetTime(ReadI32(req, request::kTimeLeft), ReadI32(req, request::kIncrement), moves);
+  my_time_left = b.time_left;
+  target_time = b.target_time;
+  absolute_limit = b.absolute_limit;
+  increment = b.increment;
+  tc_moves = moves_to_control = moves;
+  time_mode = b.sudden_death ? 1 : 0;
+  const int mode = ReadI16(req, request::kMode);
+  if (mode == 2 || mode == 3) {
+    // A depth limit of nothing would search without end: at least one ply.
+    int depth = ReadI16(req, request::kDepthLimit);
+    if (depth < 1) depth = 1;
+    if (depth > kMaxIterations) depth = kMaxIterations;
+    depth_limit = depth;
+    target_time = absolute_limit = kNoTimeLimit;
+  } else {
+    depth_limit = 0;
+  }
+}
+
+// --- the core's hooks ---
+
+int core_root_reports = 0;  // the core calls the root hooks (counted per search)
+int polled_root_index = -1;
+int polled_iteration = -1;
+bool driver_sends_root_reports = false;
+
+struct LastLine {
+  int count = -1;
+  Move moves[line_report::kMaxMoves];
+  int score = 0;
+} last_main;
+
+void ReportLineOnce(const Move* moves, int count, int score) {
+  if (count > line_report::kMaxMoves) count = line_report::kMaxMoves;
+  if (count < 0) count = 0;
+  if (count == last_main.count && score == last_main.score &&
+      std::memcmp(moves, last_main.moves, sizeof(Move) * static_cast<size_t>(count)) == 0)
+    return;
+  if (Stopped()) return;
+  last_main.count = count;
+  last_main.score = score;
+  std::memcpy(last_main.moves, moves, sizeof(Move) * static_cast<size_t>(count));
+  ReportMainLine(moves, count, score);
+}
+
+int PollPending() {
+  ApplyHostRequests();
+  // Root progress from the poll when the core does not report its root moves itself.
+  if (!core_root_reports && !driver_sends_root_reports && current_iteration >= 1) {
+    SearchState& st = search_state;
+    if (st.node_count > static_cast<uint32_t>(noise_level)) {
+      if (root_move_index != polled_root_index || current_iteration != polled_iteration) {
+        polled_root_index = root_move_index;
+        polled_iteration = current_iteration;
+        MoveReport(st.ply_move[1], root_move_index + 1, RootMoveCount(st));
+      }
+      NodeReport(st.node_count);
+    }
+  }
+  return 0;
+}
+
+void RootMoveSelected(SearchState& st, int index, int count) {
+  ++core_root_reports;
+  if (st.node_count > static_cast<uint32_t>(noise_level)) MoveReport(st.ply_move[1], index + 1, count);
+}
+
+void RootMoveMade(SearchState& st) {
+  ++core_root_reports;
+  if (st.node_count > static_cast<uint32_t>(noise_level)) NodeReport(st.node_count);
+}
+
+void RootLineChanged(SearchState& st, int value, int) {
+  NodeReport(st.node_count);
+  const PV& line = st.pv[1];
+  ReportLineOnce(line.path + 1, line.path_length, value);
+}
+
+// --- the single-line driver's pieces ---
+
+void ClearCounters(SearchState& st) {
+  st.eval_count = st.hash_probes = st.hash_hits = st.pawn_probes = st.pawn_hits = 0;
+  st.tb_probes = st.tb_hits = 0;
+  st.check_ext_count = st.recapture_ext_count = st.pawn_push_ext_count = st.one_reply_ext_count = 0;
+}
+
+// The previous line goes into the table so that the new iteration searches it first.
+void InstallPreviousLine(SearchState& st, int side) {
+  const PV& line = st.pv[0];
+  int made = 0;
+  int s = side;
+  for (int k = 1; k <= line.path_length && k < kPlyCutoff; ++k) {
+    st.pv[k] = st.pv[k - 1];
+    const Move m = line.path[k];
+    if (!IsLegalMove(st, k, s, m)) break;
+    TableStorePVMove(st, k, s);
+    DoMove(st, k, m, s);
+    ++made;
+    s = Flip(s);
+  }
+  for (int k = made; k >= 1; --k) {
+    s = Flip(s);
+    UndoMove(st, k, line.path[k], s);
+  }
+}
+
+void ReorderRootList(SearchState& st) {
+  Move* root = st.list_end[0];
+  const int count = RootMoveCount(st);
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int i = 1; i + 1 < count; ++i) {
+      if (st.root_move_nodes[i] < st.root_move_nodes[i + 1]) {
+        std::swap(st.root_move_nodes[i], st.root_move_nodes[i + 1]);
+        std::swap(root[i], root[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+}
+
+int Rate(uint32_t nodes, int hundredths) {
+  return static_cast<int>(static_cast<uint64_t>(nodes) * 100 / static_cast<uint64_t>(hundredths));
+}
+
+}  // namespace
+
+void InstallSearchHooks() {
+  search_hooks = SearchHooks{};
+  search_hooks.input_available = PollPending;
+  search_hooks.root_move_selected = RootMoveSelected;
+  search_hooks.root_move_made = RootMoveMade;
+  search_hooks.root_line_changed = RootLineChanged;
+}
+
+void SetUpNewGame() {
+  int8_t board[64];
+  StartBoard(board);
+  PlaceBoard(board, kWhite, 3, 3, 0);
+  SetGamePhase(kPhaseOpening);
+  ResetGameState();
+  search_state.ply_state[1] = search_state.ply_state[0];
+}
+
+// The root side's result when it has no legal move: mated or stalemated.
+int NoMoveScore(SearchState& st, int side) {
+  st.pv[0].path_length = 0;
+  st.pv[0].path_source = 0;
+  st.pv[0].path_depth = 10;
+  // The draw is valued as the search values it at the root, for the root side.
+  const int score = InCheck(st, side) ? kRootMatedScore : DrawValue(1);
+  root_best_score = last_iteration_score = score;
+  st.node_count = 1;
+  NodeReport(1);
+  ReportMainLine(nullptr, 0, score);
+  return score;
+}
+
+void PrepareRootSearch(SearchState& st, int side) {
+  PrepareRootMoves(side);
+  table_age = (table_age + 1) % 8;
+  if (table_age == 0) table_age = 1;
+  nodes_until_check = check_interval;
+  ClearCounters(st);
+  root_side = side;
+  root_white_pieces = st.pos.white_pieces;
+  root_white_pawns = st.pos.white_pawns;
+  root_black_pieces = st.pos.black_pieces;
+  root_black_pawns = st.pos.black_pawns;
+}
+
+int ThinkIteratively(int side) {
+  SearchState& st = search_state;
+  time_up = 0;
+  search_aborted = false;
+  ApplyHostRequests();
+  search_start = ReadClock(clock_kind);
+  cpu_used = 0;
+  wall_start = ReadClock(1);
+  PrepareEvaluation(st, side);
+  st.node_count = st.fail_highs = st.first_move_fail_highs = 0;
+  core_root_reports = 0;
+  polled_root_index = polled_iteration = -1;
+  driver_sends_root_reports = false;
+  last_main.count = -1;
+  current_iteration = 0;
+  if (search_aborted) return last_iteration_score;
+  PrepareRootSearch(st, side);
+  if (st.list_end[0] == st.list_end[1]) return NoMoveScore(st, side);
+
+  root_low = root_best_score = -kInfinity;
+  root_high = kInfinity;
+  st.pv[0] = last_line;
+  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_nodes[i] = 0;
+
+  for (current_iteration = 1; current_iteration <= kMaxIterations; ++current_iteration) {
+    ApplyHostRequests();
+    if (!pondering && RootMoveCount(st) == 1 && current_iteration > 4) break;
+    DepthReport(current_iteration);
+    InstallPreviousLine(st, side);
+    for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+    root_failed_high = root_failed_low = false;
+    check_interval = st.node_count <= 5000 ? 500 : (nodes_per_second / 10 > 0 ? nodes_per_second / 10 : 1);
+
+    int value = 0;
+    while (!time_up && !search_aborted) {
+      const int cpu_before = ReadClock(0);
+      const int alpha = root_low;
+      value = SearchRoot(st, root_low, root_high, side, PLY_UNITS * current_iteration + kIterationExtra);
+      cpu_used += ReadClock(0) - cpu_before;
+      // A new best line (the core's report of it, when it makes one, is not repeated).
+      if (value > alpha && !search_aborted) ReportLineOnce(st.pv[0].path + 1, st.pv[0].path_length, value);
+      if (value >= root_high) {
+        root_failed_high = true;
+        root_low = root_best_score = root_high - 1;
+        root_high = kInfinity;
+        st.root_move_searched[0] = 0;
+        continue;
+      }
+      if (value > root_low) break;
+      if (root_failed_high) break;
+      for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+      root_failed_low = true;
+      root_low = root_best_score = -kInfinity;
+      easy_move = false;
+    }
+    if (root_best_score > root_low && root_best_score < root_high) last_iteration_score = root_best_score;
+
+    const int elapsed = ReadClock(clock_kind) - search_start;
+    nodes_per_second = elapsed < 11 ? 10000 : Rate(st.node_count, elapsed);
+    root_low = root_best_score = value - kAspiration;
+    root_high = value + kAspiration;
+
+    ApplyHostRequests();
+    if (depth_limit && current_iteration >= depth_limit) break;
+    if (time_up || search_aborted) break;
+    if (thinking && elapsed >= target_time) break;
+    ReorderRootList(st);
+  }
+  if (current_iteration > kMaxIterations) current_iteration = kMaxIterations;
+
+  search_end = ReadClock(clock_kind);
+  const int wall = ReadClock(1) - wall_start;
+  cpu_percent = wall > 0 ? static_cast<int>(static_cast<int64_t>(cpu_used) * 100 / wall) : 100;
+  if (wall > 10) nodes_per_second = Rate(st.node_count, wall);
+  if (st.eval_count == 0) st.eval_count = 1;
+  return last_iteration_score;
+}
+
+void MarkDriverReportsRoot() { driver_sends_root_reports = true; }
+
+int SearchFromRequest(const uint8_t* req) {
+  library.ponder_hit.store(false);
+  library.stop_request.store(false);
+  search_aborted = false;
+  if (!library.records.line || !library.records.move || !library.records.depth || !library.records.node)
+    return 0;
+  if (!SetUpFromRequest(req)) {
+    // Nothing to search from: the engine goes back to a sound position and says nothing.
+    SetUpNewGame();
+    return 0;
+  }
+  ApplyTimeRequest(req);
+  ApplyOptions();
+  SendReport(kCodeStart, library.records.line);
+  library.searching.store(1);
+  EmptyLineTable();
+
+  WriteI16(library.records.depth, small_report::kField, 0);
+  library.start_tick = TickMilliseconds();
+  last_line.path_length = 0;
+  last_line.path_depth = 0;
+  int wanted = ReadI16(req, request::kLinesWanted);
+  if (wanted > line_report::kMaxLines) wanted = line_report::kMaxLines;
+  library.lines_wanted = wanted < 1 ? 1 : wanted;
+  line_min = -kInfinity;
+  line_max = kInfinity;
+  int result = 0;
+  if (!Stopped()) {
+    library.tables_clean = false;
+    const int mode = ReadI16(req, request::kMode);
+    if (!library.ponder_hit.load() && (ReadI16(req, request::kPonder) == 2 || mode == 4)) {
+      pondering = true;
+      thinking = false;
+    } else {
+      thinking = true;
+      pondering = false;
+    }
+    result = library.lines_wanted < 2 ? ThinkIteratively(side_to_move) : ThinkLines(side_to_move);
+    pondering = thinking = false;
+  }
+  library.searching.store(0);
+  return result;
+}
+
+}  // namespace tolvak::englib

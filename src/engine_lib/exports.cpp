@@ -1,0 +1,335 @@
+// The fifteen entry points a host calls, the option block, table sizing and the reports.
+#include <atomic>
+#include <cstring>
+#include <ctime>
+
+#include "board/board.h"
+#include "board/output.h"
+#include "engine_lib/engine_lib.h"
+#include "eval/eval.h"
+#include "search/draw.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/time_control.h"
+
+#define TOLVAK_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace tolvak::englib {
+
+LibraryState library;
+
+namespace {
+
+constexpr uint32_t kMinTransBytes = 65536;  // the smallest table the core keeps when released
+
+// --- the option block: header, three descriptors, then the names ---
+struct OptionSpec {
+  const char* name;
+  uint32_t type;
+  int32_t default_value;
+  int32_t min;
+  int32_t max;
+};
+constexpr OptionSpec kOptions[] = {
+    {"No tricks", 1, 1, 0, 1},
+    {"Draw score normal", 1, 0, 0, 1},
+    {"Contempt value", 2, 0, -200, 200},
+};
+constexpr int kOptionCount = 3;
+constexpr int kNoTricks = 0;
+constexpr int kDrawNormal = 1;
+constexpr int kContempt = 2;
+constexpr int kDescriptorsAt = static_cast<int>(options::kBlockBytes);
+constexpr int kNamesAt = kDescriptorsAt + kOptionCount * static_cast<int>(options::kDescBytes);
+constexpr int kOptionAreaBytes = kNamesAt + 64;
+alignas(8) uint8_t option_area[kOptionAreaBytes];
+
+constexpr const char kAuthor[] = "The Tolvak developers";
+constexpr const char kName[] = "Tolvak 15.20";
+
+uint8_t* Descriptor(int i) { return option_area + kDescriptorsAt + i * static_cast<int>(options::kDescBytes); }
+int32_t OptionValue(int i) { return ReadI32(Descriptor(i), options::kDescValue); }
+bool OptionChanged(int i) { return ReadU32(Descriptor(i), options::kDescChanged) != 0; }
+
+void BuildOptionBlock() {
+  std::memset(option_area, 0, sizeof option_area);
+  WriteU32(option_area, options::kBlockSize, options::kBlockBytes);
+  WriteU32(option_area, options::kBlockCount, kOptionCount);
+  WriteU32(option_area, options::kBlockFirst, static_cast<uint32_t>(kDescriptorsAt));
+  int name_at = kNamesAt;
+  for (int i = 0; i < kOptionCount; ++i) {
+    uint8_t* d = Descriptor(i);
+    const OptionSpec& o = kOptions[i];
+    const uint32_t length = static_cast<uint32_t>(std::strlen(o.name) + 1);
+    std::memcpy(option_area + name_at, o.name, length);
+    WriteU32(d, options::kDescSize, options::kDescBytes);
+    WriteU32(d, options::kDescType, o.type);
+    WriteU32(d, options::kDescNameLength, length);
+    WriteU32(d, options::kDescName, static_cast<uint32_t>(option_area + name_at - d));
+    WriteU32(d, options::kDescValueSize, 4);
+    WriteU32(d, options::kDescDefault, static_cast<uint32_t>(o.default_value));
+    WriteU32(d, options::kDescValue, static_cast<uint32_t>(o.default_value));
+    WriteU32(d, options::kDescMin, static_cast<uint32_t>(o.min));
+    WriteU32(d, options::kDescMax, static_cast<uint32_t>(o.max));
+    name_at += static_cast<int>(length);
+  }
+}
+
+struct OptionBlockBuilder {
+  OptionBlockBuilder() { BuildOptionBlock(); }
+} option_block_builder;
+
+void DiscardMessages(int, const char*) {}
+
+bool tables_built = false;
+
+// The core keeps at least one small table; releasing means shrinking to that.
+void ShrinkTables() {
+  ResizeTable(kMinTransBytes);
+  ResizePawnTable(20);
+}
+
+}  // namespace
+
+// --- reports ---
+
+bool Stopped() { return search_aborted || library.stop_request.load(std::memory_order_relaxed); }
+
+int64_t TickMilliseconds() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int ElapsedSeconds() { return static_cast<int>((TickMilliseconds() - library.start_tick + 500) / 1000); }
+
+void SendReport(uint32_t code, uint8_t* record) {
+  if (!record) return;
+  if (code != kCodeStart && Stopped()) return;
+  Func3(code, ReadU32(record, 16), ReadU32(record, 8), record);
+}
+
+bool ProgressReportsOpen() {
+  return library.records.depth && ReadI16(library.records.depth, small_report::kField) > 5;
+}
+
+void DepthReport(int iteration) {
+  uint8_t* r = library.records.depth;
+  if (!r || Stopped()) return;
+  WriteI16(r, small_report::kField, iteration);
+  WriteI16(r, small_report::kSecond, 0);
+  SendReport(kCodeDepth, r);
+}
+
+void MoveReport(Move move, int position, int count) {
+  uint8_t* r = library.records.move;
+  if (!r || Stopped() || !ProgressReportsOpen()) return;
+  WriteI16(r, small_report::kField, position);
+  WriteI16(r, small_report::kSecond, count);
+  WriteHostMove(r, small_report::kMove, HostMoveFromEngine(move));
+  SendReport(kCodeMove, r);
+}
+
+void NodeReport(uint32_t nodes) {
+  uint8_t* r = library.records.node;
+  if (!r || Stopped() || !ProgressReportsOpen()) return;
+  WriteU32(r, small_report::kField, nodes);
+  WriteU32(r, small_report::kMove, 0);
+  WriteU32(r, small_report::kNodeZero2, 0);
+  SendReport(kCodeNodes, r);
+}
+
+void ReportMainLine(const Move* moves, int count, int score) {
+  namespace lr = line_report;
+  uint8_t* r = library.records.line;
+  if (!r || Stopped()) return;
+  WriteU32(r, lr::kContent, lr::kFlagMain | lr::kFlagScore | lr::kFlagTime);
+  WriteI16(r, lr::kZero, 0);
+  WriteI16(r, lr::kLineCount, 0);
+  WriteI16(r, lr::kCleared, 0);
+  if (!moves || count < 0) count = 0;
+  if (count > lr::kMaxMoves) count = lr::kMaxMoves;
+  WriteI16(r, lr::kMainCount, count);
+  for (int i = 0; i < count; ++i) WriteHostMove(r, lr::kMainMoves + 4 * i, HostMoveFromEngine(moves[i]));
+  const HostScore hs = HostScoreFromEngine(score, draw_score);
+  WriteI16(r, lr::kMainValue, hs.value);
+  WriteI16(r, lr::kMainKind, hs.kind);
+  WriteU32(r, lr::kMainSeconds, static_cast<uint32_t>(ElapsedSeconds()));
+  SendReport(kCodeLine, r);
+}
+
+void ApplyHostRequests() {
+  if (library.stop_request.load(std::memory_order_relaxed)) search_aborted = true;
+  if (library.ponder_hit.load(std::memory_order_relaxed)) {
+    pondering = false;
+    thinking = true;
+  }
+}
+
+// --- options ---
+
+void ResetOptions() {
+  BuildOptionBlock();
+  library.options_changed = false;
+  library.defaults_applied = false;
+}
+
+void ApplyOptions() {
+  if (library.options_changed) {
+    king_safety_switch = OptionChanged(kNoTricks) ? OptionValue(kNoTricks) : 1;
+    computer_opponent = OptionChanged(kDrawNormal) ? OptionValue(kDrawNormal) != 0 : false;
+    draw_score = OptionChanged(kContempt) ? -OptionValue(kContempt) : 0;
+    library.defaults_applied = false;
+  } else if (!library.defaults_applied) {
+    king_safety_switch = 1;
+    computer_opponent = false;
+    draw_score = 0;
+    library.defaults_applied = true;
+  }
+}
+
+uint8_t* OptionBlock() { return option_area; }
+
+int TakeOptions(const uint8_t* block) {
+  namespace op = options;
+  library.options_changed = false;
+  if (!block) return 0;
+  // A block that does not describe itself as the engine's layout is not read past its
+  // header: the descriptors it claims could lie anywhere.
+  const uint32_t first = ReadU32(block, op::kBlockFirst);
+  const bool readable = ReadU32(block, op::kBlockSize) == op::kBlockBytes && first >= op::kBlockBytes &&
+                        first <= 4096;
+  if (readable) {
+    const uint32_t count = ReadU32(block, op::kBlockCount);
+    for (uint32_t i = 0; i < count && i < static_cast<uint32_t>(kOptionCount); ++i) {
+      const uint8_t* host = block + first + i * op::kDescBytes;
+      uint8_t* mine = Descriptor(static_cast<int>(i));
+      if (ReadU32(host, op::kDescSize) != op::kDescBytes) continue;
+      if (ReadU32(host, op::kDescType) != ReadU32(mine, op::kDescType)) continue;
+      WriteU32(mine, op::kDescChanged, ReadU32(host, op::kDescChanged));
+      // Both engine options are plain 32-bit values; out-of-range ones are brought into range.
+      int32_t v = ReadI32(host, op::kDescValue);
+      const OptionSpec& o = kOptions[i];
+      if (v < o.min) v = o.min;
+      if (v > o.max) v = o.max;
+      WriteU32(mine, op::kDescValue, static_cast<uint32_t>(v));
+    }
+  }
+  for (int i = 0; i < kOptionCount; ++i) {
+    const bool changed = OptionValue(i) != kOptions[i].default_value;
+    WriteU32(Descriptor(i), op::kDescChanged, changed ? 1 : 0);
+    if (changed) library.options_changed = true;
+  }
+  return static_cast<int>(op::kDescBytes) * kOptionCount;
+}
+
+}  // namespace tolvak::englib
+
+using namespace tolvak;
+using namespace tolvak::englib;
+
+TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void* memory, uint32_t memory_kb,
+                           uint32_t /*unused*/) {
+  if (library.initialised.load() || library.searching.load() || library.records.line) return 1;
+  if (library.initialised.exchange(1)) return 1;
+
+  const TableSizes sizes = SizeTables(memory_kb);
+  std::memset(&search_state, 0, sizeof search_state);
+  std::memset(history, 0, sizeof history);
+  SetMessageSink(DiscardMessages);
+  if (!tables_built) {
+    InitializeTables();
+    MirrorPieceTables();
+    tables_built = true;
+  }
+  ResizeTable(static_cast<int64_t>(sizes.trans) * 96);
+  ResizePawnTable(static_cast<int64_t>(sizes.pawn) * 20);
+  if (trans_entries != sizes.trans || pawn_entries != sizes.pawn) {
+    ShrinkTables();
+    library.initialised.store(0);
+    return 2;
+  }
+  ClearAllTables();
+
+  // Settings of the library that never change.
+  display_option_mask = 0;
+  noise_level = 10000;
+  check_interval = 500;
+  nodes_until_check = 500;
+  nodes_per_second = 5000;
+  clock_kind = 1;
+  trace_depth = 0;
+  root_move_filter = 0;
+  fixed_move_time = 0;
+  analyze_mode = false;
+  xboard_mode = ics_mode = false;
+  puzzling = book_search_active = annotate_mode = false;
+  post = false;
+  kibitz_level = whisper_level = 0;
+  solution_count = 0;
+  tb_limit_setting = tb_limit = 0;
+  start_position_text[0] = '\0';
+  last_opponent_move = 0;
+  InstallSearchHooks();
+
+  // The initial position as a new game.
+  SetUpNewGame();
+
+  library.records = HostRecords{static_cast<uint8_t*>(line), static_cast<uint8_t*>(move),
+                                static_cast<uint8_t*>(depth), static_cast<uint8_t*>(node),
+                                static_cast<uint8_t*>(memory)};
+  library.searching.store(0);
+  library.tables_clean = true;
+  if (library.records.memory) WriteU32(library.records.memory, small_report::kField, sizes.kilobytes);
+  ResetOptions();
+  ApplyOptions();
+  return 0;
+}
+
+TOLVAK_EXPORT int32_t Eng2() {
+  if (!library.initialised.load()) return 0;
+  // Tables freed under a running search would crash it: the host must stop it first.
+  if (library.searching.load()) return 0;
+  ShrinkTables();
+  library.records = HostRecords{};
+  return library.initialised.exchange(0);
+}
+
+TOLVAK_EXPORT void Eng3() { library.stop_request.store(true); }
+TOLVAK_EXPORT int32_t Eng4() { return library.searching.load(); }
+TOLVAK_EXPORT int32_t Eng5() { return library.initialised.load(); }
+TOLVAK_EXPORT const char* Eng6() { return kAuthor; }
+TOLVAK_EXPORT const char* Eng7() { return kName; }
+TOLVAK_EXPORT int32_t Eng8() { return 2400; }
+
+TOLVAK_EXPORT int32_t Eng9(const void* req) {
+  if (!library.initialised.load() || library.searching.load() || !req) return 0;
+  return SearchFromRequest(static_cast<const uint8_t*>(req));
+}
+
+TOLVAK_EXPORT int32_t Eng10() {
+  library.ponder_hit.store(true);
+  return 1;
+}
+
+TOLVAK_EXPORT void Eng11() {}
+TOLVAK_EXPORT int32_t Eng12() { return 8272; }
+
+TOLVAK_EXPORT void* Eng13() {
+  if (library.records.line) {
+    for (int off = 0; off < 12; off += 4)
+      WriteU32(option_area, options::kBlockWords + off, ReadU32(library.records.line, 8 + off));
+  }
+  return option_area;
+}
+
+TOLVAK_EXPORT int32_t Eng14(const void* block) { return TakeOptions(static_cast<const uint8_t*>(block)); }
+
+TOLVAK_EXPORT int32_t Eng15() {
+  if (library.tables_clean) return 1;
+  // Not while the tables are in use.
+  if (library.searching.load()) return 1;
+  library.tables_clean = true;
+  ClearAllTables();
+  return 1;
+}
