@@ -1,0 +1,173 @@
+// How the search uses a tablebase probe, through the hook with a stand-in probe whose
+// answers the test chooses: which nodes are probed, how the score is moved to the root's
+// reference, the line marked as ending in a tablebase, the drawn root that looks for a
+// swindle, and the driver's stop once the root itself is known.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/hooks.h"
+#include "search_test_util.h"
+
+namespace tolvak {
+namespace {
+
+using namespace testing_support;
+
+// The stand-in probe: answers every position with `fake_value` except where `fake_rule`
+// says otherwise; counts its calls.
+int fake_value = 0;
+int (*fake_rule)(const SearchState& st, int ply, int side, int* score) = nullptr;
+int fake_calls = 0;
+uint64_t fake_plies = 0;  // bit p set: a position at ply p was probed
+int FakeProbe(SearchState& st, int ply, int side, int* score) {
+  ++fake_calls;
+  fake_plies |= uint64_t{1} << (ply & 63);
+  if (fake_rule) return fake_rule(st, ply, side, score);
+  *score = fake_value;
+  return 1;
+}
+
+class TablebaseUseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareEngine();
+    ClearAllTables();
+    saved_hook_ = search_hooks.tablebase_probe;
+    search_hooks.tablebase_probe = FakeProbe;
+    fake_rule = nullptr;
+    fake_calls = 0;
+    tb_limit = tb_limit_setting = 5;
+  }
+  void TearDown() override {
+    search_hooks.tablebase_probe = saved_hook_;
+    tb_limit = tb_limit_setting = 5;
+    depth_limit = 0;
+    current_iteration = 0;
+  }
+  // Searches the loaded position as a node at `ply` with the full window.
+  int SearchAt(int ply) {
+    for (int k = 0; k < ply; ++k) st.list_end[k] = st.move_list;
+    st.ply_state[ply] = st.ply_state[0];
+    st.ply_move[ply - 1] = MakeMove(A2, A3, PAWN);  // stands for the move that led here
+    st.ply_in_check[ply] = InCheck(st, side_to_move) ? 1 : 0;
+    st.tb_probes = st.tb_hits = 0;
+    fake_plies = 0;
+    st.pv[ply - 1].path_source = 0;
+    current_iteration = 3;
+    return Search(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1);
+  }
+  SearchState& st = search_state;
+  int (*saved_hook_)(SearchState&, int, int, int*) = nullptr;
+};
+
+TEST_F(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
+  const char* kqk = "8/8/8/4k3/8/8/8/KQ6 w - -";
+  const struct {
+    int probe;     // the table's score for the side to move
+    int returned;  // at ply 5
+  } cases[] = {
+      {32762, 32758},    // mate in 3 from here: 32762 + 1 - 5
+      {-32761, -32757},  // mated in 3: -32761 + 5 - 1
+      {0, 0},            // a draw: the draw score against a computer, 0
+      {150, 150},        // not a mate score: as it is
+  };
+  for (const auto& c : cases) {
+    LoadPosition(kqk);
+    fake_value = c.probe;
+    EXPECT_EQ(SearchAt(5), c.returned) << c.probe;
+    EXPECT_EQ(st.tb_probes, 1u);
+    EXPECT_EQ(st.tb_hits, 1u);
+    EXPECT_EQ(st.pv[4].path_source, 2) << "the line ends in a tablebase position";
+    EXPECT_EQ(st.pv[4].path_length, 4);
+  }
+  // Against a human the draw carries the contempt of the root side's view.
+  computer_opponent = false;
+  const int saved_move_number = move_number;
+  move_number = 20;
+  opponent_time_left = 180000;
+  LoadPosition(kqk);
+  fake_value = 0;
+  root_side = kWhite;
+  EXPECT_EQ(SearchAt(5), -66);
+  root_side = kBlack;
+  EXPECT_EQ(SearchAt(5), 66);
+  computer_opponent = true;
+  move_number = saved_move_number;
+}
+
+TEST_F(TablebaseUseTest, OnlyFewMenWithoutEnPassantChancesAreProbed) {
+  const struct {
+    const char* fen;
+    int limit;
+    bool probed;
+  } cases[] = {
+      {"8/8/8/4k3/8/8/8/KQ6 w - -", 5, true},
+      {"8/8/8/4k3/8/8/8/KQ6 w - -", 0, false},         // probing switched off
+      {"8/8/8/4k3/8/8/8/KQ6 w - -", 2, false},         // three men above a limit of 2
+      {"8/8/8/2r1k3/8/8/4P3/KR6 w - -", 5, true},      // five men, a rook each
+      {"8/8/8/2n1k3/8/8/4P3/KQ6 w - -", 5, false},     // five men, Black has no rook
+      {"8/8/8/4k3/3p4/8/4P3/K7 w - -", 5, false},      // e2-e4 could be taken en passant
+      {"8/8/8/4k3/2p5/8/4P3/K7 w - -", 5, true},       // not on adjacent files
+      {"8/8/8/4k3/4p3/8/4P3/K7 w - -", 5, true},       // the same file
+      {"8/8/8/8/3pP3/8/8/K3k3 b - e3", 5, false},      // ...dxe3 en passant is on
+  };
+  for (const auto& c : cases) {
+    LoadPosition(c.fen);
+    tb_limit = c.limit;
+    fake_value = 0;
+    SearchAt(2);
+    EXPECT_EQ((fake_plies & 4) != 0, c.probed) << c.fen << " limit " << c.limit;
+    EXPECT_EQ(st.tb_probes, static_cast<uint32_t>(fake_calls)) << "every probe is counted";
+    fake_calls = 0;
+  }
+}
+
+// The root is a drawn table position that White, a rook up, tries to win: moves after
+// which the table says anything but a draw leave the list, and the search runs without
+// probes. Here every position is a draw unless the rook has left the first rank.
+int DrawnWhileTheRookIsOnTheFirstRank(const SearchState& st, int ply, int side, int* score) {
+  (void)ply;
+  (void)side;
+  *score = st.pos.w_rook && Rank(FirstSquare(st.pos.w_rook)) != 0 ? 5000 : 0;
+  return 1;
+}
+
+TEST_F(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
+  LoadPosition("8/8/4k3/8/8/8/8/R3K3 w - -");
+  fake_rule = DrawnWhileTheRookIsOnTheFirstRank;
+  depth_limit = 3;
+  const int saved[] = {time_mode, my_time_left};
+  time_mode = 1;
+  my_time_left = 1 << 30;
+  CapturedMessages().clear();
+  ThinkIteratively(kWhite, 0, 0);
+  time_mode = saved[0];
+  my_time_left = saved[1];
+  EXPECT_NE(CapturedMessages().find("Drawn at root, trying for swindle.\n"), std::string::npos);
+  EXPECT_TRUE(root_tb_draw);
+  EXPECT_EQ(tb_limit, 0);
+  EXPECT_EQ(st.tb_probes, 0u) << "no probes inside the search";
+  for (Move* m = st.list_end[0]; m < st.list_end[1]; ++m) {
+    EXPECT_TRUE(MovePiece(*m) != ROOK || Rank(MoveTo(*m)) == 0) << Coordinates(*m) << " leaves the draw";
+  }
+  EXPECT_EQ(RootMoveCount(st), 8) << "five king moves and three rook moves along the first rank";
+  EXPECT_EQ(current_iteration, 3) << "no stop on the root's table value while it is a draw";
+}
+
+TEST_F(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
+  LoadPosition("8/8/8/4k3/8/8/8/KQ6 w - -");
+  fake_value = 32750;
+  depth_limit = 10;
+  const int saved[] = {time_mode, my_time_left};
+  time_mode = 1;
+  my_time_left = 1 << 30;
+  ThinkIteratively(kWhite, 0, 0);
+  time_mode = saved[0];
+  my_time_left = saved[1];
+  EXPECT_EQ(current_iteration, 2);
+  EXPECT_FALSE(root_tb_draw);
+}
+
+}  // namespace
+}  // namespace tolvak
