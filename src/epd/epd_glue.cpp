@@ -150,8 +150,10 @@ struct GlueCommand {
 // The current game rebuilt from the program's game move file: every record decoded
 // against the kit's legal moves from the initial position.
 bool BuildGamePgn(std::string* text) {
-  if (glue_host.game_move_file == nullptr || *glue_host.game_move_file == nullptr || glue_current_game == nullptr)
+  if (glue_host.game_move_file == nullptr || *glue_host.game_move_file == nullptr || glue_current_game == nullptr) {
+    GluePrintLine("There is no game move file to read the game from.");
     return false;
+  }
   FILE* file = *glue_host.game_move_file;
   std::fflush(file);
   const int records = glue_host.game_record_count ? glue_host.game_record_count() : 0;
@@ -166,10 +168,12 @@ bool BuildGamePgn(std::string* text) {
     char word[16] = {};
     ok = std::fseek(file, static_cast<long>(i) * 10, SEEK_SET) == 0 && std::fread(record, 1, 10, file) == 10 &&
          std::sscanf(record, "%15s", word) == 1;
-    if (!ok) break;
     GenerateKitMoves();
-    const KitMove* m = DecodeSan(word, false);
+    const KitMove* m = ok ? DecodeSan(word, false) : nullptr;
     if (m == nullptr) {
+      // A game from a set-up position, or one with a turn passed, has no PGN here.
+      GluePrintf("Half-move %d of the game move file (%s) is no move of a game from the start position.\n",
+                 i + 1, ok ? word : "missing");
       ok = false;
       break;
     }
@@ -188,9 +192,14 @@ bool WritePgn(const char* name, const char* mode) {
   std::string text;
   if (!BuildGamePgn(&text)) return false;
   FILE* f = std::fopen(name, mode);
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    GluePrintf("Can't open %s for writing\n", name);
+    return false;
+  }
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && written;
+  if (std::fclose(f) == 0 && written) return true;
+  GluePrintf("Can't write to %s\n", name);
+  return false;
 }
 
 bool GlueApgn(int, const char* const* w) { return WritePgn(w[1], "ab"); }
@@ -295,7 +304,10 @@ bool GlueLrec(int, const char* const* w) {
     return false;
   }
   FILE* f = std::fopen(w[1], "rb");
-  if (f == nullptr) return false;
+  if (f == nullptr) {
+    GluePrintf("Can't open %s for reading\n", w[1]);
+    return false;
+  }
   static char line[kEpdLineSize];
   LineRead got = LineRead::kEnd;
   for (long n = 1; n <= wanted; ++n) {
@@ -303,9 +315,15 @@ bool GlueLrec(int, const char* const* w) {
     if (got == LineRead::kEnd) break;
   }
   std::fclose(f);
-  if (got != LineRead::kLine) return false;
-  EpdRecord* record = DecodeEpdRecord(line);
-  if (record == nullptr) return false;
+  if (got == LineRead::kEnd) {
+    GluePrintf("%s has fewer than %ld lines.\n", w[1], wanted);
+    return false;
+  }
+  EpdRecord* record = got == LineRead::kLine ? DecodeEpdRecord(line) : nullptr;
+  if (record == nullptr) {
+    GluePrintf("Line %ld of %s is not an EPD record.\n", wanted, w[1]);
+    return false;
+  }
   KitLoadFromRecord(record);
   EPDFreeRecord(record);
   // The program's board cannot hold a position without exactly one king a side, a pawn
@@ -554,7 +572,22 @@ bool GlueMore(int, const char* const* w) {
   }
   GluePrintLine(c->title);
   GluePrintLine("");
-  GluePrintLine(c->help);
+  // The paragraph, filled into lines of at most 78 characters.
+  std::string line;
+  for (const char* p = c->help; *p;) {
+    while (*p == ' ' || *p == '\n') ++p;
+    const char* start = p;
+    while (*p && *p != ' ' && *p != '\n') ++p;
+    if (p == start) break;
+    const std::string word(start, p);
+    if (!line.empty() && line.size() + 1 + word.size() > 78) {
+      GluePrintLine(line.c_str());
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) GluePrintLine(line.c_str());
   return true;
 }
 

@@ -75,13 +75,12 @@ void Inform(Link& link, const EpdRecord* record) {
     if (std::strcmp(result, kKitTerminations[t]) == 0) KitSetTermination(link.game, t);
 }
 
-// The move in the program and in the link game, when both read the text as the same
-// move; otherwise nothing happens.
+// The move in the program and in the link game (the kit keeps the game's position), when
+// both read the text as the same move; otherwise nothing happens.
 bool PlayMove(Link& link, const char* text) {
   if (link.game == nullptr || text == nullptr) return false;
   const Move m = glue_host.parse_move(text);
   if (m == 0) return false;
-  glue_host.kit_from_program();
   GenerateKitMoves();
   const KitMove* k = DecodeSan(text, false);
   if (k == nullptr || KitMoveForEngineMove(m) != k) return false;
@@ -100,7 +99,6 @@ const char* MoveText(const EpdRecord* record) {
 EpdRecord* Respond(Link& link, const EpdRecord* record) {
   if (link.game == nullptr) return nullptr;
   if (EPDFindOperation(record, "sm") != nullptr && !PlayMove(link, MoveText(record))) return nullptr;
-  glue_host.kit_from_program();
   GenerateKitMoves();
   if (kit_list_count == 0) {
     EpdRecord* reply = KitMakeRecord();
@@ -108,9 +106,10 @@ EpdRecord* Respond(Link& link, const EpdRecord* record) {
     return reply;
   }
   EpdSearchOutcome result{};
+  // The search's tablebase probes set up their positions in the kit.
+  const KitPosition kept = kit_position;
   glue_host.think(&result);
-  // The search's probes used the kit's position; the program's is unchanged.
-  glue_host.kit_from_program();
+  KitSetPosition(kept.board, kept.active, kept.castling, kept.ep_square, kept.clock, kept.move_number);
   GenerateKitMoves();
   const Move m = result.pv_length > 0 ? result.pv[0] : 0;
   const KitMove* k = m != 0 ? KitMoveForEngineMove(m) : nullptr;
