@@ -84,12 +84,18 @@ TEST_F(SearchTest, FixedDepthMatchesTheConsoleSearch) {
     PrepareCore();
     FixedDepthResult console{};
     ASSERT_TRUE(RunFixedDepthSearch(fen, 6, &console));
+    const PV console_line = search_state.pv[0];
     const HostMove console_move = HostMoveFromEngine(console.move);
     ASSERT_FALSE(line.moves.empty());
     EXPECT_EQ(line.First(), CoordText(console_move));
     EXPECT_EQ(line.kind, 1);
     EXPECT_EQ(line.value, console.score);
     EXPECT_TRUE(LineIsLegal(fen, line.moves));
+    // The whole line agrees: the console's may run on where it was completed from the table.
+    ASSERT_GE(static_cast<size_t>(console_line.path_length), line.moves.size());
+    for (size_t k = 0; k < line.moves.size(); ++k) {
+      EXPECT_EQ(CoordText(line.moves[k]), CoordText(HostMoveFromEngine(console_line.path[k + 1]))) << k;
+    }
   }
 }
 
