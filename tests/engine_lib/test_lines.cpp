@@ -128,14 +128,16 @@ TEST_F(LinesTest, AbsurdLineCountsAreCapped) {
   ExpectSoundListReport(last->bytes.data(), fen, 64);
   EXPECT_EQ(static_cast<int>(ListedLines(last->bytes.data()).size()), count);
   // A negative count is a single-line search.
-  const Call* single = LastLine(Run(Request::FromFen(fen).Lines(-5).Depth(3)));
+  const std::vector<Call> single_calls = Run(Request::FromFen(fen).Lines(-5).Depth(3));
+  const Call* single = LastLine(single_calls);
   ASSERT_NE(single, nullptr);
   EXPECT_EQ(ReadU32(single->bytes.data(), line_report::kContent), 0x10011u);
 }
 
 TEST_F(LinesTest, CheckmatedAndStalematedRootsReportNoMoves) {
   const char* mated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -";
-  const Call* last = LastLine(Run(Request::FromFen(mated).Lines(3).Depth(3)));
+  const std::vector<Call> calls = Run(Request::FromFen(mated).Lines(3).Depth(3));
+  const Call* last = LastLine(calls);
   ASSERT_NE(last, nullptr);
   const Line l = MainLine(last->bytes.data());
   EXPECT_TRUE(l.moves.empty());
