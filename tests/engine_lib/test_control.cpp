@@ -89,6 +89,26 @@ TEST_F(ControlTest, StopFromAnotherThreadDuringAPonderSearch) {
   EXPECT_NE(LastLine(calls), nullptr);
 }
 
+TEST_F(ControlTest, StopBetweenSearchesIsForgottenAndReleaseWaitsForTheSearch) {
+  // A stop that arrives while no search runs does not cancel the next one.
+  eng.Eng3();
+  EXPECT_NE(LastLine(Run(Request::NewGame().Depth(4))), nullptr);
+  // Releasing the tables under a running search is refused; the host stops it first.
+  std::atomic<int> release_result{-1};
+  std::atomic<int> still_initialised{-1};
+  std::thread host([&] {
+    for (int i = 0; i < 2000 && !eng.Eng4(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    release_result = eng.Eng2();
+    still_initialised = eng.Eng5();
+    eng.Eng3();
+  });
+  const std::vector<Call> calls = Run(Request::FromFen(kMiddleGame).Ponder());
+  host.join();
+  EXPECT_EQ(release_result, 0);
+  EXPECT_EQ(still_initialised, 1);
+  EXPECT_NE(eng.Eng2(), 0);
+}
+
 TEST_F(ControlTest, PonderHitTurnsThePonderSearchIntoATimedOne) {
   // One second on the clock: a timed search would take a few hundredths. Pondering, it
   // goes on until the hit; then the clock applies at once (it counts from the start).

@@ -63,6 +63,39 @@ TEST_F(LinesTest, MatingMovesListedFastestFirstWithExactLengths) {
   EXPECT_EQ(in_one, (std::set<std::string>{"a1a8", "b1b8"}));
 }
 
+TEST_F(LinesTest, ALaterBetterMoveEntersTheListAndPushesTheWeakestOut) {
+  // The root list starts with quiet rook moves; the two mates in one come later, fail
+  // high on the null window at the weakest listed score, and replace the listed lines
+  // within the first iteration.
+  const char* fen = "7k/8/6K1/8/8/8/8/RR6 w - -";
+  const std::vector<Call> calls = Run(Request::FromFen(fen).Lines(2).Depth(3));
+  const std::set<std::string> mates{"a1a8", "b1b8"};
+  auto listed = [](const Call& c) {
+    std::set<std::string> firsts;
+    for (const Line& l : ListedLines(c.bytes.data())) firsts.insert(l.First());
+    return firsts;
+  };
+  std::vector<const Call*> first_iteration;
+  int iteration = 0;
+  for (const Call& c : calls) {
+    if (c.code == 344) iteration = ReadI16(c.bytes.data(), 20);
+    if (c.code == 340 && iteration == 1) first_iteration.push_back(&c);
+    if (c.code == 340) {
+      EXPECT_LE(ListedLines(c.bytes.data()).size(), 2u);
+    }
+  }
+  ASSERT_GE(first_iteration.size(), 3u);
+  // The first two lines are the first two root moves, neither of them a mate ...
+  for (const std::string& m : listed(*first_iteration[1])) EXPECT_EQ(mates.count(m), 0u) << m;
+  // ... and by the end of the iteration both mates have pushed them out.
+  EXPECT_EQ(listed(*first_iteration.back()), mates);
+  for (const Line& l : ListedLines(LastLine(calls)->bytes.data())) {
+    EXPECT_EQ(l.kind, 2);
+    EXPECT_EQ(l.value, 1);
+  }
+  EXPECT_EQ(listed(*LastLine(calls)), mates);
+}
+
 TEST_F(LinesTest, FewerMovesThanLinesWanted) {
   // In check with two replies: take the rook (a bare-kings draw) or step aside.
   const char* fen = "4k3/8/8/8/8/8/r7/K7 w - -";
