@@ -195,6 +195,7 @@ void ReportRootChange(SearchState& st, int value, int beta) {
   }
   DoMove(st, 1, move, side);
   st.pv[0] = st.pv[1];
+  if (search_hooks.root_line_changed) search_hooks.root_line_changed(st, value, beta);
 }
 
 int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
@@ -260,6 +261,7 @@ int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
       st.ply_in_check[2] = 0;
       st.extension_flags[2] = 0;
     }
+    if (search_hooks.root_move_made) search_hooks.root_move_made(st);
 
     // 7-8. Full window for the first move, null window and re-search for the others.
     const uint32_t nodes_before = st.node_count;

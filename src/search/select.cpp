@@ -4,6 +4,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "search/text_formats.h"
@@ -261,6 +262,8 @@ int SelectRootMove(SearchState& st, int side) {
       std::printf("%s      \r", MoveToSan(st, m, 1, root_side));
       std::fflush(stdout);
     }
+    // The engine library reports the root move to its host instead.
+    if (search_hooks.root_move_selected) search_hooks.root_move_selected(st, i, count);
     return PHASE_ROOT;
   }
   return PHASE_NONE;

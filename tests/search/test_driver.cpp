@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "search/hooks.h"
 #include "search/text_formats.h"
 #include "search_test_util.h"
 
@@ -456,6 +457,40 @@ TEST_F(DriverTest, RootWindowClosesThirtyAboveTheBestSoAMuchBetterMoveFailsHigh)
   EXPECT_LT(out.find("++   Qxd5!!"), out.find(" 1->")) << out;
   EXPECT_EQ(st.pv[0].path[1], MakeMove(D1, D5, QUEEN, QUEEN));
   EXPECT_EQ(st.list_end[0][0], MakeMove(D1, D5, QUEEN, QUEEN)) << "the best move leads the list";
+}
+
+// Counters for the root hooks the engine library installs.
+int selected_calls = 0, made_calls = 0, changed_calls = 0, bad_hook_calls = 0;
+void CountSelected(SearchState& s, int index, int count) {
+  ++selected_calls;
+  if (index < 0 || index >= count || count != RootMoveCount(s) || s.list_end[0][index] != s.ply_move[1])
+    ++bad_hook_calls;
+}
+void CountMade(SearchState& s) {
+  ++made_calls;
+  if (InCheck(s, root_side) || s.ply_in_check[2] != (InCheck(s, Flip(root_side)) ? 1 : 0)) ++bad_hook_calls;
+}
+void CountChanged(SearchState& s, int value, int beta) {
+  ++changed_calls;
+  (void)beta;
+  if (s.pv[0].path[1] != s.ply_move[1] || s.list_end[0][0] != s.ply_move[1] || value != last_reported_score)
+    ++bad_hook_calls;
+}
+
+TEST_F(DriverTest, RootHooksSeeEveryRootMoveAndEveryChange) {
+  LoadPosition(kBench[0]);
+  selected_calls = made_calls = changed_calls = bad_hook_calls = 0;
+  search_hooks.root_move_selected = CountSelected;
+  search_hooks.root_move_made = CountMade;
+  search_hooks.root_line_changed = CountChanged;
+  SearchLoaded(3);
+  search_hooks.root_move_selected = nullptr;
+  search_hooks.root_move_made = nullptr;
+  search_hooks.root_line_changed = nullptr;
+  EXPECT_GE(selected_calls, 3 * RootMoveCount(st)) << "every root move in every iteration";
+  EXPECT_EQ(made_calls, selected_calls);
+  EXPECT_GE(changed_calls, 3);
+  EXPECT_EQ(bad_hook_calls, 0);
 }
 
 TEST_F(DriverTest, BogusRememberedLineIsReportedAndSkipped) {
