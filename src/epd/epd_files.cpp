@@ -159,14 +159,6 @@ void RemoveEvery(EpdRecord* record, int op_index) {
   while (EPDFindOperation(record, kEpdOpMnemonics[op_index]) != nullptr) EPDRemoveOperation(record, op_index);
 }
 
-// A mate score of the program's search as the EPD "ce" convention writes it.
-int EpdCentipawns(int s) {
-  int ce = s;
-  if (s > 32702) ce = 32768 - 2 * ((32768 - s) / 2);
-  if (s < -32702) ce = 2 * ((s + 32768) / 2) - 32767;
-  return static_cast<short>(ce);
-}
-
 // The analysis of one record by the program; the record gets acd, acn, acs, ce, pv.
 bool AnalyseRecord(EpdRecord* record, long n) {
   if (!LoadLegalPosition(record, n)) return false;
@@ -227,6 +219,13 @@ struct ScoreFigure {
 };
 
 }  // namespace
+
+int EpdCentipawns(int s) {
+  int ce = s;
+  if (s > 32702) ce = 32768 - 2 * ((32768 - s) / 2);
+  if (s < -32702) ce = 2 * ((s + 32768) / 2) - 32767;
+  return static_cast<short>(ce);
+}
 
 bool GluePfdn(int, const char* const* w) {
   return Transform(w[1], w[2], [](EpdRecord*, long) { return true; });

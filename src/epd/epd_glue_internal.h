@@ -42,6 +42,10 @@ std::string KitSan(const KitMove& m);
 // length fit in the history stacks.
 void KitKeepPositionOnly();
 
+// A search score as "ce" writes it: a mate score becomes the even number of its mate
+// distance in moves (32765 is written 32766, -32766 as -32765); 16-bit.
+int EpdCentipawns(int score);
+
 // The file commands of epd_files.cpp and the referee link of epd_referee.cpp; words[0]
 // is the command name. False reports a failure.
 bool GluePfdn(int count, const char* const* words);
