@@ -143,7 +143,13 @@ inline void RestoreProgramGame() {
   moves_since_book = k.since_book;
 }
 
+// Waits for a line of the console; while commands come from a file (the rc-file, an
+// "input" file) nobody is there to press return, and the next command is no answer.
 inline int ReadLine(char* line, int size) {
+  if (!InputIsConsole()) {
+    line[0] = '\0';
+    return 0;
+  }
   char buffer[kLineSize];
   const int got = ReadInputLine(true, buffer);
   if (got < 0) return -1;

@@ -81,5 +81,13 @@ out=$(printf 'epdlrec records.epd 2\nsd 2\ngo\nquit\n' | run_tolvak)
 check "loaded record plays Black's 23rd move" 'echo "$out" | grep -Eq "Black\(23\): [a-zA-Z][a-z0-9+#=-]* *$"'
 check "no position error after play" '! echo "$out" | grep -q "ERROR"'
 
+# From the rc-file, epdhelp shows all its pages without taking the next line as the
+# return key.
+mkdir rc && cd rc && printf 'epdhelp\nepdshow\n' > tolvak.rc
+out=$(echo quit | run_tolvak)
+check "epdhelp in the rc-file" '[ "$(echo "$out" | grep -c "^Available EPD glue command list$")" = 3 ] &&
+  echo "$out" | grep -qx "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"'
+cd ..
+
 [ $fail -eq 0 ] && echo "epd_commands: all checks passed"
 exit $fail

@@ -98,6 +98,13 @@ out=$(run "epdenum -1 files_in.epd d.epd" "epdenum x files_in.epd d.epd" "epdenu
 check "bad depths are refused" '[ "$(echo "$out" | grep -c "^The depth must be a number from 0 to 50, not ")" = 3 ] && [ ! -e d.epd ]'
 out=$(run "epdpfdn files_in.epd" "epdpfop acd files_in.epd" "epdenum 1 files_in.epd" "epdscor")
 check "word counts" '[ "$(echo "$out" | grep -c "^This command takes \(one\|two\|three\) parameters*\.*$")" = 4 ]'
+# A variation longer than the kit's move history is repaired as far as the history
+# reaches; the rest stays as written.
+{ printf '%s pv' "$(sed -n 1p perft2.epd | cut -d' ' -f1-4)"; for i in $(seq 160); do printf ' Ng1f3 Ng8f6 Nf3g1 Nf6g8'; done
+  printf ';\n'; } > longpv.epd
+out=$(run "epdpfdr longpv.epd longpv_out.epd")
+check "a very long variation is repaired in part" '[ -z "$out" ] && [ "$(grep -o " Nf3 " longpv_out.epd | wc -l)" -ge 100 ] &&
+  [ "$(grep -o " Ng1f3 " longpv_out.epd | wc -l)" -ge 1 ]'
 check "the program is still alive after all of it" 'echo epdshow | timeout 60 "$TOLVAK" 2>&1 | grep -q "^.*rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$"'
 
 [ $fail -eq 0 ] && echo "epd_files: all checks passed"
