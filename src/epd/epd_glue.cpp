@@ -108,7 +108,12 @@ std::string PgnText(const KitGame& game, const std::vector<std::string>& sans, i
     text += '[';
     text += kKitTagNames[i];
     text += " \"";
-    text += KitGetTag(&game, i);
+    // PGN escapes a quote or a backslash inside a tag value; unescaped, the value
+    // would end early for every reader of the file.
+    for (const char* c = KitGetTag(&game, i); *c; ++c) {
+      if (*c == '"' || *c == '\\') text += '\\';
+      text += *c;
+    }
     text += "\"]\n";
   }
   text += '\n';

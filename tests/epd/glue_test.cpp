@@ -50,6 +50,9 @@ TEST(EpdGlue, PgnMoveText) {
     if (c == '\n') c = ' ';
   EXPECT_EQ(joined.substr(0, 24), "1. Qxh7# Nxe4+ 2. Qxh7# ");
   EXPECT_EQ(joined.substr(joined.size() - 23), "30. Qxh7# Nxe4+ 1/2-1/2");
+  // Quotes and backslashes in a tag value are escaped.
+  KitSetTag(game, 4, "A \"B\" C\\D");
+  EXPECT_NE(PgnText(*game, {}, 1, kKitWhite).find("[White \"A \\\"B\\\" C\\\\D\"]\n"), std::string::npos);
   // No moves: the marker alone.
   EXPECT_NE(PgnText(*game, {}, 1, kKitWhite).find("\n\n1/2-1/2\n\n"), std::string::npos);
   KitShutdown();
