@@ -177,11 +177,12 @@ bool AnalyseRecord(EpdRecord* record, long n) {
   const long start = NowSeconds();
   GenerateKitMoves();
   EpdSearchOutcome result{};
-  KitMove only{};
   const bool single = kit_list_count == 1;
   if (single) {
-    only = KitCurrentList()[0];
-    result.score = (only.flags & kMoveMate) ? 32766 : 0;
+    result.score = (KitCurrentList()[0].flags & kMoveMate) ? 32766 : 0;
+  } else if (kit_list_count == 0) {
+    // Mate or stalemate is known without a search (whose draw score may hold contempt).
+    result.score = KitInCheck() ? -32767 : 0;
   } else {
     glue_host.think(&result);
   }

@@ -52,6 +52,9 @@ check "progress names each record" 'echo "$out" | grep -qx "PFGA: EPD record: 1 
 check "one legal move: no search" 'sed -n 1p ga.epd | grep -qx "k7/8/8/8/8/8/1r6/K7 w - - acd 1; acn 1; acs 1; ce 0; id \"single\"; pv Kxb2;"'
 check "mate in two" 'sed -n 2p ga.epd | grep -q "; ce 32764; id \"mate in 2\"; pv [^ ;]* [^ ;]* R[a-h][18]#;$"'
 check "analysis sets the figures" 'sed -n 3p ga.epd | grep -Eq "acd [1-4]; acn [0-9]+; acs [0-9]+; ce -?[0-9]+; id \"opening\"; pv "'
+check "no legal move: mate or stalemate without search" 'sed -n 4,5p ga.epd | diff - <(printf "%s\n" \
+  "k7/1Q6/1K6/8/8/8/8/8 b - - acd 1; acn 1; acs 1; ce -32767; id \"mated\"; pv;" \
+  "k7/2Q5/1K6/8/8/8/8/8 b - - acd 1; acn 1; acs 1; ce 0; id \"stalemate\"; pv;")'
 first=$(sed -n 3p ga.epd | sed 's/.* pv \([^ ;]*\).*/\1/')
 moves=$(run "setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq" epddsml)
 check "the pv move $first is legal" 'echo "$moves" | tr " " "\n" | grep -qx -- "$first"'
