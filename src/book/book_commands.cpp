@@ -30,10 +30,10 @@ void Usage(const char* text) {
   std::fflush(stdout);
 }
 
-// The annotator judges moves by searching them, and prepares its own root lists.
-Move BookMoveHook(SearchState& st, int side) {
-  if (annotate_mode) return 0;
-  if (!ChooseBookMove(st, side, 0)) return 0;
+// A caller that prepared its own root list (the annotator) keeps it: the book then
+// chooses among those moves only.
+Move BookMoveHook(SearchState& st, int side, int root_list_ready) {
+  if (!ChooseBookMove(st, side, root_list_ready)) return 0;
   return st.pv[1].path_length >= 1 ? st.pv[1].path[1] : 0;
 }
 

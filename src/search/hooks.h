@@ -14,7 +14,7 @@ struct SearchHooks {
   // Takes the waiting line and acts on it (Search calls it; may set search_aborted).
   void (*handle_input)(SearchState& st, int ply) = nullptr;
   // Book move for the root, 0 when out of book.
-  Move (*choose_book_move)(SearchState& st, int side) = nullptr;
+  Move (*choose_book_move)(SearchState& st, int side, int root_list_ready) = nullptr;
   // Loads learned positions into the transposition table before a search.
   void (*load_learned_positions)(SearchState& st, int side) = nullptr;
   // Tablebase probe: 1 with *score set (side-to-move view) when the position is known.

@@ -173,7 +173,7 @@ int ThinkIteratively(int side, int search_kind, int root_list_ready) {
 
   // 5. The opening book.
   if (!book_search_active && search_hooks.choose_book_move) {
-    const Move book = search_hooks.choose_book_move(st, side);
+    const Move book = search_hooks.choose_book_move(st, side, root_list_ready);
     if (book) {
       root_best_score = last_iteration_score = 0;
       book_move_played = true;

@@ -88,7 +88,7 @@ extern bool post;
 extern int kibitz_level;
 extern int whisper_level;
 extern int ics_channel;        // 0 = none
-extern char ics_channel_title[32];
+extern char ics_channel_title[128];
 extern char last_line_text[512];
 extern int last_change_depth;
 extern int last_reported_score;

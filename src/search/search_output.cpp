@@ -139,7 +139,7 @@ void TraceNode(SearchState& st, int ply, int depth, int side, int alpha, int bet
 
 void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes, int extra, const char* text) {
   if (puzzling) return;
-  char prefix[64];
+  char prefix[160];  // "tell N (title) " with a title of up to 127 characters
   ServerPrefix(prefix, sizeof prefix);
   const int k = kibitz_level;
   const int w = whisper_level;

@@ -94,7 +94,12 @@ void SortMovesByKey(Move* moves, int32_t* keys, int count) {
   }
 }
 
-int RootMoveCount(const SearchState& st) { return static_cast<int>(st.list_end[1] - st.list_end[0]); }
+// Held to the root flags' range: callers index root_move_searched with it, and the
+// list bounds are only meaningful once the root list has been prepared.
+int RootMoveCount(const SearchState& st) {
+  const int count = static_cast<int>(st.list_end[1] - st.list_end[0]);
+  return count < 0 ? 0 : count > ROOT_LIST_SIZE ? ROOT_LIST_SIZE : count;
+}
 
 int SelectMove(SearchState& st, int ply, int side) {
   NextStatus& ns = st.next_status[ply];

@@ -335,6 +335,7 @@ void BeginNewGame(bool save_only) {
   usage_percent = 0;
   largest_positional_score = 100;
   predicted_count = 0;
+  last_line_text[0] = '\0';  // the kibitz text
   search_state.node_count = 0;
   search_state.fail_highs = 0;
   search_state.first_move_fail_highs = 0;

@@ -168,6 +168,13 @@ TEST_F(FrontEnd, SettingWordsAndTheirUsage) {
   RunLine("channel 7 tolvakchat");
   EXPECT_EQ(ics_channel, 7);
   EXPECT_STREQ(ics_channel_title, "tolvakchat");
+  // A title keeps up to 127 characters; a longer one is cut, never overrun.
+  const std::string long_title(127, 't');
+  RunLine(("channel 7 " + long_title).c_str());
+  EXPECT_EQ(std::string(ics_channel_title), long_title);
+  RunLine(("channel 7 " + long_title + "uv").c_str());
+  EXPECT_EQ(std::string(ics_channel_title), long_title);
+  RunLine("channel 7 tolvakchat");
   draw_score = 0;
   RunLine("rating 2400 2600");
   EXPECT_EQ(draw_score, 20);
