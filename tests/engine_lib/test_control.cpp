@@ -162,6 +162,19 @@ TEST_F(ControlTest, OneLegalMoveEndsBeforeIterationFiveUnlessPondering) {
   }
 }
 
+TEST_F(ControlTest, TimedSearchEndsByItsLimit) {
+  // 20 s sudden death: 0.57 s to aim at, 3.42 s at most (time checks come every tenth
+  // of a second or so; the slack covers a loaded machine's scheduling, not the search).
+  Request r = Request::FromFen(kMiddleGame);
+  r.SuddenDeath(20, 0);
+  const auto start = Clock::now();
+  const std::vector<Call> calls = Run(r);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(took, 3420 + 2000);
+  EXPECT_NE(LastLine(calls), nullptr);
+  EXPECT_LT(IndexOfFirst(calls, 344, 3), calls.size());
+}
+
 TEST_F(ControlTest, FixedDepthIgnoresTheClock) {
   Request r = Request::FromFen(kMiddleGame).Depth(6);
   r.SuddenDeath(0, 0);
