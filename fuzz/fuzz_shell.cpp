@@ -5,7 +5,8 @@
 // every line except those of the few commands that only use it as a separator (FEN
 // text, time controls), so that no file command reaches outside it. Lines that end
 // the program or run for long (end/quit, perft/perf, bench, analysis and test runs,
-// table sizes) are skipped.
+// table sizes, the epd commands that search or wait for a referee) are skipped. The
+// epd commands and the book are installed as at start-up.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@
 #include "board/board.h"
 #include "board/output.h"
 #include "board/search_state.h"
+#include "book/book.h"
+#include "epd/epd_glue_host.h"
+#include "epd/epd_kit.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
@@ -45,6 +49,9 @@ bool KeepsSlashes(const char* word) {
 }
 
 bool Skipped(const char* typed) {
+  static const char* const kSkippedEpd[] = {"epdcomm", "epdlink", "epdcics", "epdpfga", "epdenum"};
+  for (const char* w : kSkippedEpd)
+    if (std::strcmp(typed, w) == 0) return true;
   static const char* const kSkipped[] = {"end",     "quit", "perf",   "perft", "bench",
                                          "analyze", "annotate", "test", "evtest", "hash", "hashp"};
   const char* word = MatchCommandWord(typed);
@@ -72,6 +79,11 @@ int FuzzShellInput(const uint8_t* data, size_t size) {
   static const bool initialized = [] {
     InitializeTables();
     InstallConsole();
+    KitStartup();
+    KitNewGame();
+    InstallEpdCommands();
+    InstallBookHooks();
+    epd_commands_enabled = true;
     return true;
   }();
   (void)initialized;

@@ -26,6 +26,16 @@ TEST(ShellFuzzCorpus, EveryCorpusFileRunsCleanly) {
   InitializeTables();
 }
 
+// The epd commands are installed as at start-up: they see the driver's game.
+TEST(ShellFuzzCorpus, DriverReachesTheEpdCommands) {
+  const std::string text = "e4\nepdshow\nepdcomm pipe\n";
+  testing::internal::CaptureStdout();
+  FuzzShellInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Duplex"), std::string::npos) << out;  // the referee link is passed over
+}
+
 // The driver does what the main loop does: commands run, other lines are moves, and
 // the lines that would end the program are passed over.
 TEST(ShellFuzzCorpus, DriverRunsCommandsAndMakesMoves) {
