@@ -13,27 +13,29 @@ namespace tolvak {
 
 namespace {
 
-FILE* OpenInput(const char* name) {
+// Only epdbfix, epdpfga and epdpflc name a file they cannot open (`report`); the other
+// commands fail with the fault line alone.
+FILE* OpenInput(const char* name, bool report) {
   FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) GluePrintf("Can't open %s for reading\n", name);
+  if (f == nullptr && report) GluePrintf("Can't open %s for reading\n", name);
   return f;
 }
 
 // The output is created afresh; were it the input, the records would be lost before
 // they are read.
-FILE* OpenOutput(const char* input_name, const char* name) {
+FILE* OpenOutput(const char* input_name, const char* name, bool report) {
   struct stat a, b;
   if (stat(input_name, &a) == 0 && stat(name, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
     GluePrintf("The input and the output are the same file: %s\n", name);
     return nullptr;
   }
   FILE* f = std::fopen(name, "wb");
-  if (f == nullptr) GluePrintf("Can't open %s for writing\n", name);
+  if (f == nullptr && report) GluePrintf("Can't open %s for writing\n", name);
   return f;
 }
 
 // Reads the records of `in` one by one and hands each to work(record, number), which
-// returns false to fail the command. Reports a line that is no record.
+// returns false to fail the command. A line that is no record fails it silently.
 template <typename Work>
 bool ForEachRecord(FILE* in, const char* name, Work&& work) {
   static char line[kEpdLineSize];
@@ -45,10 +47,7 @@ bool ForEachRecord(FILE* in, const char* name, Work&& work) {
       return false;
     }
     EpdRecord* record = DecodeEpdRecord(line);
-    if (record == nullptr) {
-      GluePrintf("Line %ld of %s is not an EPD record.\n", n, name);
-      return false;
-    }
+    if (record == nullptr) return false;
     const bool ok = work(record, n);
     EPDFreeRecord(record);
     if (!ok) return false;
@@ -65,10 +64,10 @@ bool WriteRecord(FILE* out, const char* name, EpdRecord* record) {
 
 // Input to output, each record changed by edit(record, number) (false fails).
 template <typename Edit>
-bool Transform(const char* in_name, const char* out_name, Edit&& edit) {
-  FILE* in = OpenInput(in_name);
+bool Transform(const char* in_name, const char* out_name, bool report, Edit&& edit) {
+  FILE* in = OpenInput(in_name, report);
   if (in == nullptr) return false;
-  FILE* out = OpenOutput(in_name, out_name);
+  FILE* out = OpenOutput(in_name, out_name, report);
   if (out == nullptr) {
     std::fclose(in);
     return false;
@@ -81,12 +80,10 @@ bool Transform(const char* in_name, const char* out_name, Edit&& edit) {
   return ok && closed;
 }
 
-// The record's position in the kit; an illegal one is reported and refused.
-bool LoadLegalPosition(const EpdRecord* record, long n) {
+// The record's position in the kit; an illegal one fails the command.
+bool LoadLegalPosition(const EpdRecord* record, long) {
   KitLoadFromRecord(record);
-  if (KitPositionLegal()) return true;
-  GluePrintf("Record %ld is an illegal position.\n", n);
-  return false;
+  return KitPositionLegal();
 }
 
 void ReplaceOperandText(EpdOperand* operand, const char* text) {
@@ -229,12 +226,12 @@ int EpdCentipawns(int s) {
 }
 
 bool GluePfdn(int, const char* const* w) {
-  return Transform(w[1], w[2], [](EpdRecord*, long) { return true; });
+  return Transform(w[1], w[2], false, [](EpdRecord*, long) { return true; });
 }
 
 bool GluePfop(int, const char* const* w) {
   const char* mnemonic = w[1];
-  return Transform(w[2], w[3], [mnemonic](EpdRecord* record, long) {
+  return Transform(w[2], w[3], false, [mnemonic](EpdRecord* record, long) {
     for (EpdOperation* op = record->head; op != nullptr; op = op->next) {
       if (std::strcmp(op->opcode, mnemonic) != 0) continue;
       if (op->prev) op->prev->next = op->next; else record->head = op->next;
@@ -246,10 +243,10 @@ bool GluePfop(int, const char* const* w) {
   });
 }
 
-bool GluePfdr(int, const char* const* w) { return Transform(w[1], w[2], RepairRecord); }
+bool GluePfdr(int, const char* const* w) { return Transform(w[1], w[2], false, RepairRecord); }
 
 bool GlueBfix(int, const char* const* w) {
-  return Transform(w[1], w[2], [](EpdRecord* record, long) {
+  return Transform(w[1], w[2], true, [](EpdRecord* record, long) {
     EpdOperation* kept[2] = {nullptr, nullptr};
     const char* names[2] = {"ce", "pv"};
     for (int i = 0; i < 2; ++i) {
@@ -278,7 +275,7 @@ bool GlueEnum(int, const char* const* w) {
     return false;
   }
   unsigned long long total = 0;
-  const bool ok = Transform(w[2], w[3], [&](EpdRecord* record, long n) {
+  const bool ok = Transform(w[2], w[3], false, [&](EpdRecord* record, long n) {
     if (!LoadLegalPosition(record, n)) return false;
     const long start = NowSeconds();
     const uint64_t count = CountKitPositions(static_cast<int>(depth));
@@ -294,10 +291,10 @@ bool GlueEnum(int, const char* const* w) {
   return ok;
 }
 
-bool GluePfga(int, const char* const* w) { return Transform(w[1], w[2], AnalyseRecord); }
+bool GluePfga(int, const char* const* w) { return Transform(w[1], w[2], true, AnalyseRecord); }
 
 bool GluePflc(int, const char* const* w) {
-  FILE* in = OpenInput(w[1]);
+  FILE* in = OpenInput(w[1], true);
   if (in == nullptr) return false;
   const bool ok = ForEachRecord(in, w[1], [](EpdRecord* record, long n) {
     const char* ce = FirstOperand(record, "ce");
@@ -316,7 +313,7 @@ bool GluePflc(int, const char* const* w) {
 }
 
 bool GlueScor(int, const char* const* w) {
-  FILE* in = OpenInput(w[1]);
+  FILE* in = OpenInput(w[1], false);
   if (in == nullptr) return false;
   ScoreFigure figures[3] = {{"acd"}, {"acn"}, {"acs"}};
   long total = 0, solved = 0;

@@ -155,10 +155,10 @@ struct GlueCommand {
 // The current game rebuilt from the program's game move file: every record decoded
 // against the kit's legal moves from the initial position.
 bool BuildGamePgn(std::string* text) {
-  if (glue_host.game_move_file == nullptr || *glue_host.game_move_file == nullptr || glue_current_game == nullptr) {
-    GluePrintLine("There is no game move file to read the game from.");
+  // No game move file, or a record that is no move from the start position (a set-up
+  // game, a passed turn): no PGN, and only the command's fault line says so.
+  if (glue_host.game_move_file == nullptr || *glue_host.game_move_file == nullptr || glue_current_game == nullptr)
     return false;
-  }
   FILE* file = *glue_host.game_move_file;
   std::fflush(file);
   const int records = glue_host.game_record_count ? glue_host.game_record_count() : 0;
@@ -176,9 +176,6 @@ bool BuildGamePgn(std::string* text) {
     GenerateKitMoves();
     const KitMove* m = ok ? DecodeSan(word, false) : nullptr;
     if (m == nullptr) {
-      // A game from a set-up position, or one with a turn passed, has no PGN here.
-      GluePrintf("Half-move %d of the game move file (%s) is no move of a game from the start position.\n",
-                 i + 1, ok ? word : "missing");
       ok = false;
       break;
     }
@@ -197,10 +194,7 @@ bool WritePgn(const char* name, const char* mode) {
   std::string text;
   if (!BuildGamePgn(&text)) return false;
   FILE* f = std::fopen(name, mode);
-  if (f == nullptr) {
-    GluePrintf("Can't open %s for writing\n", name);
-    return false;
-  }
+  if (f == nullptr) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (std::fclose(f) == 0 && written) return true;
   GluePrintf("Can't write to %s\n", name);
@@ -308,11 +302,9 @@ bool GlueLrec(int, const char* const* w) {
     GluePrintf("The line number must be a positive number, not %s\n", w[2]);
     return false;
   }
+  // An unreadable file, too few lines or a line that is no record: only the fault line.
   FILE* f = std::fopen(w[1], "rb");
-  if (f == nullptr) {
-    GluePrintf("Can't open %s for reading\n", w[1]);
-    return false;
-  }
+  if (f == nullptr) return false;
   static char line[kEpdLineSize];
   LineRead got = LineRead::kEnd;
   for (long n = 1; n <= wanted; ++n) {
@@ -320,15 +312,9 @@ bool GlueLrec(int, const char* const* w) {
     if (got == LineRead::kEnd) break;
   }
   std::fclose(f);
-  if (got == LineRead::kEnd) {
-    GluePrintf("%s has fewer than %ld lines.\n", w[1], wanted);
-    return false;
-  }
+  if (got == LineRead::kEnd) return false;
   EpdRecord* record = got == LineRead::kLine ? DecodeEpdRecord(line) : nullptr;
-  if (record == nullptr) {
-    GluePrintf("Line %ld of %s is not an EPD record.\n", wanted, w[1]);
-    return false;
-  }
+  if (record == nullptr) return false;
   KitLoadFromRecord(record);
   EPDFreeRecord(record);
   // The program's board cannot hold a position without exactly one king a side, a pawn

@@ -214,14 +214,10 @@ bool RunLink(const char* base) {
   const std::string in_name = std::string(base) + ".pc1";
   KitSetInitialPosition();
   link.out = std::fopen(out_name.c_str(), "a+");
-  if (link.out == nullptr) {
-    GluePrintf("Can't open %s\n", out_name.c_str());
-    return false;
-  }
+  if (link.out == nullptr) return false;
   // Read-only when it is a pipe: held open for writing too, it would never end.
   link.in = std::fopen(in_name.c_str(), IsPipe(in_name.c_str()) ? "r" : "a+");
   if (link.in == nullptr) {
-    GluePrintf("Can't open %s\n", in_name.c_str());
     std::fclose(link.out);
     return false;
   }
@@ -237,7 +233,6 @@ bool RunLink(const char* base) {
     if (got == LineRead::kEnd) break;
     EpdRecord* record = got == LineRead::kLine ? DecodeEpdRecord(line) : nullptr;
     if (record == nullptr || CommandOf(record) == kNoCommand) {
-      GluePrintf("Unreadable referee message: %.60s\n", line);
       EPDFreeRecord(record);
       link.faulted = true;
       break;
@@ -273,12 +268,14 @@ bool GlueComm(int, const char* const* w) {
   *glue_host.game_move_file = nullptr;
   glue_current_game = nullptr;
   glue_host.save_program_game();
-  const bool ok = RunLink(w[1]);
+  RunLink(w[1]);
   glue_host.restore_program_game();
   *glue_host.game_move_file = kept_file;
   glue_current_game = kept_game;
   GluePrintLine("Duplex slave mode end");
-  return ok;
+  // Every way out of the link (the end of the referee's input included) clears the
+  // continue flag, so the command always reports the end of the link as its fault line.
+  return false;
 }
 
 }  // namespace tolvak
