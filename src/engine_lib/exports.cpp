@@ -83,12 +83,6 @@ void DiscardMessages(int, const char*) {}
 
 bool tables_built = false;
 
-// The core keeps at least one small table; releasing means shrinking to that.
-void ShrinkTables() {
-  ResizeTable(kMinTransBytes);
-  ResizePawnTable(20);
-}
-
 }  // namespace
 
 // --- reports ---
@@ -245,7 +239,7 @@ TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void
   ResizeTable(static_cast<int64_t>(sizes.trans) * 96);
   ResizePawnTable(static_cast<int64_t>(sizes.pawn) * 20);
   if (trans_entries != sizes.trans || pawn_entries != sizes.pawn) {
-    ShrinkTables();
+    ReleaseTables();
     library.initialised.store(0);
     return 2;
   }
@@ -290,7 +284,7 @@ TOLVAK_EXPORT int32_t Eng2() {
   if (!library.initialised.load()) return 0;
   // Tables freed under a running search would crash it: the host must stop it first.
   if (library.searching.load()) return 0;
-  ShrinkTables();
+  ReleaseTables();
   library.records = HostRecords{};
   return library.initialised.exchange(0);
 }

@@ -284,14 +284,21 @@ void ClearTableScores() {
 
 void ResizeTable(int64_t bytes) {
   if (bytes < kMinTransBytes) {
-    std::printf("ERROR.  Minimum hash table size is 64K bytes.\n");
+    PrintMessage(kMsgAlways, "ERROR.  Minimum hash table size is 64K bytes.\n");
     return;
   }
   FreeTransTables();
   const uint32_t n = FloorPowerOfTwo(bytes / kTransBytesPerEntry);
-  if (!AllocateTrans(n)) std::printf("malloc() failed, not enough memory.\n");
+  if (!AllocateTrans(n)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
   ClearTrans();
   ReportSize("hash table", trans_entries, kTransBytesPerEntry, 32768);
+}
+
+void ReleaseTables() {
+  FreeTransTables();
+  std::free(pawn_table);
+  pawn_table = nullptr;
+  pawn_entries = pawn_mask = 0;
 }
 
 void ResizePawnTable(int64_t bytes) {
@@ -303,7 +310,7 @@ void ResizePawnTable(int64_t bytes) {
   pawn_table = nullptr;
   pawn_entries = pawn_mask = 0;
   const uint32_t p = FloorPowerOfTwo(bytes / kPawnEntryBytes > 0 ? bytes / kPawnEntryBytes : 1);
-  if (!AllocatePawn(p)) std::printf("malloc() failed, not enough memory.\n");
+  if (!AllocatePawn(p)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
   ClearPawn();
   ReportSize("pawn hash table", pawn_entries, kPawnEntryBytes, 32768);
 }

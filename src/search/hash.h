@@ -47,6 +47,9 @@ void ClearTableScores();
 // "no table" with a message; the program always goes on.
 void ResizeTable(int64_t bytes);
 void ResizePawnTable(int64_t bytes);
+// Frees both tables (sizes 0: probes find nothing, stores are dropped) for a host
+// that unloads the engine.
+void ReleaseTables();
 // Reads "1234", "96k", "16M" into bytes; false for anything else (the size is unchanged).
 bool ParseTableSize(const char* text, int64_t* bytes);
 

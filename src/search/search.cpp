@@ -111,6 +111,7 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
     nodes_until_check = check_interval;
     if (search_hooks.input_available && search_hooks.input_available() && search_hooks.handle_input)
       search_hooks.handle_input(st, ply);
+    if (search_aborted) return 0;  // the input ended the search ("new", "force", a stop)
     time_up += TimeIsUp(0);
     if (time_up) {
       search_aborted = true;

@@ -189,6 +189,21 @@ TEST_F(TableTest, PawnSizesIncludingAbsurdOnes) {
   ResizePawnTable(640 * 1024);
 }
 
+// Releasing leaves no table of either kind, and a search after it still runs.
+TEST_F(TableTest, ReleasedTablesLeaveNothingAndTheSearchStillRuns) {
+  ReleaseTables();
+  EXPECT_EQ(trans_entries, 0u);
+  EXPECT_EQ(pawn_entries, 0u);
+  EXPECT_EQ(PawnTableSlot(12345), nullptr);
+  FixedDepthResult r{};
+  ASSERT_TRUE(RunFixedDepthSearch("6k1/5ppp/8/8/8/8/8/R5K1 w - -", 3, &r));
+  EXPECT_EQ(r.score, MATE_SCORE - 2);
+  ResizeTable(6 * 1024 * 1024);
+  ResizePawnTable(640 * 1024);
+  EXPECT_EQ(trans_entries, 65536u);
+  EXPECT_EQ(pawn_entries, 32768u);
+}
+
 TEST(TableSizeText, ParsesSuffixesAndRejectsJunk) {
   const struct {
     const char* text;
