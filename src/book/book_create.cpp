@@ -226,16 +226,6 @@ bool WriteRun(Collector& c) {
 
 // ---- the header lines of a game ----
 
-// The tag name of a header line ("[Site "..."]" gives Site).
-void TagName(const char* line, char* name, size_t size) {
-  const char* p = std::strchr(line, '[');
-  p = p ? p + 1 : line;
-  while (*p == ' ' || *p == '\t') ++p;
-  size_t n = 0;
-  while (*p && *p != ' ' && *p != '\t' && *p != '"' && *p != ']' && n + 1 < size) name[n++] = *p++;
-  name[n] = '\0';
-}
-
 uint8_t ResultFlag(const char* line) {
   const char* open = std::strchr(line, '"');
   const char* value = open ? open + 1 : line;
@@ -449,12 +439,15 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
         // The game has ended.
         in_moves = false;
         reset_board();
-        result = kBookWhiteWon;
         if (last_was_end) break;
       }
-      char name[32];
-      TagName(line, name, sizeof name);
-      if (std::strcmp(name, "Result") == 0) result = ResultFlag(line);
+      // Games are counted by their "Site" lines, which also make the result unknown
+      // until a "Result" line tells it; a game without either keeps the last result.
+      if (std::strstr(line, "Site")) {
+        ++t.games;
+        result = kBookWhiteWon;
+      }
+      if (std::strstr(line, "esult")) result = ResultFlag(line);
       r = ReadPGN(in, 0);
       continue;
     }
@@ -464,7 +457,6 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
     if (!in_moves) {
       in_moves = true;
       skipping = false;
-      ++t.games;
       // A FEN header has set up the game's own start.
       side = (st.pos.hash_key == start_pos.hash_key) ? kWhite : side_to_move;
       number = 1;

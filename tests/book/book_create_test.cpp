@@ -120,6 +120,36 @@ TEST_F(BookScratch, EveryMoveOfEveryGameIsReadBackWithItsCountAndFlags) {
   }
 }
 
+TEST_F(BookScratch, SiteLinesCountGamesAndResetTheResultUntilAResultLine) {
+  struct Case {
+    const char* pgn;
+    std::vector<Game> effective;  // the games with the result their moves take
+    int games;
+  };
+  const std::vector<Case> cases = {
+      // Site before Result: the result stands.
+      {"[Event \"x\"]\n[Site \"a\"]\n[Result \"0-1\"]\n\n1. e4 e5 0-1\n", {{{"e4", "e5"}, "0-1"}}, 1},
+      // Result before Site: the Site line makes it unknown again (White's flag).
+      {"[Result \"0-1\"]\n[Site \"a\"]\n\n1. e4 e5 0-1\n", {{{"e4", "e5"}, nullptr}}, 1},
+      // A game without Site and Result lines is not counted and keeps the last result.
+      {"[Site \"a\"]\n[Result \"1/2-1/2\"]\n\n1. e4 e5 1/2-1/2\n\n[Event \"y\"]\n\n1. d4 d5 *\n",
+       {{{"e4", "e5"}, "1/2-1/2"}, {{"d4", "d5"}, "1/2-1/2"}},
+       1},
+      // Any line holding the word counts, whatever its tag.
+      {"[Event \"Site visit\"]\n[Site \"a\"]\n[Result \"0-1\"]\n\n1. d4 d5 0-1\n", {{{"d4", "d5"}, "0-1"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pgn);
+    const std::string out = Create(c.pgn, {"20"});
+    ExpectBookHolds(ParseBook(ReadBytes("book.bin")), ExpectedBook(c.effective, 20));
+    int plies = 0;
+    for (const Game& g : c.effective) plies += static_cast<int>(g.moves.size());
+    EXPECT_NE(out.find("parsed " + std::to_string(plies) + " moves (" + std::to_string(c.games) + " games)."),
+              std::string::npos)
+        << out;
+  }
+}
+
 TEST_F(BookScratch, AnnotationsAndResultsGiveTheirFlags) {
   // "=" counts only after a "?" or "!": alone it would read as part of a promotion.
   const std::vector<Game> games = {{{"e4!!", "e5?", "Nf3?!", "Nc6?=", "Bb5!", "a6??"}, "0-1"}};
