@@ -76,7 +76,8 @@ int CommandBook(Position&) {
     CloseBookFiles();
     PrintMessage(kMsgAlways, "book file disabled.\n");
   } else if (std::strcmp(option, "on") == 0) {
-    if (ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
+    // An open book is left as it is, without a word.
+    if (!book_file && ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
   } else if (std::strcmp(option, "mask") == 0) {
     if (nargs < 4) {
       Usage("usage:  book mask accept|reject value\n");

@@ -51,6 +51,11 @@ expect_clean_exit "$dir" "book off"
 expect_contains "$dir/out.txt" "book file disabled." "book off"
 expect_contains "$dir/out.txt" "book file enabled." "book off"
 [ "$(grep -c -F "book moves {" "$dir/out.txt")" = 1 ] || fail "book off: the book answered while off"
+# "book on" with the book open already does nothing and says nothing.
+printf 'book on\nbook off\nbook on\nbook on\nquit\n' >"$dir/in.txt"
+run_in "$dir"
+expect_clean_exit "$dir" "book on twice"
+[ "$(grep -c -F "book file enabled." "$dir/out.txt")" = 1 ] || fail "book on: an open book was enabled again"
 
 # The options and their messages.
 cat >"$dir/in.txt" <<'IN'
