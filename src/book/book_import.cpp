@@ -44,10 +44,9 @@ void TakeName(const char* line) {
   if (!bracket || !close) return;
   char value[kHeaderLineSize];
   std::snprintf(value, sizeof value, "%.*s", static_cast<int>(close - open - 1), open + 1);
-  const char* name = bracket + 1;
-  while (*name == ' ') ++name;
-  if (std::strncmp(name, "White", 5) == 0) SetPgnTag(pgn_tags.white, sizeof pgn_tags.white, value);
-  else if (std::strncmp(name, "Black", 5) == 0) SetPgnTag(pgn_tags.black, sizeof pgn_tags.black, value);
+  // The line decides by the words it holds anywhere, so one line may name both.
+  if (std::strstr(line, "White")) SetPgnTag(pgn_tags.white, sizeof pgn_tags.white, value);
+  if (std::strstr(line, "Black")) SetPgnTag(pgn_tags.black, sizeof pgn_tags.black, value);
 }
 
 bool ReadHeaderLines(FILE* f) {
@@ -306,9 +305,9 @@ void ImportLearnFile(SearchState& st, int nwords, const char* const* words) {
   if (std::fscanf(in, "%31s", first) != 1) first[0] = '\0';
   std::rewind(in);
 
-  // The per-entry learning messages are not shown; the settings the entries change
-  // (ratings, names, the mask) come back afterwards, and so does the game.
-  const int saved_mask = display_option_mask;
+  // General messages are switched off for the import and stay off afterwards, as the
+  // "display" settings then show; the settings the entries change (ratings, names) come
+  // back afterwards, and so does the game.
   const int saved_ratings[2] = {program_rating, opponent_rating};
   char saved_white[sizeof pgn_tags.white], saved_black[sizeof pgn_tags.black];
   std::memcpy(saved_white, pgn_tags.white, sizeof saved_white);
@@ -320,7 +319,6 @@ void ImportLearnFile(SearchState& st, int nwords, const char* const* words) {
     else ImportBookLines(st, in, in_name, clear);
   }
   std::fclose(in);
-  display_option_mask = saved_mask;
   program_rating = saved_ratings[0];
   opponent_rating = saved_ratings[1];
   std::memcpy(pgn_tags.white, saved_white, sizeof saved_white);

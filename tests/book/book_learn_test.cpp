@@ -283,7 +283,8 @@ TEST_F(Learning, ImportReplaysTheLogIntoTheSameLearnedValues) {
   EXPECT_NE(out.find("added 3 learned book lines to book.bin"), std::string::npos) << out;
   EXPECT_EQ(ReadBytes("book.bin"), learned);
   EXPECT_EQ(ReadBytes("book.lrn"), log);
-  EXPECT_EQ(display_option_mask, mask);
+  // General messages stay off after an import; every other class is as it was.
+  EXPECT_EQ(display_option_mask, mask & ~kMsgGeneral);
   EXPECT_EQ(search_state.pos.hash_key, game_key);
   EXPECT_EQ(program_rating, 0);
 
@@ -295,6 +296,38 @@ TEST_F(Learning, ImportReplaysTheLogIntoTheSameLearnedValues) {
   testing::internal::GetCapturedStdout();
   for (const auto& [key, rec] : ParseBook(ReadBytes("book.bin")).records) EXPECT_EQ(rec.learn, 0.0f);
   EXPECT_EQ(ReadBytes("book.lrn"), "");
+}
+
+TEST_F(Learning, ImportHeaderLinesNameThePlayersByTheWordsTheyHold) {
+  struct Case {
+    const char* headers;
+    const char* white;  // the names the entry is logged with again
+    const char* black;
+  };
+  const Case cases[] = {
+      {"[White \"A\"]\n[Black \"B\"]\n[Date \"2026.01.01\"]\n", "A", "B"},
+      // A line holding both words names both players.
+      {"[White \"A\"]\n[Black \"Whiteside\"]\n[Date \"x\"]\n", "Whiteside", "Whiteside"},
+      {"[Event \"Black and White\"]\n[Round \"1\"]\n[Date \"x\"]\n", "Black and White", "Black and White"},
+      // Without a bracket and a quoted text a line names nobody.
+      {"White \"A\"\n[White B]\n[Date \"x\"]\n", "Tolvak 15.20", "Opponent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.headers);
+    WriteBytes("in.lrn", std::string(c.headers) + " e4 e5 Nf3 {30 10 0}\n");
+    const size_t before = ReadBytes("book.lrn").size();
+    testing::internal::CaptureStdout();
+    const char* words[] = {"in.lrn"};
+    ImportLearnFile(search_state, 1, words);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("added 1 learned book lines"), std::string::npos) << out;
+    const std::string logged = ReadBytes("book.lrn").substr(before);
+    const std::string want = std::string("[White \"") + c.white + "\"]\n[Black \"" + c.black + "\"]\n[Date ";
+    EXPECT_EQ(logged.substr(0, want.size()), want) << logged;
+    // The game's own names are back afterwards.
+    EXPECT_STREQ(pgn_tags.white, "Tolvak 15.20");
+    EXPECT_STREQ(pgn_tags.black, "Opponent");
+  }
 }
 
 TEST_F(Learning, ImportRefusesWhatItCannotReadAndStopsAtTheFirstBadEntry) {

@@ -32,14 +32,15 @@ grep -q -F -- "{-99900 10 0}" "$dir/book.lrn" || fail "no result entry in book.l
 cp "$dir/book.bin" "$SCRATCH/learned.bin"
 cp "$dir/book.lrn" "$dir/saved.lrn"
 
-# Import into the fresh book: the same learned book. Messages of class general stay
-# hidden during the import only.
+# Import into the fresh book: the same learned book. Messages of class general are
+# hidden from the import on.
 cp "$SCRATCH/fresh.bin" "$dir/book.bin"
 printf 'import saved.lrn clear\nponder off\nsd 1\ngo\nquit\n' >"$dir/in.txt"
 run_in "$dir"
 expect_clean_exit "$dir" "import"
 expect_contains "$dir/out.txt" "added 2 learned book lines to book.bin" "import"
 expect_lacks "$dir/out.txt" "LearnBook() executed" "import"
-expect_contains "$dir/out.txt" "book moves {" "import"
+expect_lacks "$dir/out.txt" "book moves {" "import"
+expect_contains "$dir/out.txt" "White(1): " "import"
 cmp -s "$dir/book.bin" "$SCRATCH/learned.bin" || fail "imported book differs from the learned one"
 cmp -s "$dir/book.lrn" "$dir/saved.lrn" || fail "the import did not log the same entries"
