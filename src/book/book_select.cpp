@@ -395,13 +395,19 @@ int ChooseBookMove(SearchState& st, int side, int root_list_ready) {
       SetBookLine(st, selected[0].move);
       return 1;
     }
+    // The caller's root list is kept aside: when the book search is discarded, a caller
+    // that prepared its own list (the annotator) searches that list, not the book moves.
+    static Move caller_list[ROOT_LIST_SIZE];
     Move* list = st.list_end[0];
+    std::memcpy(caller_list, list, sizeof(Move) * static_cast<size_t>(root_count));
     for (int i = 0; i < count; ++i) list[i] = selected[i].move;
     st.list_end[1] = list + count;
     const int value = SearchAmongBookMoves(side, 1);
     if (value < -50) {
       last_line.path_length = 0;
       last_line.path_depth = 0;
+      std::memcpy(list, caller_list, sizeof(Move) * static_cast<size_t>(root_count));
+      st.list_end[1] = list + root_count;
       return 0;
     }
     return TakeSearchedLine(st);

@@ -402,6 +402,38 @@ TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
   EXPECT_EQ(search_state.node_count, 0u);
 }
 
+TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
+  // After 1. e4 d5 the book knows only 2. Ba6, which loses the bishop.
+  MakeBooks(Games({{"1. e4 d5 2. Ba6", "1-0"}}));
+  const int side = Play({"e4", "d5"});
+  book_random = 0;
+  SearchState& st = search_state;
+  for (const bool own_list : {true, false}) {
+    SCOPED_TRACE(own_list);
+    PrepareRootMoves(side);
+    const std::vector<Move> before(st.list_end[0], st.list_end[1]);
+    ASSERT_GT(before.size(), 20u);
+    if (own_list) {
+      // A caller's list of its own (as the annotator makes): three moves, Ba6 among them.
+      Move* list = st.list_end[0];
+      list[0] = ParseMove(st, "Nc3", 0, side, true);
+      list[1] = ParseMove(st, "Ba6", 0, side, true);
+      list[2] = ParseMove(st, "exd5", 0, side, true);
+      st.list_end[1] = list + 3;
+    }
+    const std::vector<Move> given(st.list_end[0], st.list_end[1]);
+    st.ply_state[1] = st.ply_state[0];
+    PrepareEvaluation(st, side);
+    st.pv[1].path_length = 0;
+    testing::internal::CaptureStdout();
+    const int decided = ChooseBookMove(st, side, own_list ? 1 : 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(decided, 0) << out;
+    EXPECT_NE(out.find("book moves {Ba6}"), std::string::npos) << out;
+    EXPECT_EQ(std::vector<Move>(st.list_end[0], st.list_end[1]), own_list ? given : before);
+  }
+}
+
 TEST_F(BookSearch, PuzzlingInTournamentModeExpectsTheOpponentToLeaveTheBook) {
   MakeBooks(Games({{"1. e4 e5", "0-1"}, {"1. e4 c5", "0-1"}, {"1. e4 e6", "0-1"}}));
   Play({"e4"});
