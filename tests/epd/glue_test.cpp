@@ -41,6 +41,11 @@ TEST(EpdGlue, PgnMoveText) {
     const std::string line = text.substr(start, nl - start);
     EXPECT_LE(line.size(), 78u) << line;
     EXPECT_NE(line.back(), ' ');
+    // A line ends only where the next token would have reached column 79.
+    const size_t next_end = text.find_first_of(" \n", nl + 1);
+    if (next_end != std::string::npos && next_end > nl + 1) {
+      EXPECT_GE(line.size() + 1 + (next_end - nl - 1), 79u) << line;
+    }
     ++lines;
   }
   EXPECT_GE(lines, 6u);
