@@ -21,4 +21,6 @@ here=$(cd "$(dirname "$0")/../../.." && pwd)
 # test still checks the time keeping rather than the sanitizer's overhead.
 tc=0:30
 [ "${TOLVAK_SANITIZED:-0}" = 1 ] && tc=1:00
-exec "$here/scripts/xboard-match" -g 2 -tc "$tc" -mps 40 -opp "$opp" -o "$out" "$TOLVAK"
+# Games still going after 100 moves (two controls passed) are drawn: a long endgame
+# tells nothing more about the clock and would only stretch the run.
+exec "$here/scripts/xboard-match" -g 2 -tc "$tc" -mps 40 -maxmoves 100 -opp "$opp" -o "$out" "$TOLVAK"
