@@ -242,41 +242,6 @@ void ClearCounters(SearchState& st) {
   st.check_ext_count = st.recapture_ext_count = st.pawn_push_ext_count = st.one_reply_ext_count = 0;
 }
 
-// The previous line goes into the table so that the new iteration searches it first.
-void InstallPreviousLine(SearchState& st, int side) {
-  const PV& line = st.pv[0];
-  int made = 0;
-  int s = side;
-  for (int k = 1; k <= line.path_length && k < kPlyCutoff; ++k) {
-    st.pv[k] = st.pv[k - 1];
-    const Move m = line.path[k];
-    if (!IsLegalMove(st, k, s, m)) break;
-    TableStorePVMove(st, k, s);
-    DoMove(st, k, m, s);
-    ++made;
-    s = Flip(s);
-  }
-  for (int k = made; k >= 1; --k) {
-    s = Flip(s);
-    UndoMove(st, k, line.path[k], s);
-  }
-}
-
-void ReorderRootList(SearchState& st) {
-  Move* root = st.list_end[0];
-  const int count = RootMoveCount(st);
-  for (bool swapped = true; swapped;) {
-    swapped = false;
-    for (int i = 1; i + 1 < count; ++i) {
-      if (st.root_move_nodes[i] < st.root_move_nodes[i + 1]) {
-        std::swap(st.root_move_nodes[i], st.root_move_nodes[i + 1]);
-        std::swap(root[i], root[i + 1]);
-        swapped = true;
-      }
-    }
-  }
-}
-
 int Rate(uint32_t nodes, int hundredths) {
   return static_cast<int>(static_cast<uint64_t>(nodes) * 100 / static_cast<uint64_t>(hundredths));
 }

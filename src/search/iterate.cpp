@@ -44,6 +44,8 @@ int SetCheckInterval() {
   return speed;
 }
 
+}  // namespace
+
 // The previous line goes into the table as moves without scores, so that the new
 // iteration searches it first at every ply.
 void InstallPreviousLine(SearchState& st, int side) {
@@ -88,6 +90,8 @@ void ReorderRootList(SearchState& st) {
     }
   }
 }
+
+namespace {
 
 bool FirstMoveIsSolution(const SearchState& st) {
   const Move first = st.pv[0].path_length >= 1 ? st.pv[0].path[1] : 0;

@@ -101,6 +101,11 @@ void EndLine(SearchState& st, int ply, int source);
 void BackUpLine(SearchState& st, int ply);
 
 int ThinkIteratively(int side, int search_kind, int root_list_ready);
+// Pieces of the driver that the engine library's own drivers share: the previous line
+// stored in the table before an iteration, and the root moves after the first sorted
+// by the nodes their searches took.
+void InstallPreviousLine(SearchState& st, int side);
+void ReorderRootList(SearchState& st);
 void PrepareRootMoves(int side);
 int HangingValue(const SearchState& st, int square, int side);
 int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth);
