@@ -93,6 +93,9 @@ bool move_number_advanced = false;
 // while the program ponders on Black's move.
 int EchoMoveNumber() { return side_to_move == kBlack ? move_number - 1 : move_number; }
 
+}  // namespace
+
+// The "." report: a front end's stat01 line, or time, nodes and the search path.
 void ShowSearchState(SearchState& st, int ply) {
   const int elapsed = ReadClock(clock_kind) - search_start;
   if (xboard_mode) {
@@ -108,8 +111,6 @@ void ShowSearchState(SearchState& st, int ply) {
   PrintMessage(kMsgAlways, "nodes:%u\n", st.node_count);
   ShowSearchProgress(st, ply);
 }
-
-}  // namespace
 
 void InstallPonderHooks() { search_hooks.handle_input = HandleInputDuringSearch; }
 

@@ -20,6 +20,10 @@ int ThinkOnOpponentTime(int side);
 // Takes every line waiting and acts on it without disturbing the search, or ends it.
 void HandleInputDuringSearch(SearchState& st, int ply);
 
+// The "." report during a search: a front end's stat01 line, or time, nodes and the
+// search path at the console.
+void ShowSearchState(SearchState& st, int ply);
+
 // Installs HandleInputDuringSearch into the search hooks (idempotent).
 void InstallPonderHooks();
 

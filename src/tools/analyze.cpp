@@ -41,23 +41,6 @@ int RunCommandLine(Position& pos, const char* line) {
 // The input handler installed by the game loop; it is put back when the mode ends.
 void (*game_input_handler)(SearchState& st, int ply) = nullptr;
 
-// The "." report: a front end's stat01 line, or time, nodes and the search path.
-void ShowAnalysisState(SearchState& st, int ply) {
-  const int elapsed = ReadClock(clock_kind) - search_start;
-  if (xboard_mode) {
-    const int total = RootMoveCount(st);
-    int left = 0;
-    for (int i = 0; i < total && i < ROOT_LIST_SIZE; ++i)
-      if (!st.root_move_searched[i]) ++left;
-    std::printf("stat01: %d %u %d %d %d\n", elapsed, st.node_count, current_iteration, left, total);
-    std::fflush(stdout);
-    return;
-  }
-  PrintMessage(kMsgAlways, "time:%s ", TimeText(elapsed));
-  PrintMessage(kMsgAlways, "nodes:%u\n", st.node_count);
-  ShowSearchProgress(st, ply);
-}
-
 // Input during the analysis search. Any line ends the search and is left in the
 // command line buffer for the analyze loop, which runs it (so a command is run once,
 // by the loop, and the analysis restarts after it); only an empty line, ".", "mn" and
@@ -83,7 +66,7 @@ void AnalysisInput(SearchState& st, int ply) {
       break;
     }
     if (!std::strcmp(args[0], ".")) {
-      ShowAnalysisState(st, ply);
+      ShowSearchState(st, ply);
       if (xboard_mode) break;
       continue;
     }
