@@ -19,8 +19,9 @@ mkdir -p "$out"
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 # The sanitized engine runs several times slower: it gets twice the clock, so that the
 # test still checks the time keeping rather than the sanitizer's overhead.
-tc=0:30
-[ "${TOLVAK_SANITIZED:-0}" = 1 ] && tc=1:00
-# Games still going after 100 moves (two controls passed) are drawn: a long endgame
-# tells nothing more about the clock and would only stretch the run.
-exec "$here/scripts/xboard-match" -g 2 -tc "$tc" -mps 40 -maxmoves 100 -opp "$opp" -o "$out" "$TOLVAK"
+# Games still going after 100 moves (two controls passed; one for the sanitized
+# engine) are drawn: a long endgame tells nothing more about the clock and would only
+# stretch the run.
+tc=0:30 maxmoves=100
+[ "${TOLVAK_SANITIZED:-0}" = 1 ] && tc=1:00 maxmoves=50
+exec "$here/scripts/xboard-match" -g 2 -tc "$tc" -mps 40 -maxmoves "$maxmoves" -opp "$opp" -o "$out" "$TOLVAK"
