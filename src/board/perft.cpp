@@ -2,6 +2,7 @@
 
 #include "board/attack_inline.h"
 #include "board/board.h"
+#include "board/make_inline.h"
 #include "board/output.h"
 
 namespace tolvak {
@@ -24,15 +25,30 @@ Move* GenerateAll(SearchState& st, int ply, int side) {
   return start;
 }
 
+// The men of `side` that may uncover an attack on their king by leaving their
+// square: the first man on each line from the king along which an enemy slider of
+// that line's kind stands. Any other man's move leaves every line to the king as
+// it was, so the tree needs the line test only for these (few, usually none).
+inline Bitboard PinCandidates(const Position& p, int side) {
+  const int king = KingSquare(p, side);
+  const Bitboard own = side == kWhite ? p.white_occupied : p.black_occupied;
+  const Bitboard enemy = side == kWhite ? p.black_occupied : p.white_occupied;
+  Bitboard candidates = 0;
+  if (rook_lines[king] & p.rooks_queens & enemy) candidates |= RookAttacks(p, king) & own;
+  if (bishop_lines[king] & p.bishops_queens & enemy) candidates |= BishopAttacks(p, king) & own;
+  return candidates;
+}
+
 // Whether the king of `side` is attacked after the move m was made. Out of
 // check, a move of a man other than the king (en passant aside) can only expose
-// the king along the line through its origin, so only that line is looked at;
-// the result is the same as the full attack test.
-inline bool LeftInCheck(const Position& p, Move m, int side, bool was_in_check) {
+// the king along the line through its origin, and only when that man is one of
+// the pin candidates; the result is the same as the full attack test.
+inline bool LeftInCheck(const Position& p, Move m, int side, bool was_in_check, Bitboard pin_candidates) {
   const int from = MoveFrom(m);
   if (was_in_check || MovePiece(m) == KING || (MovePiece(m) == PAWN && MoveCaptured(m) == PAWN)) {
     return KingAttacked(p, side);
   }
+  if (!(pin_candidates & square_bit[from])) return false;
   const int king = KingSquare(p, side);
   const int d = line_step[king][from];
   if (d == 0) return false;
@@ -41,48 +57,60 @@ inline bool LeftInCheck(const Position& p, Move m, int side, bool was_in_check) 
   return (BishopAttacks(p, king) & p.bishops_queens & enemy) != 0;
 }
 
-}  // namespace
-
-uint64_t CountTree(SearchState& st, int ply, int depth, int side) {
+template <int side>
+uint64_t CountTreeT(SearchState& st, int ply, int depth) {
   if (depth <= 0 || ply > MAX_PLIES - 1 || !ListHasRoom(st, ply)) return 0;
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
   const bool in_check = KingAttacked(st.pos, side);
+  const Bitboard pin_candidates = in_check ? 0 : PinCandidates(st.pos, side);
   uint64_t count = 0;
   for (; it < end; ++it) {
     const Move m = *it;
-    DoMove(st, ply, m, side);
-    if (!LeftInCheck(st.pos, m, side, in_check)) {
+    DoMoveT<side>(st, ply, m);
+    if (!LeftInCheck(st.pos, m, side, in_check, pin_candidates)) {
       if (perft_trace_depth >= ply) {
         // The SAN routine works on the scratch plies, which the tree never reaches.
-        UndoMove(st, ply, m, side);
+        UndoMoveT<side>(st, ply, m);
         const char* san = MoveToSan(st, m, ply, side);
         for (int i = 1; i < ply; ++i) ConsolePrint("  ");
         ConsolePrint("%s\n", san);
-        DoMove(st, ply, m, side);
+        DoMoveT<side>(st, ply, m);
       }
       ++count;
-      if (depth > 1) count += CountTree(st, ply + 1, depth - 1, side ^ 1);
+      if (depth > 1) count += CountTreeT<side ^ 1>(st, ply + 1, depth - 1);
     }
-    UndoMove(st, ply, m, side);
+    UndoMoveT<side>(st, ply, m);
   }
   return count;
 }
 
-uint64_t CountLeaves(SearchState& st, int ply, int depth, int side) {
+template <int side>
+uint64_t CountLeavesT(SearchState& st, int ply, int depth) {
   if (depth <= 0) return 1;
   if (ply > MAX_PLIES - 1 || !ListHasRoom(st, ply)) return 0;
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
   const bool in_check = KingAttacked(st.pos, side);
+  const Bitboard pin_candidates = in_check ? 0 : PinCandidates(st.pos, side);
   uint64_t count = 0;
   for (; it < end; ++it) {
     const Move m = *it;
-    DoMove(st, ply, m, side);
-    if (!LeftInCheck(st.pos, m, side, in_check)) count += depth == 1 ? 1 : CountLeaves(st, ply + 1, depth - 1, side ^ 1);
-    UndoMove(st, ply, m, side);
+    DoMoveT<side>(st, ply, m);
+    if (!LeftInCheck(st.pos, m, side, in_check, pin_candidates)) count += depth == 1 ? 1 : CountLeavesT<side ^ 1>(st, ply + 1, depth - 1);
+    UndoMoveT<side>(st, ply, m);
   }
   return count;
+}
+
+}  // namespace
+
+uint64_t CountTree(SearchState& st, int ply, int depth, int side) {
+  return side == kWhite ? CountTreeT<kWhite>(st, ply, depth) : CountTreeT<kBlack>(st, ply, depth);
+}
+
+uint64_t CountLeaves(SearchState& st, int ply, int depth, int side) {
+  return side == kWhite ? CountLeavesT<kWhite>(st, ply, depth) : CountLeavesT<kBlack>(st, ply, depth);
 }
 
 uint64_t PerftFromGamePosition(SearchState& st, int depth, int side) {

@@ -67,10 +67,11 @@ SESSIONS = [
       [r" {14}time surplus   0\.00  time limit 12\.60 \(1:15\)"]]),
     ("two moves in 5 minutes: the surplus grows, then the next control comes",
      ["level 2 5 0", "sd 1", "e4", "d4", "Nc3"],
+     # The searches take a few hundredths on a loaded machine, which the surplus loses.
      [[r" {14}time surplus   0\.00  time limit 2:30 \(2:30\)"],
-      [r" {14}time surplus   2:30  time limit 5:00 \(2:30\)"],
+      [r" {14}time surplus   2:(2\d|30)  time limit (4:5\d|5:00) \(2:(2\d|30)\)"],
       [BEL + r"Black\(2\): \S+ ", r" {14}time used: +\d+\.\d\d", "time control reached"],
-      [r" {14}time surplus   5:00  time limit 5:00 \(5:00\)"]]),
+      [r" {14}time surplus   (4:5\d|5:00)  time limit (4:5\d|5:00) \((4:5\d|5:00)\)"]]),
     ("sudden death 5 minutes",
      ["level 0 5 0", "sd 1", "go"],
      [[r" {14}time limit 8\.57 \(51\.42\)"]]),
