@@ -241,21 +241,36 @@ const char* MoveToSan(SearchState& st, Move m, int ply, int side) {
   }
   if (output_long) return text;
 
+  // Candidates are tried without the check sign: read with it, the check
+  // requirement would tell apart two men that reach the same square when only one
+  // of them checks, and other programs, which do not disambiguate by check, would
+  // find such a text ambiguous.
+  char sign = 0;
+  if (n > 0 && (dest[n - 1] == '+' || dest[n - 1] == '#')) {
+    sign = dest[n - 1];
+    dest[n - 1] = 0;
+  }
   char candidate[32];
-  auto resolves = [&]() { return ParseMove(st, candidate, ply, side, true) == m; };
+  auto resolves = [&]() {
+    if (ParseMove(st, candidate, ply, side, true) != m) return false;
+    const size_t length = std::strlen(candidate);
+    if (sign) candidate[length] = sign, candidate[length + 1] = 0;
+    std::strcpy(text, candidate);
+    return true;
+  };
   if (letter) {
     std::snprintf(candidate, sizeof candidate, "%c%s", letter, dest);
-    if (resolves()) return std::strcpy(text, candidate);
+    if (resolves()) return text;
     std::snprintf(candidate, sizeof candidate, "%c%c%s", letter, origin[0], dest);
-    if (resolves()) return std::strcpy(text, candidate);
+    if (resolves()) return text;
     std::snprintf(candidate, sizeof candidate, "%c%c%s", letter, origin[1], dest);
-    if (resolves()) return std::strcpy(text, candidate);
+    if (resolves()) return text;
   } else if (!MoveCaptured(m)) {
     std::snprintf(candidate, sizeof candidate, "%s", dest);
-    if (resolves()) return std::strcpy(text, candidate);
+    if (resolves()) return text;
   } else {
     std::snprintf(candidate, sizeof candidate, "%c%s", origin[0], dest);
-    if (resolves()) return std::strcpy(text, candidate);
+    if (resolves()) return text;
   }
   return text;
 }

@@ -152,6 +152,10 @@ const SanCase kSan[] = {
     {kPromo, MakeMove(A7, B8, PAWN, ROOK, QUEEN), "axb8=Q+"},
     {kPromo, MakeMove(A7, B8, PAWN, ROOK, KNIGHT), "axb8=N"},
     {"1r2k3/P7/8/8/8/8/8/4K3 b - -", MakeMove(B8, B1, ROOK), "Rb1+"},
+    // Two bishops reach d6 and only one move checks (it uncovers the rook): the
+    // check does not stand in for the origin file.
+    {"7R/4B3/1k6/8/1B4P1/8/8/1R5K w - -", MakeMove(B4, D6, BISHOP), "Bbd6+"},
+    {"7R/4B3/1k6/8/1B4P1/8/8/1R5K w - -", MakeMove(E7, D6, BISHOP), "Bed6"},
 };
 
 TEST(Notation, MoveToSanShortestText) {

@@ -189,42 +189,52 @@ TEST_F(TbGenerate, ProbeAgreesWithSymmetricAndColourReversedImages) {
 
 // Four men: the tables agree with their moves at sampled positions, and the longest
 // mates are the known 33 (KBNK), 35 (KQKR) and 19 (KBBK, two men of one kind) moves.
-TEST_F(TbGenerate, FourMenTables) {
-  struct Case {
-    const char* name;
-    std::vector<int> men;
-    int longest_moves;
-  } cases[] = {{"KBNK", {WK, WB, WN, BK}, 33}, {"KQKR", {WK, WQ, BK, BR}, 35}, {"KBBK", {WK, WB, WB, BK}, 19}};
-  for (const Case& c : cases) {
-    TbGenStats stats{};
-    char error[256];
-    ASSERT_TRUE(GenerateTablebase(c.name, dir_.c_str(), nullptr, &stats, error, sizeof error)) << error;
-    EXPECT_EQ((stats.longest_plies + 1) / 2, c.longest_moves) << c.name;
-    EXPECT_EQ(stats.positions, tb_descriptors[FindTablebaseByName(c.name)].size);
-    SetTablebasePath(dir_.c_str());
-    std::mt19937 rng(11);
-    int checked = 0, decided = 0;
-    while (checked < 20000) {
-      int16_t board[64];
-      for (auto& b : board) b = kKitEmpty;
-      for (int code : c.men) {
-        int s;
-        do s = static_cast<int>(rng() % 64);
-        while (board[s] != kKitEmpty);
-        board[s] = static_cast<int16_t>(code);
-      }
-      KitSetPosition(board, static_cast<int>(rng() % 2), 0, -1, 0, 1);
-      if (!KitPositionLegal()) continue;
-      ++checked;
-      Dtm stored = Probed();
-      ASSERT_NE(stored.kind, 3) << c.name << " " << KitText();
-      ASSERT_EQ(stored, FromMoves(Probed)) << c.name << " " << KitText();
-      if (stored.kind != 0) ++decided;
+// One test per table, so that a parallel run spreads them over the processors.
+struct FourMenCase {
+  const char* name;
+  std::vector<int> men;
+  int longest_moves;
+};
+void PrintTo(const FourMenCase& c, std::ostream* out) { *out << c.name; }
+
+class TbGenerateFourMen : public TbGenerate, public ::testing::WithParamInterface<FourMenCase> {};
+
+TEST_P(TbGenerateFourMen, TableAgreesWithItsMoves) {
+  const FourMenCase& c = GetParam();
+  TbGenStats stats{};
+  char error[256];
+  ASSERT_TRUE(GenerateTablebase(c.name, dir_.c_str(), nullptr, &stats, error, sizeof error)) << error;
+  EXPECT_EQ((stats.longest_plies + 1) / 2, c.longest_moves) << c.name;
+  EXPECT_EQ(stats.positions, tb_descriptors[FindTablebaseByName(c.name)].size);
+  SetTablebasePath(dir_.c_str());
+  std::mt19937 rng(11);
+  int checked = 0, decided = 0;
+  while (checked < 20000) {
+    int16_t board[64];
+    for (auto& b : board) b = kKitEmpty;
+    for (int code : c.men) {
+      int s;
+      do s = static_cast<int>(rng() % 64);
+      while (board[s] != kKitEmpty);
+      board[s] = static_cast<int16_t>(code);
     }
-    EXPECT_GT(decided, checked / 3) << c.name;  // same-coloured bishops draw
-    CloseTablebaseFiles();
+    KitSetPosition(board, static_cast<int>(rng() % 2), 0, -1, 0, 1);
+    if (!KitPositionLegal()) continue;
+    ++checked;
+    Dtm stored = Probed();
+    ASSERT_NE(stored.kind, 3) << c.name << " " << KitText();
+    ASSERT_EQ(stored, FromMoves(Probed)) << c.name << " " << KitText();
+    if (stored.kind != 0) ++decided;
   }
+  EXPECT_GT(decided, checked / 3) << c.name;  // same-coloured bishops draw
+  CloseTablebaseFiles();
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, TbGenerateFourMen,
+                         ::testing::Values(FourMenCase{"KBNK", {WK, WB, WN, BK}, 33},
+                                           FourMenCase{"KQKR", {WK, WQ, BK, BR}, 35},
+                                           FourMenCase{"KBBK", {WK, WB, WB, BK}, 19}),
+                         [](const ::testing::TestParamInfo<FourMenCase>& p) { return std::string(p.param.name); });
 
 TEST_F(TbGenerate, RefusesWhatItCannotMake) {
   char error[256];
