@@ -97,7 +97,9 @@ uint64_t CountLeavesT(SearchState& st, int ply, int depth) {
   for (; it < end; ++it) {
     const Move m = *it;
     DoMoveT<side>(st, ply, m);
-    if (!LeftInCheck(st.pos, m, side, in_check, pin_candidates)) count += depth == 1 ? 1 : CountLeavesT<side ^ 1>(st, ply + 1, depth - 1);
+    if (!LeftInCheck(st.pos, m, side, in_check, pin_candidates)) {
+      count += depth == 1 ? 1 : CountLeavesT<side ^ 1>(st, ply + 1, depth - 1);
+    }
     UndoMoveT<side>(st, ply, m);
   }
   return count;
