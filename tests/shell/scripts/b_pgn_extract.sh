@@ -2,7 +2,8 @@
 # Games written by "savegame" are read by an independent PGN tool (pgn-extract) without
 # a complaint, and the tool's final position of each game is the position the program
 # reached: normal games, a 61-half-move game, set-ups with either side to move, a turn
-# given away at the start and in mid-game, castling, en passant, promotion and mate.
+# given away at the start and in mid-game, castling, en passant, promotion, mate, and two
+# men reaching one square where only one of the moves checks.
 source "$TOLVAK_TEST_DATA/shell/fixtures/b_lib.sh"
 
 extract=$(command -v pgn-extract || ls /usr/games/pgn-extract 2>/dev/null)
@@ -26,6 +27,8 @@ cases=(
   "f3|e5|g4|Qh4#"
   "setboard 7k/8/6K1/8/8/8/5Q2/8 w|Qf7"
   "e4|e5|black|Nf3|Nc6|white|d6|Bb5|a6"
+  # Both bishops reach d6 and only the b4 bishop's move checks: the text must name it.
+  "setboard 7R/4B3/1k6/8/1B4P1/8/8/1R5K w|b4d6|Ka6|d6e7|Kb6|e7d6"
 )
 n=0
 for c in "${cases[@]}"; do
