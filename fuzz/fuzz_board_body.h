@@ -98,6 +98,13 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
     // The notation round trip, then the move as the game makes it.
     const char* san = MoveToSan(st, m, 0, mover);
     if (ParseMove(st, san, 0, mover, true) != m) { ++errors; failed_line = __LINE__; }
+    // Other readers ignore the check sign when they tell moves apart: the text must
+    // name the move without it too.
+    char unsigned_san[32];
+    std::strncpy(unsigned_san, san, sizeof unsigned_san - 1);
+    unsigned_san[sizeof unsigned_san - 1] = 0;
+    if (char* sign = std::strpbrk(unsigned_san, "+#")) *sign = 0;
+    if (ParseMove(st, unsigned_san, 0, mover, true) != m) { ++errors; failed_line = __LINE__; }
     if (std::memcmp(&before, &st.pos, sizeof before) != 0) { ++errors; failed_line = __LINE__; }
     for (int to = 0; to < 64; to += 9) ExchangeScore(st, MoveFrom(m), to, mover);
     DoRootMove(st, m, mover);
