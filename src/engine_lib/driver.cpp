@@ -201,6 +201,11 @@ void ReportLineOnce(const Move* moves, int count, int score) {
   ReportMainLine(moves, count, score);
 }
 
+// A new best line (the core's report of it, when it makes one, is not repeated).
+void ReportNewBestLine(SearchState& st, int value, int alpha) {
+  if (value > alpha && !search_aborted) ReportLineOnce(st.pv[0].path + 1, st.pv[0].path_length, value);
+}
+
 int PollPending() {
   ApplyHostRequests();
   // Root progress from the poll when the core does not report its root moves itself.
@@ -325,28 +330,7 @@ int ThinkIteratively(int side) {
     root_failed_high = root_failed_low = false;
     check_interval = st.node_count <= 5000 ? 500 : (nodes_per_second / 10 > 0 ? nodes_per_second / 10 : 1);
 
-    int value = 0;
-    while (!time_up && !search_aborted) {
-      const int cpu_before = ReadClock(0);
-      const int alpha = root_low;
-      value = SearchRoot(st, root_low, root_high, side, PLY_UNITS * current_iteration + kIterationExtra);
-      cpu_used += ReadClock(0) - cpu_before;
-      // A new best line (the core's report of it, when it makes one, is not repeated).
-      if (value > alpha && !search_aborted) ReportLineOnce(st.pv[0].path + 1, st.pv[0].path_length, value);
-      if (value >= root_high) {
-        root_failed_high = true;
-        root_low = root_best_score = root_high - 1;
-        root_high = kInfinity;
-        st.root_move_searched[0] = 0;
-        continue;
-      }
-      if (value > root_low) break;
-      if (root_failed_high) break;
-      for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
-      root_failed_low = true;
-      root_low = root_best_score = -kInfinity;
-      easy_move = false;
-    }
+    const int value = SearchIterationInWindow(st, side, {ReportNewBestLine, nullptr});
     if (root_best_score > root_low && root_best_score < root_high) last_iteration_score = root_best_score;
 
     const int elapsed = ReadClock(clock_kind) - search_start;

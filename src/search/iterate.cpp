@@ -91,6 +91,34 @@ void ReorderRootList(SearchState& st) {
   }
 }
 
+int SearchIterationInWindow(SearchState& st, int side, const WindowReports& reports) {
+  int value = 0;
+  while (!time_up && !search_aborted) {
+    const int cpu_before = ReadClock(0);
+    const int alpha = root_low;
+    value = SearchRoot(st, root_low, root_high, side, PLY_UNITS * current_iteration + kIterationExtra);
+    cpu_used += ReadClock(0) - cpu_before;
+    if (reports.searched) reports.searched(st, value, alpha);
+    if (value >= root_high) {
+      // Fail high: only the move that failed high is searched again, window open above.
+      root_failed_high = true;
+      root_low = root_best_score = root_high - 1;
+      root_high = kInfinity;
+      st.root_move_searched[0] = 0;
+      continue;
+    }
+    if (value > root_low) break;
+    if (root_failed_high) break;
+    // Fail low: every move again with the window open below.
+    for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+    root_failed_low = true;
+    root_low = root_best_score = -kInfinity;
+    easy_move = false;
+    if (reports.failed_low) reports.failed_low(st, side);
+  }
+  return value;
+}
+
 namespace {
 
 bool FirstMoveIsSolution(const SearchState& st) {
@@ -130,6 +158,18 @@ bool PlacementMatches(const Position& pos, const char* placement) {
 
 int white_used_percent = 0;
 int black_used_percent = 0;
+
+// The "--" line of a fail low, with the move that is searched first again.
+void ShowFailLow(SearchState& st, int side) {
+  if (st.node_count <= static_cast<uint32_t>(noise_level) || time_up || search_aborted) return;
+  PrintMessage(kMsgVariation, "               %2i   %s     --   ", current_iteration,
+               TimeText(ReadClock(clock_kind) - search_start));
+  if (display_option_mask & kMsgMoveNum) {
+    PrintMessage(kMsgVariation, "%d. ", move_number);
+    if (side == kBlack) PrintMessage(kMsgVariation, "... ");
+  }
+  PrintMessage(kMsgVariation, "%s\n", MoveToSan(st, *st.list_end[0], 1, side));
+}
 
 }  // namespace
 
@@ -272,36 +312,7 @@ int ThinkIteratively(int side, int search_kind, int root_list_ready) {
     root_failed_high = root_failed_low = false;
     if (st.node_count) check_interval = SetCheckInterval();
 
-    int value = 0;
-    while (!time_up && !search_aborted) {
-      const int cpu_before = ReadClock(0);
-      value = SearchRoot(st, root_low, root_high, side, PLY_UNITS * current_iteration + kIterationExtra);
-      cpu_used += ReadClock(0) - cpu_before;
-      if (value >= root_high) {
-        // Fail high: only the move that failed high is searched again, window open above.
-        root_failed_high = true;
-        root_low = root_best_score = root_high - 1;
-        root_high = kInfinity;
-        st.root_move_searched[0] = 0;
-        continue;
-      }
-      if (value > root_low) break;
-      if (root_failed_high) break;
-      // Fail low: every move again with the window open below.
-      for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
-      root_failed_low = true;
-      root_low = root_best_score = -kInfinity;
-      easy_move = false;
-      if (st.node_count > static_cast<uint32_t>(noise_level) && !time_up && !search_aborted) {
-        PrintMessage(kMsgVariation, "               %2i   %s     --   ", current_iteration,
-                     TimeText(ReadClock(clock_kind) - search_start));
-        if (display_option_mask & kMsgMoveNum) {
-          PrintMessage(kMsgVariation, "%d. ", move_number);
-          if (side == kBlack) PrintMessage(kMsgVariation, "... ");
-        }
-        PrintMessage(kMsgVariation, "%s\n", MoveToSan(st, *st.list_end[0], 1, side));
-      }
-    }
+    const int value = SearchIterationInWindow(st, side, {nullptr, ShowFailLow});
     if (root_best_score > root_low && root_best_score < root_high) last_iteration_score = root_best_score;
 
     if (solution_count > 0) {

@@ -106,6 +106,18 @@ int ThinkIteratively(int side, int search_kind, int root_list_ready);
 // by the nodes their searches took.
 void InstallPreviousLine(SearchState& st, int side);
 void ReorderRootList(SearchState& st);
+// What a driver adds to the root searches of one iteration: a report after each root
+// search (its value and the window's lower end it had), and one after a fail low.
+// Either may be null.
+struct WindowReports {
+  void (*searched)(SearchState& st, int value, int alpha);
+  void (*failed_low)(SearchState& st, int side);
+};
+// The root searches of one iteration within the aspiration window [root_low, root_high]:
+// after a fail high only the move that failed high is searched again with the window
+// open above; after a fail low every move again with the window open below. Returns
+// the last root search's value (0 when time or input ended the iteration first).
+int SearchIterationInWindow(SearchState& st, int side, const WindowReports& reports);
 void PrepareRootMoves(int side);
 int HangingValue(const SearchState& st, int square, int side);
 int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth);
