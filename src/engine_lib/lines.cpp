@@ -213,7 +213,6 @@ int ThinkLines(int side) {
     st.root_move_nodes[k] = 0;
     line_scores[k] = -kInfinity;
   }
-  const int other = Flip(side);
   Move* root = st.list_end[0];
 
   for (int i = 1;; ++i) {
@@ -239,23 +238,8 @@ int ThinkLines(int side) {
       st.ply_move[1] = move;
       st.ply_phase[1] = PHASE_ROOT;
       st.extension_flags[1] = 0;
-      int e = -PLY_UNITS;
-      if (PassedPawnPushQualifies(st, move, side, true)) {
-        st.extension_flags[1] |= kExtPawnPush;
-        ++st.pawn_push_ext_count;
-        e = pawn_push_extension - PLY_UNITS;
-      }
       MoveReport(move, k + 1, j);
-      DoMove(st, 1, move, side);
-      if (InCheck(st, other)) {
-        st.ply_in_check[2] = 1;
-        st.extension_flags[2] = kExtCheck;
-        ++st.check_ext_count;
-        e += check_extension;
-      } else {
-        st.ply_in_check[2] = 0;
-        st.extension_flags[2] = 0;
-      }
+      const int e = MakeRootMove(st, move, side);
       const uint32_t nodes_before = st.node_count;
       const int n = d + (e < 0 ? e : 0);
       bool new_best = false;

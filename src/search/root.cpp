@@ -198,6 +198,26 @@ void ReportRootChange(SearchState& st, int value, int beta) {
   if (search_hooks.root_line_changed) search_hooks.root_line_changed(st, value, beta);
 }
 
+int MakeRootMove(SearchState& st, Move move, int side) {
+  int e = -PLY_UNITS;
+  if (PassedPawnPushQualifies(st, move, side, true)) {
+    st.extension_flags[1] |= kExtPawnPush;
+    ++st.pawn_push_ext_count;
+    e = pawn_push_extension - PLY_UNITS;
+  }
+  DoMove(st, 1, move, side);
+  if (InCheck(st, Flip(side))) {
+    st.ply_in_check[2] = 1;
+    st.extension_flags[2] = kExtCheck;
+    ++st.check_ext_count;
+    e += check_extension;
+  } else {
+    st.ply_in_check[2] = 0;
+    st.extension_flags[2] = 0;
+  }
+  return e;
+}
+
 int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
   int best = alpha;
   bool first = true;
@@ -243,24 +263,8 @@ int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
     const Move move = st.ply_move[1];
     st.extension_flags[1] = 0;
     if (trace_depth > 0) TraceNode(st, 1, depth, side, best, beta, "SearchRoot", phase);
-    int e = -PLY_UNITS;
-    if (PassedPawnPushQualifies(st, move, side, true)) {
-      st.extension_flags[1] |= kExtPawnPush;
-      ++st.pawn_push_ext_count;
-      e = pawn_push_extension - PLY_UNITS;
-    }
-
     // 6. Make it; a check extends.
-    DoMove(st, 1, move, side);
-    if (InCheck(st, other)) {
-      st.ply_in_check[2] = 1;
-      st.extension_flags[2] = kExtCheck;
-      ++st.check_ext_count;
-      e += check_extension;
-    } else {
-      st.ply_in_check[2] = 0;
-      st.extension_flags[2] = 0;
-    }
+    const int e = MakeRootMove(st, move, side);
     if (search_hooks.root_move_made) search_hooks.root_move_made(st);
 
     // 7-8. Full window for the first move, null window and re-search for the others.

@@ -120,6 +120,10 @@ struct WindowReports {
 int SearchIterationInWindow(SearchState& st, int side, const WindowReports& reports);
 void PrepareRootMoves(int side);
 int HangingValue(const SearchState& st, int square, int side);
+// Makes a root move at ply 1 with its extensions settled (the root's passed-pawn
+// push, then check, with their flags and counters); returns the depth change, one
+// ply less the extensions.
+int MakeRootMove(SearchState& st, Move move, int side);
 int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth);
 void ReportRootChange(SearchState& st, int value, int beta);
 int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, int do_null);
