@@ -43,7 +43,7 @@ struct PerftRow {
 
 inline std::vector<PerftRow> ReadPerftFile() {
   std::vector<PerftRow> rows;
-  std::ifstream in(std::string(TOLVAK_SHARED_DIR) + "/perft.tsv");
+  std::ifstream in(std::string(TOLVAK_TEST_DATA) + "/data/perft.tsv");
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);

@@ -28,7 +28,7 @@ struct PerftRow {
 
 std::vector<PerftRow> ReadPerftRows(uint64_t max_leaves) {
   std::vector<PerftRow> rows;
-  std::ifstream in(std::string(TOLVAK_SHARED_DIR) + "/perft.tsv");
+  std::ifstream in(std::string(TOLVAK_TEST_DATA) + "/data/perft.tsv");
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;

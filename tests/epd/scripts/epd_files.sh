@@ -33,13 +33,13 @@ check "the input is untouched" 'cmp files_in.epd "$fixtures/files_in.epd"'
 
 # 2. Tree counts: every depth-2 position of the perft reference, and depth 0.
 awk -F'\t' '!/^#/ && $3 == 2 { split($2, f, " "); printf "%s %s %s %s id \"%s\";\n", f[1], f[2], f[3], f[4], $1 }' \
-  "$TOLVAK_SHARED_DIR/perft.tsv" > perft2.epd
-want_total=$(awk -F'\t' '!/^#/ && $3 == 2 { t += $4 } END { print t }' "$TOLVAK_SHARED_DIR/perft.tsv")
+  "$TOLVAK_TEST_DATA/data/perft.tsv" > perft2.epd
+want_total=$(awk -F'\t' '!/^#/ && $3 == 2 { t += $4 } END { print t }' "$TOLVAK_TEST_DATA/data/perft.tsv")
 out=$(run "epdenum 2 perft2.epd enum2.epd" "epdenum 0 perft2.epd enum0.epd")
 check "some perft positions" '[ "$(wc -l < perft2.epd)" -ge 5 ]'
 check "the total line" 'echo "$out" | grep -qx "Enumeration to depth 2 totals $want_total"'
 check "depth 0 counts one each" 'echo "$out" | grep -qx "Enumeration to depth 0 totals $(wc -l < perft2.epd)" && ! grep -v "acn 1;" enum0.epd | grep -q .'
-paste -d'|' <(awk -F'\t' '!/^#/ && $3 == 2 { print $4 }' "$TOLVAK_SHARED_DIR/perft.tsv") \
+paste -d'|' <(awk -F'\t' '!/^#/ && $3 == 2 { print $4 }' "$TOLVAK_TEST_DATA/data/perft.tsv") \
   <(sed 's/.* acn \([0-9]*\);.*/\1/' enum2.epd) > counts.txt
 check "every count is the reference count" '! awk -F"|" "\$1 != \$2" counts.txt | grep -q . && [ -s counts.txt ]'
 check "acd and acs are set" '! grep -v "acd 2; acn [0-9]*; acs [0-9]*;" enum2.epd | grep -q .'
