@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board/output.h"
 #include "board/perft.h"
+#include "search/worker.h"
 
 namespace {
 

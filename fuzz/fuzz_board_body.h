@@ -27,7 +27,9 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
     ready = true;
   }
   SetMessageSink(Quiet);
-  SearchState& st = search_state;
+  // The board's own record (static: it is large); the fuzzer links the board alone.
+  static SearchState record;
+  SearchState& st = record;
   start_position_text[0] = 0;
   int errors = 0;
 

@@ -11,6 +11,7 @@
 #include "shell/commands.h"
 #include "shell/game_files.h"
 #include "shell/game_state.h"
+#include "search/worker.h"
 
 namespace tolvak {
 

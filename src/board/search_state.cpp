@@ -2,16 +2,11 @@
 
 namespace tolvak {
 
-SearchState search_state;
-int32_t history[2][4096];
 
 int side_to_move = kWhite;
 int move_number = 1;
 int last_mate_score = 0;
 int moves_since_book = 0;
-int largest_positional_score = 100;
-int game_phase = 0;
-PV last_line;
 char start_position_text[256];
 bool output_long = false;
 bool auto232_mode = false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "eval/eval_scratch.h"
+#include "board/eval_scratch.h"
 
 namespace tolvak {
 
@@ -76,22 +76,18 @@ struct SearchState {
   uint8_t ply_phase[MAX_PLIES];
   uint8_t root_move_searched[ROOT_LIST_SIZE];
   EvalScratch eval;
+  // History tables, one per side to move, indexed by from + 64 * to.
+  int32_t history[2][4096];
+  int root_side;         // the side the search is for
+  int game_phase;        // opening / middle game / end game, see eval; set-up writes it
+  PV last_line;          // root line of the last search, where the next one starts
 };
-
-// The program's one search record (static storage: it is large).
-extern SearchState search_state;
-
-// History tables, one per side to move, indexed by from + 64 * to.
-extern int32_t history[2][4096];
 
 // Game-wide variables that set-up (LoadFen, ResetToStartPosition) touches.
 extern int side_to_move;            // 1 White, 0 Black, in the game position
 extern int move_number;
 extern int last_mate_score;
 extern int moves_since_book;
-extern int largest_positional_score;  // evaluation's lazy-exit margin, reset to 100
-extern int game_phase;                // opening / middle game / end game, see eval
-extern PV last_line;                  // root line of the last search
 extern char start_position_text[256];  // "savepos *" start position; empty = normal
 extern bool output_long;              // "output long": MoveToSan gives the long form
 extern bool auto232_mode;             // coordinate promotions always become queens

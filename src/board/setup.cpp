@@ -35,8 +35,8 @@ void StandardStart(SearchState& st) {
   ps.castle_white = 3;
   ps.castle_black = 3;
   ps.reversible_plies = 0;
-  game_phase = 1;  // opening
-  largest_positional_score = 100;
+  st.game_phase = 1;  // opening
+  st.eval.lazy_margin = 100;
   RebuildBitboards(st, ps);
   // The start position is the game's first occurrence of itself (White to move).
   AppendRepetition(st, kWhite, p.hash_key);
@@ -240,16 +240,16 @@ void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
   // 11. Game-wide state of a new set-up.
   if (!start_position_mode) {
     last_mate_score = 0;
-    std::memset(history, 0, sizeof history);
+    std::memset(st.history, 0, sizeof st.history);
     std::memset(st.first_killer, 0, sizeof st.first_killer);
     std::memset(st.second_killer, 0, sizeof st.second_killer);
-    last_line.path_length = 0;
-    last_line.path_depth = 0;
+    st.last_line.path_length = 0;
+    st.last_line.path_depth = 0;
     st.pv[0].path_length = 0;
     st.pv[0].path_depth = 0;
     moves_since_book = 0;
-    largest_positional_score = 100;
-    game_phase = 2;  // middle game
+    st.eval.lazy_margin = 100;
+    st.game_phase = 2;  // middle game
     side_to_move = side;
   }
 

@@ -7,6 +7,7 @@
 #include "board/search_state.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "search/worker.h"
 
 namespace tolvak {
 
@@ -143,7 +144,7 @@ int PickWeighted(const double* weights, int n, uint32_t r);
 
 // Before every search: the book's decision for `side` at the root. Returns 1 when the
 // move is decided (pv[1] holds it), 0 when the normal search must decide.
-int ChooseBookMove(SearchState& st, int side, int root_list_ready);
+int ChooseBookMove(SearchWorker& st, int side, int root_list_ready);
 
 // ---------------------------------------------------------------------------------------
 // Book creation ("book create" / "books create"): words are the arguments after the
@@ -167,7 +168,7 @@ extern int book_learn_depths[11];
 
 // Position and result learning, and import.
 void StorePositionLearning(SearchState& st, int side, int previous_score, int score);
-void LoadPositionLearning(SearchState& st);
+void LoadPositionLearning(SearchWorker& st);
 void LearnResult(SearchState& st, int loser);
 // words: the arguments of "import" (file name, optionally "clear").
 void ImportLearnFile(SearchState& st, int nwords, const char* const* words);

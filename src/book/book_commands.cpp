@@ -32,12 +32,12 @@ void Usage(const char* text) {
 
 // A caller that prepared its own root list (the annotator) keeps it: the book then
 // chooses among those moves only.
-Move BookMoveHook(SearchState& st, int side, int root_list_ready) {
+Move BookMoveHook(SearchWorker& st, int side, int root_list_ready) {
   if (!ChooseBookMove(st, side, root_list_ready)) return 0;
   return st.pv[1].path_length >= 1 ? st.pv[1].path[1] : 0;
 }
 
-void LoadLearnedPositionsHook(SearchState& st, int) { LoadPositionLearning(st); }
+void LoadLearnedPositionsHook(SearchWorker& st, int) { LoadPositionLearning(st); }
 
 void LearnPositionHook(int side, int previous_score, int last_score) {
   StorePositionLearning(search_state, side, previous_score, last_score);

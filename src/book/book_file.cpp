@@ -9,6 +9,7 @@
 #include "book/book.h"
 #include "book/book_internal.h"
 #include "shell/game_state.h"
+#include "search/worker.h"
 
 namespace tolvak {
 
@@ -188,12 +189,12 @@ uint32_t ParseBookFlags(const char* text) {
 
 namespace {
 
+// The search record holds the history, the remembered line, the game phase and the lazy
+// margin as well.
 struct SavedGameState {
   SearchState st;
-  int32_t history[2][4096];
-  PV last_line;
   char start_position_text[256];
-  int side_to_move, move_number, moves_since_book, last_mate_score, largest_positional_score, game_phase;
+  int side_to_move, move_number, moves_since_book, last_mate_score;
 };
 constexpr int kMaxSavedStates = 2;
 SavedGameState saved_states[kMaxSavedStates];
@@ -205,30 +206,22 @@ GameStateGuard::GameStateGuard() : slot_(saved_depth < kMaxSavedStates ? saved_d
   if (slot_ < 0) return;
   SavedGameState& s = saved_states[slot_];
   s.st = search_state;
-  std::memcpy(s.history, history, sizeof s.history);
-  s.last_line = last_line;
   std::memcpy(s.start_position_text, start_position_text, sizeof s.start_position_text);
   s.side_to_move = side_to_move;
   s.move_number = move_number;
   s.moves_since_book = moves_since_book;
   s.last_mate_score = last_mate_score;
-  s.largest_positional_score = largest_positional_score;
-  s.game_phase = game_phase;
 }
 
 GameStateGuard::~GameStateGuard() {
   if (slot_ < 0) return;
   const SavedGameState& s = saved_states[slot_];
-  search_state = s.st;
-  std::memcpy(history, s.history, sizeof s.history);
-  last_line = s.last_line;
+  static_cast<SearchState&>(search_state) = s.st;
   std::memcpy(start_position_text, s.start_position_text, sizeof start_position_text);
   side_to_move = s.side_to_move;
   move_number = s.move_number;
   moves_since_book = s.moves_since_book;
   last_mate_score = s.last_mate_score;
-  largest_positional_score = s.largest_positional_score;
-  game_phase = s.game_phase;
   --saved_depth;
 }
 

@@ -97,16 +97,16 @@ void PrintMoveList(SearchState& st, const char* title, const BookCandidate* c, i
 // The comment the search output may whisper or kibitz for a book move.
 void BuildBookComment(SearchState& st, const BookCandidate* c, int n, int side, int64_t total) {
   if (n == 0) {
-    last_line_text[0] = '\0';
+    search_state.last_line_text[0] = '\0';
     return;
   }
-  size_t used = static_cast<size_t>(std::snprintf(last_line_text, sizeof last_line_text, "book moves ("));
-  for (int i = 0; i < n && used < sizeof last_line_text; ++i) {
-    used += static_cast<size_t>(std::snprintf(last_line_text + used, sizeof last_line_text - used, "%s%s %d%%",
+  size_t used = static_cast<size_t>(std::snprintf(search_state.last_line_text, sizeof search_state.last_line_text, "book moves ("));
+  for (int i = 0; i < n && used < sizeof search_state.last_line_text; ++i) {
+    used += static_cast<size_t>(std::snprintf(search_state.last_line_text + used, sizeof search_state.last_line_text - used, "%s%s %d%%",
                                               i ? ", " : "", MoveToSan(st, c[i].move, 1, side),
                                               Percent(c[i].count, total)));
   }
-  if (used < sizeof last_line_text) std::snprintf(last_line_text + used, sizeof last_line_text - used, ")\n");
+  if (used < sizeof search_state.last_line_text) std::snprintf(search_state.last_line_text + used, sizeof search_state.last_line_text - used, ")\n");
 }
 
 // The decided line: one move, in the record of ply 1 where the driver takes it.
@@ -121,13 +121,13 @@ void SetBookLine(SearchState& st, Move m) {
 // A search restricted to the root list as it stands; the remembered line is dropped so
 // that the search starts afresh.
 int SearchAmongBookMoves(int side, int search_kind) {
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
-  easy_move = false;
-  book_search_active = true;
-  const int value = ThinkIteratively(side, search_kind, 1);
-  book_search_active = false;
-  return value;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
+  search_state.easy_move = false;
+  SearchLimits limits = SettingsLimits(search_kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove);
+  limits.root_list_ready = true;
+  limits.among_book_moves = true;
+  return Think(search_state, side, limits, ConsoleListener()).score;
 }
 
 // The search's line becomes the book's decision (the driver copies it from ply 1).
@@ -255,7 +255,7 @@ int PickWeighted(const double* weights, int n, uint32_t r) {
   return n - 1;
 }
 
-int ChooseBookMove(SearchState& st, int side, int root_list_ready) {
+int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   static BookCluster books_cluster;
   static BookCluster cluster;
   static BookRecord books_hits[kMaxBookCandidates];
@@ -264,7 +264,7 @@ int ChooseBookMove(SearchState& st, int side, int root_list_ready) {
 
   // 1. Only near the book, and only with the main book.
   if (moves_since_book > 3 || !book_file) return 0;
-  if (!root_list_ready) PrepareRootMoves(side);
+  if (!root_list_ready) PrepareRootMoves(st, side);
   const Move* root = st.list_end[0];
   const int root_count = RootMoveCount(st);
   const int other = Flip(side);
@@ -372,7 +372,7 @@ int ChooseBookMove(SearchState& st, int side, int root_list_ready) {
   if (puzzling_now) {
     if (tournament_mode && !auto232_mode) {
       // Expect the opponent to leave the book: predict among the other moves.
-      PrepareRootMoves(side);
+      PrepareRootMoves(st, side);
       Move* list = st.list_end[0];
       int kept = 0;
       const int all = RootMoveCount(st);
@@ -404,8 +404,8 @@ int ChooseBookMove(SearchState& st, int side, int root_list_ready) {
     st.list_end[1] = list + count;
     const int value = SearchAmongBookMoves(side, 1);
     if (value < -50) {
-      last_line.path_length = 0;
-      last_line.path_depth = 0;
+      search_state.last_line.path_length = 0;
+      search_state.last_line.path_depth = 0;
       std::memcpy(list, caller_list, sizeof(Move) * static_cast<size_t>(root_count));
       st.list_end[1] = list + root_count;
       return 0;

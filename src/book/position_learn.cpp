@@ -99,17 +99,18 @@ void StorePositionLearning(SearchState& st, int side, int previous_score, int sc
   if (!position_file || !position_learn_file || !(learning_flags & kLearnPosition)) return;
   if (previous_score < -200 || previous_score < score + 33 || moves_since_book > 10) return;
   // A result of no search depth has nothing to teach and no stored depth to give.
-  const int depth = last_line.path_depth;
+  const int depth = search_state.last_line.path_depth;
   if (depth < 1) return;
   PrintMessage(kMsgAlways, "learning position, wtm=%d  value=%d\n", side, score);
-  const Move m = last_line.path_length >= 1 ? last_line.path[1] : 0;
+  const Move m = search_state.last_line.path_length >= 1 ? search_state.last_line.path[1] : 0;
   if (!AppendPositionRecord(PositionLearnWord(side, score, m, (depth - 1) * PLY_UNITS), st.pos.hash_key)) return;
   AppendPositionLearnEntry(st, side, score, static_cast<long>(m), depth * PLY_UNITS);
 }
 
-void LoadPositionLearning(SearchState&) {
-  if (!position_file || !(learning_flags & kLearnPosition) || trans_entries == 0) return;
-  if (target_time < 100 || moves_since_book >= 10) return;
+void LoadPositionLearning(SearchWorker& st) {
+  TransTable& t = *st.table;
+  if (!position_file || !(learning_flags & kLearnPosition) || t.entries == 0) return;
+  if (st.target_time < 100 || moves_since_book >= 10) return;
   int count, last;
   if (!ReadPositionHeader(position_file, &count, &last)) {
     ReportDamagedPositionFile();
@@ -117,7 +118,7 @@ void LoadPositionLearning(SearchState&) {
   }
   constexpr int kChunk = 1024;
   static unsigned char bytes[kChunk * kPositionRecordBytes];
-  const uint32_t mask = trans_entries - 1;
+  const uint32_t mask = t.depth_mask;
   if (std::fseek(position_file, kPositionHeaderBytes, SEEK_SET) != 0) return;
   for (int done = 0; done < count;) {
     const int want = count - done < kChunk ? count - done : kChunk;
@@ -125,8 +126,7 @@ void LoadPositionLearning(SearchState&) {
     for (size_t i = 0; i < got; ++i) {
       const uint64_t w = DecodeWord64(bytes + i * kPositionRecordBytes);
       const uint64_t key = DecodeWord64(bytes + i * kPositionRecordBytes + 8);
-      // The table memory is the search's own; the probe reads it through this pointer.
-      TableEntry* table = const_cast<TableEntry*>(DepthTable(static_cast<int>(w >> 63)));
+      TableEntry* table = t.depth[static_cast<int>(w >> 63)];
       TableEntry& e = table[static_cast<uint32_t>(key) & mask];
       e.word1 = ((w >> 22) & 0x000000FFFFE00000ULL) | 0x1800000000000000ULL;
       e.word2 = (key >> 16) | ((w & 0xFFFF) << 48);

@@ -26,7 +26,7 @@ constexpr int kPhaseMiddle = 2;
 // --- position set-up ---
 
 bool PlaceBoard(const int8_t* board, int side, int castle_white, int castle_black, int ep) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   // Boards the generators cannot work on (no king, pawns on the back ranks, more men
   // than a game can have) or where the side not to move is in check are refused.
   if (PlacementFault(board)) return false;
@@ -42,7 +42,7 @@ bool PlaceBoard(const int8_t* board, int side, int castle_white, int castle_blac
   move_number = 1;
   st.rep_count[0] = st.rep_count[1] = 0;
   AppendRepetition(st, side, st.pos.hash_key);
-  lazy_margin = kLazyMargin;
+  search_state.eval.lazy_margin = kLazyMargin;
   return true;
 }
 
@@ -60,11 +60,11 @@ void StartBoard(int8_t* board) {
 void ResetGameState() {
   my_time_left = opponent_time_left = tc_time;
   moves_to_control = tc_moves;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
-  lazy_margin = kLazyMargin;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
+  search_state.eval.lazy_margin = kLazyMargin;
   search_state.node_count = 0;
-  cpu_percent = 0;
+  search_state.cpu_percent = 0;
   draw_score = 0;
 }
 
@@ -101,7 +101,7 @@ bool PlaceRequestBoard(const uint8_t* req) {
 // A promotion the host leaves unnamed becomes a queen.
 Move FindGameMove(HostMove hm, int side) {
   if (hm.from > 63 || hm.to > 63) return 0;
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const int from = SwapSquare(hm.from);
   const int to = SwapSquare(hm.to);
   int promote = EnginePromotionFromHost(hm.promote);
@@ -142,10 +142,10 @@ bool SetUpFromRequest(const uint8_t* req) {
     int8_t board[64];
     StartBoard(board);
     placed = PlaceBoard(board, kWhite, 3, 3, 0);
-    SetGamePhase(kPhaseOpening);
+    SetGamePhase(search_state, kPhaseOpening);
   } else {
     placed = PlaceRequestBoard(req);
-    SetGamePhase(kPhaseMiddle);
+    SetGamePhase(search_state, kPhaseMiddle);
   }
   ResetGameState();
   if (!placed || !ReplayGameMoves(req)) return false;
@@ -157,8 +157,8 @@ void ApplyTimeRequest(const uint8_t* req) {
   const int moves = ReadI16(req, request::kMovesToControl);
   const TimeBudget b = BudgetTime(ReadI32(req, request::kTimeLeft), ReadI32(req, request::kIncrement), moves);
   my_time_left = b.time_left;
-  target_time = b.target_time;
-  absolute_limit = b.absolute_limit;
+  search_state.target_time = b.target_time;
+  search_state.absolute_limit = b.absolute_limit;
   increment = b.increment;
   tc_moves = moves_to_control = moves;
   time_mode = b.sudden_death ? 1 : 0;
@@ -169,7 +169,7 @@ void ApplyTimeRequest(const uint8_t* req) {
     if (depth < 1) depth = 1;
     if (depth > kMaxIterations) depth = kMaxIterations;
     depth_limit = depth;
-    target_time = absolute_limit = kNoTimeLimit;
+    search_state.target_time = search_state.absolute_limit = kNoTimeLimit;
   } else {
     depth_limit = 0;
   }
@@ -202,20 +202,20 @@ void ReportLineOnce(const Move* moves, int count, int score) {
 }
 
 // A new best line (the core's report of it, when it makes one, is not repeated).
-void ReportNewBestLine(SearchState& st, int value, int alpha) {
-  if (value > alpha && !search_aborted) ReportLineOnce(st.pv[0].path + 1, st.pv[0].path_length, value);
+void ReportNewBestLine(SearchWorker& st, int value, int alpha) {
+  if (value > alpha && !search_state.search_aborted) ReportLineOnce(st.pv[0].path + 1, st.pv[0].path_length, value);
 }
 
 int PollPending() {
   ApplyHostRequests();
   // Root progress from the poll when the core does not report its root moves itself.
-  if (!core_root_reports && !driver_sends_root_reports && current_iteration >= 1) {
-    SearchState& st = search_state;
+  if (!core_root_reports && !driver_sends_root_reports && search_state.current_iteration >= 1) {
+    SearchWorker& st = search_state;
     if (st.node_count > static_cast<uint32_t>(noise_level)) {
-      if (root_move_index != polled_root_index || current_iteration != polled_iteration) {
-        polled_root_index = root_move_index;
-        polled_iteration = current_iteration;
-        MoveReport(st.ply_move[1], root_move_index + 1, RootMoveCount(st));
+      if (search_state.root_move_index != polled_root_index || search_state.current_iteration != polled_iteration) {
+        polled_root_index = search_state.root_move_index;
+        polled_iteration = search_state.current_iteration;
+        MoveReport(st.ply_move[1], search_state.root_move_index + 1, RootMoveCount(st));
       }
       NodeReport(st.node_count);
     }
@@ -223,17 +223,17 @@ int PollPending() {
   return 0;
 }
 
-void RootMoveSelected(SearchState& st, int index, int count) {
+void RootMoveSelected(SearchWorker& st, int index, int count) {
   ++core_root_reports;
   if (st.node_count > static_cast<uint32_t>(noise_level)) MoveReport(st.ply_move[1], index + 1, count);
 }
 
-void RootMoveMade(SearchState& st) {
+void RootMoveMade(SearchWorker& st) {
   ++core_root_reports;
   if (st.node_count > static_cast<uint32_t>(noise_level)) NodeReport(st.node_count);
 }
 
-void RootLineChanged(SearchState& st, int value, int) {
+void RootLineChanged(SearchWorker& st, int value, int) {
   NodeReport(st.node_count);
   const PV& line = st.pv[1];
   ReportLineOnce(line.path + 1, line.path_length, value);
@@ -241,7 +241,7 @@ void RootLineChanged(SearchState& st, int value, int) {
 
 // --- the single-line driver's pieces ---
 
-void ClearCounters(SearchState& st) {
+void ClearCounters(SearchWorker& st) {
   st.eval_count = st.hash_probes = st.hash_hits = st.pawn_probes = st.pawn_hits = 0;
   st.tb_probes = st.tb_hits = 0;
   st.check_ext_count = st.recapture_ext_count = st.pawn_push_ext_count = st.one_reply_ext_count = 0;
@@ -265,93 +265,105 @@ void SetUpNewGame() {
   int8_t board[64];
   StartBoard(board);
   PlaceBoard(board, kWhite, 3, 3, 0);
-  SetGamePhase(kPhaseOpening);
+  SetGamePhase(search_state, kPhaseOpening);
   ResetGameState();
   search_state.ply_state[1] = search_state.ply_state[0];
 }
 
 // The root side's result when it has no legal move: mated or stalemated.
-int NoMoveScore(SearchState& st, int side) {
+int NoMoveScore(SearchWorker& st, int side) {
   st.pv[0].path_length = 0;
   st.pv[0].path_source = 0;
   st.pv[0].path_depth = 10;
   // The draw is valued as the search values it at the root, for the root side.
-  const int score = InCheck(st, side) ? kRootMatedScore : DrawValue(1);
-  root_best_score = last_iteration_score = score;
+  const int score = InCheck(st, side) ? kRootMatedScore : DrawValue(st, 1);
+  search_state.root_best_score = search_state.last_iteration_score = score;
   st.node_count = 1;
   NodeReport(1);
   ReportMainLine(nullptr, 0, score);
   return score;
 }
 
-void PrepareRootSearch(SearchState& st, int side) {
-  PrepareRootMoves(side);
-  table_age = (table_age + 1) % 8;
-  if (table_age == 0) table_age = 1;
-  nodes_until_check = check_interval;
+void PrepareRootSearch(SearchWorker& st, int side) {
+  PrepareRootMoves(st, side);
+  TransTable& table = *st.table;
+  table.age = (table.age + 1) % 8;
+  if (table.age == 0) table.age = 1;
+  search_state.nodes_until_check = search_state.check_interval;
   ClearCounters(st);
-  root_side = side;
-  root_white_pieces = st.pos.white_pieces;
-  root_white_pawns = st.pos.white_pawns;
-  root_black_pieces = st.pos.black_pieces;
-  root_black_pawns = st.pos.black_pawns;
+  search_state.root_side = side;
+  search_state.root_white_pieces = st.pos.white_pieces;
+  search_state.root_white_pawns = st.pos.white_pawns;
+  search_state.root_black_pieces = st.pos.black_pieces;
+  search_state.root_black_pawns = st.pos.black_pawns;
+}
+
+void BindWorker(SearchWorker& st) {
+  static SearchLimits limits;
+  limits = SearchLimits{};
+  limits.depth = depth_limit;
+  st.limits = &limits;
+  st.listener = &ConsoleListener();
+  st.tablebases = false;
+  TakeClock(st);
 }
 
 int ThinkIteratively(int side) {
-  SearchState& st = search_state;
-  time_up = 0;
-  search_aborted = false;
+  SearchWorker& st = search_state;
+  BindWorker(st);
+  search_state.time_up = 0;
+  search_state.search_aborted = false;
   ApplyHostRequests();
-  search_start = ReadClock(clock_kind);
-  cpu_used = 0;
-  wall_start = ReadClock(1);
-  PrepareEvaluation(st, side);
+  search_state.search_start = ReadClock(clock_kind);
+  search_state.cpu_used = 0;
+  search_state.wall_start = ReadClock(1);
+  PrepareSearchEvaluation(st, side);
   st.node_count = st.fail_highs = st.first_move_fail_highs = 0;
   core_root_reports = 0;
   polled_root_index = polled_iteration = -1;
   driver_sends_root_reports = false;
   last_main.count = -1;
-  current_iteration = 0;
-  if (search_aborted) return last_iteration_score;
+  search_state.current_iteration = 0;
+  if (search_state.search_aborted) return search_state.last_iteration_score;
   PrepareRootSearch(st, side);
   if (st.list_end[0] == st.list_end[1]) return NoMoveScore(st, side);
 
-  root_low = root_best_score = -kInfinity;
-  root_high = kInfinity;
-  st.pv[0] = last_line;
+  search_state.root_low = search_state.root_best_score = -kInfinity;
+  search_state.root_high = kInfinity;
+  st.pv[0] = search_state.last_line;
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_nodes[i] = 0;
 
-  for (current_iteration = 1; current_iteration <= kMaxIterations; ++current_iteration) {
+  for (search_state.current_iteration = 1; search_state.current_iteration <= kMaxIterations; ++search_state.current_iteration) {
     ApplyHostRequests();
-    if (!pondering && RootMoveCount(st) == 1 && current_iteration > 4) break;
-    DepthReport(current_iteration);
+    if (!pondering && RootMoveCount(st) == 1 && search_state.current_iteration > 4) break;
+    DepthReport(search_state.current_iteration);
     InstallPreviousLine(st, side);
     for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
-    root_failed_high = root_failed_low = false;
-    check_interval = st.node_count <= 5000 ? 500 : (nodes_per_second / 10 > 0 ? nodes_per_second / 10 : 1);
+    search_state.root_failed_high = search_state.root_failed_low = false;
+    search_state.check_interval = st.node_count <= 5000 ? 500 : (search_state.nodes_per_second / 10 > 0 ? search_state.nodes_per_second / 10 : 1);
 
     const int value = SearchIterationInWindow(st, side, {ReportNewBestLine, nullptr});
-    if (root_best_score > root_low && root_best_score < root_high) last_iteration_score = root_best_score;
+    if (search_state.root_best_score > search_state.root_low && search_state.root_best_score < search_state.root_high) search_state.last_iteration_score = search_state.root_best_score;
 
-    const int elapsed = ReadClock(clock_kind) - search_start;
-    nodes_per_second = elapsed < 11 ? 10000 : Rate(st.node_count, elapsed);
-    root_low = root_best_score = value - kAspiration;
-    root_high = value + kAspiration;
+    const int elapsed = ReadClock(clock_kind) - search_state.search_start;
+    search_state.nodes_per_second = elapsed < 11 ? 10000 : Rate(st.node_count, elapsed);
+    search_state.root_low = search_state.root_best_score = value - kAspiration;
+    search_state.root_high = value + kAspiration;
 
     ApplyHostRequests();
-    if (depth_limit && current_iteration >= depth_limit) break;
-    if (time_up || search_aborted) break;
-    if (thinking && elapsed >= target_time) break;
+    if (depth_limit && search_state.current_iteration >= depth_limit) break;
+    if (search_state.time_up || search_state.search_aborted) break;
+    if (thinking && elapsed >= search_state.target_time) break;
     ReorderRootList(st);
   }
-  if (current_iteration > kMaxIterations) current_iteration = kMaxIterations;
+  if (search_state.current_iteration > kMaxIterations) search_state.current_iteration = kMaxIterations;
 
-  search_end = ReadClock(clock_kind);
-  const int wall = ReadClock(1) - wall_start;
-  cpu_percent = wall > 0 ? static_cast<int>(static_cast<int64_t>(cpu_used) * 100 / wall) : 100;
-  if (wall > 10) nodes_per_second = Rate(st.node_count, wall);
+  search_state.search_end = ReadClock(clock_kind);
+  const int wall = ReadClock(1) - search_state.wall_start;
+  search_state.cpu_percent = wall > 0 ? static_cast<int>(static_cast<int64_t>(search_state.cpu_used) * 100 / wall) : 100;
+  if (wall > 10) search_state.nodes_per_second = Rate(st.node_count, wall);
   if (st.eval_count == 0) st.eval_count = 1;
-  return last_iteration_score;
+  return search_state.last_iteration_score;
 }
 
 void MarkDriverReportsRoot() { driver_sends_root_reports = true; }
@@ -359,7 +371,7 @@ void MarkDriverReportsRoot() { driver_sends_root_reports = true; }
 int SearchFromRequest(const uint8_t* req) {
   library.ponder_hit.store(false);
   library.stop_request.store(false);
-  search_aborted = false;
+  search_state.search_aborted = false;
   if (!library.records.line || !library.records.move || !library.records.depth || !library.records.node)
     return 0;
   if (!SetUpFromRequest(req)) {
@@ -375,8 +387,8 @@ int SearchFromRequest(const uint8_t* req) {
 
   WriteI16(library.records.depth, small_report::kField, 0);
   library.start_tick = TickMilliseconds();
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
   int wanted = ReadI16(req, request::kLinesWanted);
   if (wanted > line_report::kMaxLines) wanted = line_report::kMaxLines;
   library.lines_wanted = wanted < 1 ? 1 : wanted;

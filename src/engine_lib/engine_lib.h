@@ -6,6 +6,7 @@
 
 #include "board/search_state.h"
 #include "board/types.h"
+#include "search/worker.h"
 #include "engine_lib/encoding.h"
 
 // The host's callback, exported by its library Marvik32.
@@ -63,8 +64,11 @@ int ThinkIteratively(int side);            // the single-line driver
 int ThinkLines(int side);                  // the line-list driver
 void EmptyLineTable();
 void MarkDriverReportsRoot();  // the line-list driver sends its own move and node reports
-int NoMoveScore(SearchState& st, int side);
-void PrepareRootSearch(SearchState& st, int side);
+int NoMoveScore(SearchWorker& st, int side);
+// The worker made ready for one of the library's drivers: its limits (the depth asked
+// for), the console's listener (the library installs its hooks), the clock as the request set it.
+void BindWorker(SearchWorker& st);
+void PrepareRootSearch(SearchWorker& st, int side);
 void InstallSearchHooks();
 extern int line_min;
 extern int line_max;

@@ -87,7 +87,7 @@ bool tables_built = false;
 
 // --- reports ---
 
-bool Stopped() { return search_aborted || library.stop_request.load(std::memory_order_relaxed); }
+bool Stopped() { return search_state.search_aborted || library.stop_request.load(std::memory_order_relaxed); }
 
 int64_t TickMilliseconds() {
   timespec ts;
@@ -153,7 +153,7 @@ void ReportMainLine(const Move* moves, int count, int score) {
 }
 
 void ApplyHostRequests() {
-  if (library.stop_request.load(std::memory_order_relaxed)) search_aborted = true;
+  if (library.stop_request.load(std::memory_order_relaxed)) search_state.search_aborted = true;
   if (library.ponder_hit.load(std::memory_order_relaxed)) {
     pondering = false;
     thinking = true;
@@ -228,8 +228,23 @@ TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void
   if (library.initialised.exchange(1)) return 1;
 
   const TableSizes sizes = SizeTables(memory_kb);
-  std::memset(&search_state, 0, sizeof search_state);
-  std::memset(history, 0, sizeof history);
+  // The record starts empty; the evaluation's set-up, the game phase, the root side and
+  // the remembered line outlast it, as the program's own state between searches.
+  {
+    SearchWorker& st = search_state;
+    EvalScratch kept = st.eval;
+    kept.pawn_record = PawnHashEntry{};
+    kept.all_pawns = 0;
+    kept.white_danger = kept.black_danger = kept.white_king_eff = kept.black_king_eff = 0;
+    const int root_side = st.root_side;
+    const int game_phase = st.game_phase;
+    const PV last_line = st.last_line;
+    static_cast<SearchState&>(st) = SearchState{};
+    st.eval = kept;
+    st.root_side = root_side;
+    st.game_phase = game_phase;
+    st.last_line = last_line;
+  }
   SetMessageSink(DiscardMessages);
   if (!tables_built) {
     InitializeTables();
@@ -238,7 +253,7 @@ TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void
   }
   ResizeTable(static_cast<int64_t>(sizes.trans) * 96);
   ResizePawnTable(static_cast<int64_t>(sizes.pawn) * 20);
-  if (trans_entries != sizes.trans || pawn_entries != sizes.pawn) {
+  if (main_trans_table.entries != sizes.trans || main_pawn_table.entries != sizes.pawn) {
     ReleaseTables();
     library.initialised.store(0);
     return 2;
@@ -248,20 +263,20 @@ TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void
   // Settings of the library that never change.
   display_option_mask = 0;
   noise_level = 10000;
-  check_interval = 500;
-  nodes_until_check = 500;
-  nodes_per_second = 5000;
+  search_state.check_interval = 500;
+  search_state.nodes_until_check = 500;
+  search_state.nodes_per_second = 5000;
   clock_kind = 1;
   trace_depth = 0;
   root_move_filter = 0;
   fixed_move_time = 0;
   analyze_mode = false;
   xboard_mode = ics_mode = false;
-  puzzling = book_search_active = annotate_mode = false;
+  puzzling = annotate_mode = false;
   post = false;
   kibitz_level = whisper_level = 0;
   solution_count = 0;
-  tb_limit_setting = tb_limit = 0;
+  tb_limit_setting = search_state.tb_limit = 0;
   start_position_text[0] = '\0';
   last_opponent_move = 0;
   InstallSearchHooks();

@@ -114,13 +114,13 @@ void StoreLine(const Move* moves, int count, int s, int depth) {
   SendReport(kCodeLine, r);
 }
 
-// The root move stays made throughout; the line of ply 1 is replayed beyond it to
-// extend a line that ended at a table hit.
-void ReportLine(SearchState& st, int v, int beta, int iteration) {
-  search_end = ReadClock(clock_kind);
+// A line of ply 1 that ended at a table hit is extended from the root position, as the
+// console's lines are; the root move is made again afterwards.
+void ReportLine(SearchWorker& st, int v, int beta, int iteration) {
+  search_state.search_end = ReadClock(clock_kind);
   if (Stopped()) return;
   PV& line = st.pv[1];
-  const int side = root_side;
+  const int side = search_state.root_side;
   const Move root_move = st.ply_move[1];
   if (line.path_length < 1 || line.path[1] != root_move) {
     line.path[1] = root_move;
@@ -129,46 +129,20 @@ void ReportLine(SearchState& st, int v, int beta, int iteration) {
     line.path_depth = static_cast<uint8_t>(iteration);
   } else if (v < beta) {
     UndoMove(st, 1, root_move, side);
-    int s = side;
-    int made = 0;
-    for (int ply = 1; ply <= line.path_length && ply < kPlyCutoff; ++ply) {
-      DoMove(st, ply, line.path[ply], s);
-      ++made;
-      s = Flip(s);
-    }
-    if (line.path_source == 1) {
-      for (int ply = made + 1; ply < kPlyCutoff; ++ply) {
-        int alpha = -kInfinity, b = kInfinity, threat = 0;
-        TableProbe(st, ply, 0, s, &alpha, &b, &threat);
-        const Move m = st.table_move[ply];
-        if (!m || !IsLegalMove(st, ply, s, m)) break;
-        bool repeated = false;
-        for (int i = 1; i < ply; ++i)
-          if (line.path[i] == m) repeated = true;
-        if (repeated) break;
-        line.path[ply] = m;
-        line.path_length = static_cast<uint8_t>(ply);
-        DoMove(st, ply, m, s);
-        ++made;
-        s = Flip(s);
-      }
-    }
-    for (int ply = made; ply >= 2; --ply) {
-      s = Flip(s);
-      UndoMove(st, ply, line.path[ply], s);
-    }
+    ExtendLineFromTable(st, side, line);
+    DoMove(st, 1, root_move, side);
   }
   NodeReport(st.node_count);
   StoreLine(line.path + 1, line.path_length, v, iteration);
 }
 
-int Child(SearchState& st, int alpha, int beta, int side, int n) {
+int Child(SearchWorker& st, int alpha, int beta, int side, int n) {
   return n >= PLY_UNITS ? -Search(st, -beta, -alpha, Flip(side), n, 2, 1) : -quiesce(st, -beta, -alpha, Flip(side), 2);
 }
 
 // Exchange passes from the end toward `front`, one per front position.
 template <typename Key>
-void OrderPositions(SearchState& st, int begin, int end, int limit, Key key) {
+void OrderPositions(SearchWorker& st, int begin, int end, int limit, Key key) {
   Move* root = st.list_end[0];
   for (int front = begin; front < limit && front < end; ++front) {
     bool swapped = false;
@@ -192,23 +166,24 @@ void EmptyLineTable() {
 }
 
 int ThinkLines(int side) {
-  SearchState& st = search_state;
-  time_up = 0;
-  search_aborted = false;
+  SearchWorker& st = search_state;
+  BindWorker(st);
+  search_state.time_up = 0;
+  search_state.search_aborted = false;
   ApplyHostRequests();
   MarkDriverReportsRoot();
-  search_start = ReadClock(clock_kind);
+  search_state.search_start = ReadClock(clock_kind);
   const int cpu_start = ReadClock(0);
-  wall_start = ReadClock(1);
-  PrepareEvaluation(st, side);
+  search_state.wall_start = ReadClock(1);
+  PrepareSearchEvaluation(st, side);
   st.node_count = st.fail_highs = st.first_move_fail_highs = 0;
   PrepareRootSearch(st, side);
-  cpu_percent = 0;
+  search_state.cpu_percent = 0;
   const int j = RootMoveCount(st);
   if (j == 0) return NoMoveScore(st, side);
 
-  root_low = root_best_score = -kInfinity;
-  root_high = kInfinity;
+  search_state.root_low = search_state.root_best_score = -kInfinity;
+  search_state.root_high = kInfinity;
   for (int k = 0; k < ROOT_LIST_SIZE; ++k) {
     st.root_move_nodes[k] = 0;
     line_scores[k] = -kInfinity;
@@ -218,7 +193,7 @@ int ThinkLines(int side) {
   for (int i = 1;; ++i) {
     const int d = PLY_UNITS * i + kDepthOffset;
     if (d > kMaxDepth) break;
-    current_iteration = i;
+    search_state.current_iteration = i;
     ApplyHostRequests();
     if (!pondering && j == 1 && d > kOneMoveDepth) break;
     DepthReport(i);
@@ -227,13 +202,13 @@ int ThinkLines(int side) {
     IsRepetitionInSearch(st, 1, side);
     st.ply_in_check[1] = InCheck(st, side) ? 1 : 0;
     st.next_status[1].phase = PHASE_ROOT;
-    root_best_score = -kInfinity;
+    search_state.root_best_score = -kInfinity;
     for (int k = 0; k < j; ++k) st.root_move_searched[k] = 0;
-    root_failed_high = root_failed_low = false;
+    search_state.root_failed_high = search_state.root_failed_low = false;
 
     for (int k = 0; k < j; ++k) {
       const Move move = root[k];
-      root_move_index = k;
+      search_state.root_move_index = k;
       st.root_move_searched[k] = 1;
       st.ply_move[1] = move;
       st.ply_phase[1] = PHASE_ROOT;
@@ -245,7 +220,7 @@ int ThinkLines(int side) {
       bool new_best = false;
       int best_value = 0;
       auto take_best = [&](int v) {
-        root_best_score = v;
+        search_state.root_best_score = v;
         st.pv[0] = st.pv[1];
         RecordGoodMove(st, 1, d, side, move);
         new_best = true;
@@ -253,39 +228,39 @@ int ThinkLines(int side) {
       };
       int v;
       if (k < Lines()) {
-        root_low = -kInfinity;
-        root_high = kInfinity;
+        search_state.root_low = -kInfinity;
+        search_state.root_high = kInfinity;
         v = Child(st, -kInfinity, kInfinity, side, n);
         if (Stopped()) {
           UndoMove(st, 1, move, side);
-          return last_iteration_score;
+          return search_state.last_iteration_score;
         }
         line_scores[k] = v;
         ReportLine(st, v, kInfinity, i);
-        if (v > root_best_score) take_best(v);
+        if (v > search_state.root_best_score) take_best(v);
       } else {
         const int m = line_min;
-        root_low = m;
-        root_high = m + 1;
+        search_state.root_low = m;
+        search_state.root_high = m + 1;
         v = Child(st, m, m + 1, side, n);
         if (Stopped()) {
           UndoMove(st, 1, move, side);
-          return last_iteration_score;
+          return search_state.last_iteration_score;
         }
         line_scores[k] = v;
         if (v >= m + 1) {
           NodeReport(st.node_count);
-          if (v >= root_best_score) take_best(v);
-          root_best_score = m;
-          root_low = -kInfinity;
-          root_high = kInfinity;
+          if (v >= search_state.root_best_score) take_best(v);
+          search_state.root_best_score = m;
+          search_state.root_low = -kInfinity;
+          search_state.root_high = kInfinity;
           v = Child(st, -kInfinity, kInfinity, side, n);
           if (Stopped()) {
             UndoMove(st, 1, move, side);
-            return last_iteration_score;
+            return search_state.last_iteration_score;
           }
           line_scores[k] = v;
-          if (v >= root_best_score) take_best(v);
+          if (v >= search_state.root_best_score) take_best(v);
           ReportLine(st, v, kInfinity, i);
         }
       }
@@ -294,30 +269,30 @@ int ThinkLines(int side) {
       // The bound is stored for the root position, now back on the board.
       if (new_best) {
         TableStoreFailHigh(st, 1, d, side, best_value, 0);
-        last_iteration_score = root_best_score;
+        search_state.last_iteration_score = search_state.root_best_score;
       }
       NodeReport(st.node_count);
     }
 
-    time_up += TimeIsUp(1);
-    if (time_up) {
-      search_aborted = true;
+    search_state.time_up += TimeIsUp(st, 1);
+    if (search_state.time_up) {
+      search_state.search_aborted = true;
       break;
     }
     const int p = ReadClock(0) - cpu_start;
-    if (p > 100) nodes_per_second = static_cast<int>(static_cast<uint64_t>(st.node_count) * 100 / static_cast<uint64_t>(p));
+    if (p > 100) search_state.nodes_per_second = static_cast<int>(static_cast<uint64_t>(st.node_count) * 100 / static_cast<uint64_t>(p));
     if (i >= 2 && (line_min > kMateThreshold || line_max < -kMateThreshold)) break;
     ApplyHostRequests();
     if (depth_limit && i >= depth_limit) break;
-    if (time_up || search_aborted) break;
-    if (thinking && ReadClock(clock_kind) - search_start >= target_time) break;
+    if (search_state.time_up || search_state.search_aborted) break;
+    if (thinking && ReadClock(clock_kind) - search_state.search_start >= search_state.target_time) break;
 
     const int wanted = Lines() < j ? Lines() : j;
     OrderPositions(st, 0, j, wanted, [](int x) { return static_cast<int64_t>(line_scores[x]); });
     OrderPositions(st, wanted, j, j, [&st](int x) { return static_cast<int64_t>(st.root_move_nodes[x]); });
   }
-  search_end = ReadClock(clock_kind);
-  return last_iteration_score;
+  search_state.search_end = ReadClock(clock_kind);
+  return search_state.last_iteration_score;
 }
 
 }  // namespace tolvak::englib

@@ -41,7 +41,7 @@ inline void ProgramFromKit() {
     ++n;
   }
   EPDMemoryFree(text);
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   LoadFen(st, n, words, false);
   const int clock = kit_position.clock;
   st.ply_state[0].reversible_plies = static_cast<uint8_t>(clock > 200 ? 200 : (clock < 0 ? 0 : clock));
@@ -64,16 +64,16 @@ inline void PlayProgramMove(Move m, const char* record_text) {
 }
 
 inline void Think(EpdSearchOutcome* out) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   program_plays_white = side_to_move;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
-  std::snprintf(last_line_text, sizeof last_line_text, "n/a");
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
+  std::snprintf(search_state.last_line_text, sizeof search_state.last_line_text, "n/a");
   st.ply_state[1] = st.ply_state[0];
   thinking = true;
-  out->score = ThinkIteratively(side_to_move, 1, 0);
+  out->score = Think(st, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
   thinking = false;
-  out->depth = book_move_played ? 0 : current_iteration;
+  out->depth = search_state.book_move_played ? 0 : search_state.current_iteration;
   out->nodes = st.node_count;
   PV& line = st.pv[0];
   // Interrupted before the first root move was done: the best move by the ordering.
@@ -84,7 +84,7 @@ inline void Think(EpdSearchOutcome* out) {
   }
   out->pv_length = 0;
   for (int i = 1; i <= line.path_length && out->pv_length < kEpdMaxPvMoves; ++i) out->pv[out->pv_length++] = line.path[i];
-  last_line = line;
+  search_state.last_line = line;
   last_search_score = out->score;
 }
 
@@ -94,8 +94,8 @@ inline void StartProgramGame() {
   side_to_move = kWhite;
   move_number = 1;
   ponder_move = 0;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
   moves_since_book = 0;
   last_mate_score = 0;
   game_over = false;
@@ -124,7 +124,7 @@ inline void SaveProgramGame() {
   std::memcpy(k.rep_list, search_state.rep_list, sizeof k.rep_list);
   std::memcpy(k.rep_count, search_state.rep_count, sizeof k.rep_count);
   std::memcpy(k.start_text, start_position_text, sizeof k.start_text);
-  k.line = last_line;
+  k.line = search_state.last_line;
   k.ponder = ponder_move;
   k.since_book = moves_since_book;
 }
@@ -138,7 +138,7 @@ inline void RestoreProgramGame() {
   std::memcpy(search_state.rep_list, k.rep_list, sizeof k.rep_list);
   std::memcpy(search_state.rep_count, k.rep_count, sizeof k.rep_count);
   std::memcpy(start_position_text, k.start_text, sizeof k.start_text);
-  last_line = k.line;
+  search_state.last_line = k.line;
   ponder_move = k.ponder;
   moves_since_book = k.since_book;
 }

@@ -9,35 +9,26 @@ struct Position;
 
 // Score in centipawns for `side` to move; alpha/beta (side's view) only feed the lazy exit.
 int ScorePosition(SearchState& st, int ply, int side, int alpha, int beta);
-void PrepareEvaluation(SearchState& st);
 int MaterialDrawCheck(const Position& pos);  // 1 draw, -1 White cannot win, -2 Black cannot win
 int EvaluateNoPawns(const Position& pos);
 
-// --- once-per-search set-up ---
-// The root side passed in is part of the remembered set-up; the one-argument form above
-// uses side_to_move.
-void PrepareEvaluation(SearchState& st, int side);
+// --- once-per-search set-up (st.eval) ---
+// Returns true when the set-up differs from the one the record's previous
+// PrepareEvaluation made (the root side passed in is part of it): the scores its
+// transposition table holds were computed under another set-up.
+bool PrepareEvaluation(SearchState& st, int side);
 void UpdateGamePhase(SearchState& st);
-void UpdateGamePhase();  // on the program's one SearchState
 // Puts the phase flags (and game_phase) at code 1 opening, 2 middle game, 3 ending.
-void SetGamePhase(int code);
+void SetGamePhase(SearchState& st, int code);
+// A fresh record's evaluation set-up: the opening, the initial pawn table, nothing
+// remembered (so that its first PrepareEvaluation counts as a change).
+void ResetEvaluationSetUp(SearchState& st);
 // Black's six piece-square tables from White's by a vertical mirror (start-up calls it).
 void MirrorPieceTables();
 
-// The lazy-exit margin: the largest positional score the piece terms have added. Set-up
-// (new game, FEN, editor, bench and test positions) puts it back to 100.
-extern int largest_positional_score;
-inline int& lazy_margin = largest_positional_score;
-
-// Per-file pawn advance weights of the current phase, a-file first (PrepareEvaluation).
-extern int32_t file_weight[8];
-
-// Phase flags: exactly one is set. Set-up writes game_phase (board/search_state.h);
-// UpdateGamePhase takes a changed game_phase as a set-up and always writes it back.
-extern int32_t opening_phase;
-extern int32_t middlegame_phase;
-extern int32_t endgame_phase;
-extern int phase_code;  // 1, 2, 3 after the first PrepareEvaluation, 0 before
+// The phase flags, file weights, pawn tables and lazy margin live in the record's
+// EvalScratch (board/eval_scratch.h). Set-up writes st.game_phase; UpdateGamePhase takes a
+// changed game_phase as a set-up and always writes it back.
 
 // Off only against the special player of the server lists: switches on the special
 // opponent term of the king safety.
@@ -45,9 +36,8 @@ extern int king_safety_switch;
 // On during bench, test and evtest: a change of set-up does not clear the table scores.
 extern int test_run_flag;
 
-// Pawn piece-square tables, rebuilt by PrepareEvaluation; Black's is the vertical mirror.
-extern int32_t pawn_table_white[64];
-extern int32_t pawn_table_black[64];
+// The piece-square tables of the other men (the pawn tables are per record); Black's are
+// the vertical mirror.
 extern int32_t knight_table_white[64];
 extern int32_t knight_table_black[64];
 extern int32_t bishop_table_white[64];

@@ -1,7 +1,4 @@
-// What the evaluation takes from the search: the root side, the draw value and the
-// invalidation of the transposition table's scores.
+// What every evaluation file shares: the search record (the root side, the draw value
+// and the evaluation's own set-up are in it).
 #pragma once
 #include "board/search_state.h"
-#include "search/draw.h"
-#include "search/hash.h"
-#include "search/search.h"

@@ -136,7 +136,7 @@ int ScorePosition(SearchState& st, int ply, int side, int alpha, int beta) {
   int cannot_win = 0;
   if (pos.white_pieces <= 4 && pos.black_pieces <= 4) {
     cannot_win = MaterialDrawCheck(pos);
-    if (cannot_win == 1) return DrawValue(side == root_side);
+    if (cannot_win == 1) return (side == st.root_side ? st.eval.draw_value : -st.eval.draw_value);
   }
 
   // 2-3. Material and the minor-piece imbalance.
@@ -174,31 +174,31 @@ int ScorePosition(SearchState& st, int ply, int side, int alpha, int beta) {
   }
 
   // 7. The side ahead trades pieces; the program's own side only when two pawns up.
-  if (material >= 100 && pos.black_pieces < 20 && (root_side == kBlack || material >= 200)) {
+  if (material >= 100 && pos.black_pieces < 20 && (st.root_side == kBlack || material >= 200)) {
     s += kTradeDown * (20 - pos.black_pieces);
   }
-  if (material <= -100 && pos.white_pieces < 20 && (root_side == kWhite || material <= -200)) {
+  if (material <= -100 && pos.white_pieces < 20 && (st.root_side == kWhite || material <= -200)) {
     s -= kTradeDown * (20 - pos.white_pieces);
   }
 
   // 8-10. Trapped bishops, development, king safety.
   s += TrappedBishops(st);
-  if (opening_phase) s += EvaluateDevelopment(st, ply);
+  if (st.eval.opening_phase) s += EvaluateDevelopment(st, ply);
   s += EvaluateKingSafety(st, ply);
 
   // 11. Lazy exit: the piece terms have never moved a score by more than the margin.
   const int lazy_score = s;
   if (cannot_win == 0) {
     const int v = side == kWhite ? s : -s;
-    if (v - largest_positional_score >= beta) return beta;
-    if (v + largest_positional_score <= alpha) return alpha;
+    if (v - st.eval.lazy_margin >= beta) return beta;
+    if (v + st.eval.lazy_margin <= alpha) return alpha;
   }
   ++st.eval_count;
 
   // 12-13. Piece terms, and the margin grows to cover what they added.
   s += EvaluatePieces(st);
   const int moved = Abs(s - lazy_score);
-  if (moved > largest_positional_score) largest_positional_score = moved;
+  if (moved > st.eval.lazy_margin) st.eval.lazy_margin = moved;
 
   // 14. Opposite-coloured bishops draw: halve everything, or the positional part.
   if (pos.white_pieces <= 8 && pos.black_pieces <= 8 && Count(pos.w_bishop) == 1 &&
@@ -213,7 +213,7 @@ int ScorePosition(SearchState& st, int ply, int side, int alpha, int beta) {
 
   // 15. The side that cannot win gets no better than a draw.
   if ((cannot_win == -1 && s > 0) || (cannot_win == -2 && s < 0)) {
-    return DrawValue(side == root_side);
+    return (side == st.root_side ? st.eval.draw_value : -st.eval.draw_value);
   }
   return side == kWhite ? s : -s;
 }

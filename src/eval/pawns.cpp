@@ -243,7 +243,7 @@ int EvaluatePawns(SearchState& st) {
   const Position& pos = st.pos;
   PawnHashEntry& rec = st.eval.pawn_record;
   const uint32_t key = PawnRecordKey(st);
-  PawnHashEntry* slot = PawnTableSlot(pos.pawn_hash_key);
+  PawnHashEntry* slot = st.eval.pawn_table ? st.eval.pawn_table->Slot(pos.pawn_hash_key) : nullptr;
   if (slot && slot->key == key) {
     ++st.pawn_hits;
     rec = *slot;
@@ -257,9 +257,9 @@ int EvaluatePawns(SearchState& st) {
   const Bitboard all = wp | bp;
   const Bitboard white_area = SafeAdvanceArea<kWhite>(wp, bp, all);
   const Bitboard black_area = SafeAdvanceArea<kBlack>(bp, wp, all);
-  const SideResult w = EvaluateSide<kWhite>(pos, white_area, pawn_table_white,
+  const SideResult w = EvaluateSide<kWhite>(pos, white_area, st.eval.pawn_table_white,
                                              pos.black_pieces <= kMobileWeightLimit);
-  const SideResult b = EvaluateSide<kBlack>(pos, black_area, pawn_table_black,
+  const SideResult b = EvaluateSide<kBlack>(pos, black_area, st.eval.pawn_table_black,
                                              pos.white_pieces <= kMobileWeightLimit);
   int score = w.score - b.score;
 
@@ -270,7 +270,7 @@ int EvaluatePawns(SearchState& st) {
   }
   // Rams: the program's own side avoids blocked positions.
   const int rams = Count(wp & (bp << 8));  // bit 63 - s: the square above s is s + 8
-  score += root_side == kWhite ? -kRam * rams : kRam * rams;
+  score += st.root_side == kWhite ? -kRam * rams : kRam * rams;
 
   rec.white_weak_count = w.weak_count;
   rec.white_weak_files = w.weak_files;
@@ -284,10 +284,10 @@ int EvaluatePawns(SearchState& st) {
   // Shelter defects: Black's on ranks 7/6 with White's advanced pawns on rank 5.
   int bq = WingDefects(bp, wp, 6, 5, 4, {0, 1, 2});
   int bk = WingDefects(bp, wp, 6, 5, 4, {7, 6, 5});
-  if (root_side == kBlack && (wp & Sq(E3)) && (wp & Sq(D4)) && (wp & Sq(F4))) bk += 4;
+  if (st.root_side == kBlack && (wp & Sq(E3)) && (wp & Sq(D4)) && (wp & Sq(F4))) bk += 4;
   int wq = WingDefects(wp, bp, 1, 2, 3, {0, 1, 2});
   int wk = WingDefects(wp, bp, 1, 2, 3, {7, 6, 5});
-  if (root_side == kWhite && (bp & Sq(D5)) && (bp & Sq(F5)) && (bp & Sq(E6))) wk += 4;
+  if (st.root_side == kWhite && (bp & Sq(D5)) && (bp & Sq(F5)) && (bp & Sq(E6))) wk += 4;
   rec.black_queenside_shelter = Byte(bq);
   rec.black_kingside_shelter = Byte(bk);
   rec.white_queenside_shelter = Byte(wq);

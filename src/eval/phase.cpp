@@ -94,27 +94,21 @@ constexpr Table64 kQueenWhite = FromRank8First(kQueenListing);
 constexpr Table64 kKingWhite = FromRank8First(kKingEndingListing);
 constexpr Table64 kPawnWhite = FromRank8First(kPawnInitialListing);
 
-// The set-up of the previous PrepareEvaluation. Before the first one nothing is
-// remembered (phase code 0 matches no set-up), so the first search announces the clear.
-struct RememberedSetUp {
-  int root_side;
-  int phase_code;
-  int32_t opening, middlegame, endgame;
-};
-RememberedSetUp remembered = {0, 0, 0, 0, 0};
+int CurrentPhaseCode(const EvalScratch& ev) {
+  return ev.opening_phase ? 1 : ev.middlegame_phase ? 2 : 3;
+}
 
-int CurrentPhaseCode() { return opening_phase ? 1 : middlegame_phase ? 2 : 3; }
-
-void SetFlags(int code) {
-  opening_phase = code == 1;
-  middlegame_phase = code == 2;
-  endgame_phase = code == 3;
+void SetFlags(EvalScratch& ev, int code) {
+  ev.opening_phase = code == 1;
+  ev.middlegame_phase = code == 2;
+  ev.endgame_phase = code == 3;
 }
 
 // A set-up writes game_phase; every phase change made here writes it back, so a value
 // that disagrees with the flags was put there by a set-up.
-void TakePhaseFromSetUp() {
-  if (game_phase >= 1 && game_phase <= 3 && game_phase != CurrentPhaseCode()) SetFlags(game_phase);
+void TakePhaseFromSetUp(SearchState& st) {
+  const int g = st.game_phase;
+  if (g >= 1 && g <= 3 && g != CurrentPhaseCode(st.eval)) SetFlags(st.eval, g);
 }
 
 bool MinorOnHomeSquare(const Position& pos, int side) {
@@ -130,16 +124,9 @@ bool MinorOnHomeSquare(const Position& pos, int side) {
 
 }  // namespace
 
-int32_t opening_phase = 1;
-int32_t middlegame_phase = 0;
-int32_t endgame_phase = 0;
-int phase_code = 0;
 int king_safety_switch = 1;
 int test_run_flag = 0;
 
-int32_t file_weight[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-int32_t pawn_table_white[64];
-int32_t pawn_table_black[64];
 int32_t knight_table_white[64];
 int32_t knight_table_black[64];
 int32_t bishop_table_white[64];
@@ -156,7 +143,6 @@ namespace {
 // before start-up (a test, a tool) is already symmetric.
 struct TableInitialiser {
   TableInitialiser() {
-    std::memcpy(pawn_table_white, kPawnWhite.v, sizeof pawn_table_white);
     std::memcpy(knight_table_white, kKnightWhite.v, sizeof knight_table_white);
     std::memcpy(bishop_table_white, kBishopWhite.v, sizeof bishop_table_white);
     std::memcpy(rook_table_white, kRookWhite.v, sizeof rook_table_white);
@@ -170,7 +156,6 @@ TableInitialiser table_initialiser;
 
 void MirrorPieceTables() {
   for (int s = 0; s < 64; ++s) {
-    pawn_table_black[s] = pawn_table_white[s ^ 56];
     knight_table_black[s] = knight_table_white[s ^ 56];
     bishop_table_black[s] = bishop_table_white[s ^ 56];
     rook_table_black[s] = rook_table_white[s ^ 56];
@@ -179,72 +164,78 @@ void MirrorPieceTables() {
   }
 }
 
-void SetGamePhase(int code) {
+void ResetEvaluationSetUp(SearchState& st) {
+  EvalScratch& ev = st.eval;
+  std::memcpy(ev.pawn_table_white, kPawnWhite.v, sizeof ev.pawn_table_white);
+  for (int s = 0; s < 64; ++s) ev.pawn_table_black[s] = ev.pawn_table_white[s ^ 56];
+  for (int32_t& w : ev.file_weight) w = 0;
+  SetFlags(ev, 1);
+  ev.phase_code = 0;
+  ev.remembered_root_side = ev.remembered_phase_code = 0;
+  for (int32_t& p : ev.remembered_phases) p = 0;
+}
+
+void SetGamePhase(SearchState& st, int code) {
   if (code < 1 || code > 3) return;
-  SetFlags(code);
-  game_phase = code;
+  SetFlags(st.eval, code);
+  st.game_phase = code;
 }
 
 void UpdateGamePhase(SearchState& st) {
-  TakePhaseFromSetUp();
+  TakePhaseFromSetUp(st);
+  EvalScratch& ev = st.eval;
   const Position& pos = st.pos;
-  const int32_t was_ending = endgame_phase;
+  const int32_t was_ending = ev.endgame_phase;
   bool opening_ended = false;
-  if (opening_phase) {
+  if (ev.opening_phase) {
     bool ends = move_number >= 26;
     if (!ends) {
       const PlyState& root = st.ply_state[1];
-      const int rights = root_side == kWhite ? root.castle_white : root.castle_black;
-      ends = rights <= 0 && !MinorOnHomeSquare(pos, root_side);
+      const int rights = st.root_side == kWhite ? root.castle_white : root.castle_black;
+      ends = rights <= 0 && !MinorOnHomeSquare(pos, st.root_side);
     }
     if (ends) {
-      SetFlags(2);
+      SetFlags(ev, 2);
       opening_ended = true;
     }
   }
   if (pos.white_pieces < 14 && pos.black_pieces < 14) {
-    SetFlags(3);
+    SetFlags(ev, 3);
     if (!was_ending) PrintMessage(kMsgGeneral, "end-game phase\n");
   } else if (opening_ended) {
     PrintMessage(kMsgGeneral, "middle-game phase\n");
   }
-  game_phase = CurrentPhaseCode();
+  st.game_phase = CurrentPhaseCode(ev);
 }
 
-void UpdateGamePhase() { UpdateGamePhase(search_state); }
-
-void PrepareEvaluation(SearchState& st) { PrepareEvaluation(st, side_to_move); }
-
-void PrepareEvaluation(SearchState& st, int side) {
+bool PrepareEvaluation(SearchState& st, int side) {
   UpdateGamePhase(st);
-  phase_code = CurrentPhaseCode();
-  for (int f = 0; f < 8; ++f) file_weight[f] = kFileWeight[phase_code][f];
+  EvalScratch& ev = st.eval;
+  ev.phase_code = CurrentPhaseCode(ev);
+  for (int f = 0; f < 8; ++f) ev.file_weight[f] = kFileWeight[ev.phase_code][f];
   for (int r = 1; r <= 6; ++r) {
-    for (int f = 0; f < 8; ++f) pawn_table_white[SquareOf(r, f)] = (r - 3) * file_weight[f];
+    for (int f = 0; f < 8; ++f) ev.pawn_table_white[SquareOf(r, f)] = (r - 3) * ev.file_weight[f];
   }
-  for (int s = A6; s <= H7; ++s) pawn_table_white[s] = kAdvancedRankValue;
-  if (!endgame_phase) {
+  for (int s = A6; s <= H7; ++s) ev.pawn_table_white[s] = kAdvancedRankValue;
+  if (!ev.endgame_phase) {
     constexpr int kCentre[6] = {D4, E4, D5, E5, D6, E6};
-    for (int s : kCentre) pawn_table_white[s] += kCentreBonus;
+    for (int s : kCentre) ev.pawn_table_white[s] += kCentreBonus;
   }
-  for (int s = 0; s < 64; ++s) pawn_table_black[s] = pawn_table_white[s ^ 56];
-
-  const RememberedSetUp now = {side, phase_code, opening_phase, middlegame_phase, endgame_phase};
-  const bool changed = now.root_side != remembered.root_side ||
-                       now.phase_code != remembered.phase_code ||
-                       now.opening != remembered.opening ||
-                       now.middlegame != remembered.middlegame || now.endgame != remembered.endgame;
-  if (changed && !test_run_flag) {
-    PrintMessage(kMsgGeneral, "              clearing hash tables\n");
-    ClearTableScores();
-  }
-  remembered = now;
+  for (int s = 0; s < 64; ++s) ev.pawn_table_black[s] = ev.pawn_table_white[s ^ 56];
+  const int32_t phases[3] = {ev.opening_phase, ev.middlegame_phase, ev.endgame_phase};
+  const bool changed = side != ev.remembered_root_side || ev.phase_code != ev.remembered_phase_code ||
+                       phases[0] != ev.remembered_phases[0] || phases[1] != ev.remembered_phases[1] ||
+                       phases[2] != ev.remembered_phases[2];
+  ev.remembered_root_side = side;
+  ev.remembered_phase_code = ev.phase_code;
+  for (int i = 0; i < 3; ++i) ev.remembered_phases[i] = phases[i];
+  return changed;
 }
 
 uint32_t PawnRecordKey(const SearchState& st) {
   const Position& pos = st.pos;
-  const unsigned index = static_cast<unsigned>(root_side & 1) * 16u +
-                         static_cast<unsigned>(phase_code & 3) * 4u +
+  const unsigned index = static_cast<unsigned>(st.root_side & 1) * 16u +
+                         static_cast<unsigned>(st.eval.phase_code & 3) * 4u +
                          (pos.white_pieces <= 14 ? 2u : 0u) + (pos.black_pieces <= 14 ? 1u : 0u);
   // Odd multiples of a large odd constant: 32 distinct non-zero salts.
   return pos.pawn_hash_key ^ (0x9E3779B1u * (2u * index + 1u));

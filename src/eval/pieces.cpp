@@ -120,7 +120,7 @@ int CastlingTerm(const SearchState& st, int ply, const SideView& own, const Side
                  int kingside_defects, int queenside_defects) {
   const int o = C == kWhite ? st.ply_state[ply].castle_white : st.ply_state[ply].castle_black;
   const int at_root = C == kWhite ? st.ply_state[1].castle_white : st.ply_state[1].castle_black;
-  const bool program = root_side == C;
+  const bool program = st.root_side == C;
   int t = 0;
   if (o == 0) t -= program ? 40 : 20;
   const int w = (enemy.queens ? 2 : 1) * enemy.pieces + 10;
@@ -336,10 +336,10 @@ int EvaluateKingSafety(SearchState& st, int ply) {
   int special = 0;
   if (!king_safety_switch) {
     const bool no_h_pawn = !((pos.w_pawn | pos.b_pawn) & kMasks.file[7]);
-    if (root_side == kWhite && File(pos.white_king) >= 4 && no_h_pawn && pos.b_rook && pos.b_queen) {
+    if (st.root_side == kWhite && File(pos.white_king) >= 4 && no_h_pawn && pos.b_rook && pos.b_queen) {
       special = -kSpecialOpponent;
     }
-    if (root_side == kBlack && File(pos.black_king) >= 4 && no_h_pawn && pos.w_rook && pos.w_queen) {
+    if (st.root_side == kBlack && File(pos.black_king) >= 4 && no_h_pawn && pos.w_rook && pos.w_queen) {
       special = kSpecialOpponent;
     }
   }
@@ -369,20 +369,20 @@ int EvaluateDevelopment(SearchState& st, int ply) {
   int s = 0;
   // A knight or bishop in front of the c-pawn in a d4 opening without e4.
   const bool d4_centre = !(pos.w_pawn & Sq(E4)) && (pos.w_pawn & Sq(D4));
-  if (root_side == kWhite && d4_centre && (pos.w_pawn & Sq(C2)) &&
+  if (st.root_side == kWhite && d4_centre && (pos.w_pawn & Sq(C2)) &&
       ((pos.w_knight | pos.w_bishop) & Sq(C3))) {
     s -= 6;
   }
-  if (root_side == kBlack && d4_centre && (pos.b_pawn & Sq(C7)) &&
+  if (st.root_side == kBlack && d4_centre && (pos.b_pawn & Sq(C7)) &&
       ((pos.b_knight | pos.b_bishop) & Sq(C6))) {
     s += 6;
   }
   // Centre pawns that cannot move.
-  if (root_side == kWhite && (((pos.w_pawn & Sq(D2)) && pos.board[D3]) ||
+  if (st.root_side == kWhite && (((pos.w_pawn & Sq(D2)) && pos.board[D3]) ||
                               ((pos.w_pawn & Sq(E2)) && pos.board[E3]))) {
     s -= 12;
   }
-  if (root_side == kBlack && (((pos.b_pawn & Sq(D7)) && pos.board[D6]) ||
+  if (st.root_side == kBlack && (((pos.b_pawn & Sq(D7)) && pos.board[D6]) ||
                               ((pos.b_pawn & Sq(E7)) && pos.board[E6]))) {
     s += 12;
   }

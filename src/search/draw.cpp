@@ -2,6 +2,7 @@
 
 #include "board/output.h"
 #include "board/search_state.h"
+#include "search/worker.h"
 #include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
@@ -63,7 +64,9 @@ int GameRepetitionState(const SearchState& st, int side) {
   return count == 3 ? 1 : 0;
 }
 
-int DrawValue(int root_side_to_move) {
+namespace {
+
+int DrawValueWith(int game_phase, int increment, int opponent_time_left, int root_side_to_move) {
   int d = draw_score;
   if (!computer_opponent) {
     if (move_number <= 30) d = draw_score - kContemptEarly;
@@ -76,9 +79,20 @@ int DrawValue(int root_side_to_move) {
   return root_side_to_move ? d : -d;
 }
 
+}  // namespace
+
+int DrawValue(const SearchState& st, int root_side_to_move) {
+  return DrawValueWith(st.game_phase, increment, opponent_time_left, root_side_to_move);
+}
+
+void RefreshDrawValue(SearchWorker& st) {
+  st.eval.draw_value = DrawValueWith(st.game_phase, st.clock.increment, st.clock.opponent_time_left, 1);
+}
+
 int DrawOfferCheck(int value) {
-  const Position& pos = search_state.pos;
-  if (pos.white_pawns || pos.black_pawns || value != DrawValue(program_plays_white)) return 0;
+  const SearchState& pos_state = search_state;
+  const Position& pos = pos_state.pos;
+  if (pos.white_pawns || pos.black_pawns || value != DrawValue(pos_state, program_plays_white)) return 0;
   if (pos.white_pieces < kBareMinorWeight && pos.black_pieces < kBareMinorWeight) return 2;
   return pos.white_pieces == pos.black_pieces ? 1 : 0;
 }
@@ -95,7 +109,7 @@ void ConsiderResignOrDraw(int value) {
     }
   }
   if (clock_allows) {
-    if (value == DrawValue(1) && moves_since_book > 3) {
+    if (value == DrawValue(search_state, 1) && moves_since_book > 3) {
       ++draw_count;
       if (draw_count >= draw_count_limit) {
         draw_count = 0;

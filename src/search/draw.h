@@ -2,13 +2,22 @@
 #pragma once
 #include <cstdint>
 
+#include "board/search_state.h"
+
 namespace tolvak {
 
 struct SearchState;
 
 bool IsRepetitionInSearch(SearchState& st, int ply, int side);
 int GameRepetitionState(const SearchState& st, int side);  // 2 fifty moves, 1 third occurrence
-int DrawValue(int root_side_to_move);  // argument: the side to move is the program's side
+// The value of a draw by the game settings and the game clock; argument: the side to
+// move is the program's side. A search takes its own (see DrawScore).
+int DrawValue(const SearchState& st, int root_side_to_move);
+// The value of a draw in the worker's search: from its clock, taken before the search
+// and again after input (RefreshDrawValue).
+inline int DrawScore(const SearchState& st, bool root_side_to_move) {
+  return root_side_to_move ? st.eval.draw_value : -st.eval.draw_value;
+}
 int DrawOfferCheck(int value);
 void ConsiderResignOrDraw(int value);
 

@@ -7,15 +7,14 @@
 #include <cstring>
 
 #include "board/output.h"
-#include "board/search_state.h"
-#include "search/pawn_entry.h"
+#include "board/pawn_entry.h"
 #include "search/search.h"
+#include "search/worker.h"
 
 namespace tolvak {
 
-int table_age = 0;
-uint32_t trans_entries = 0;
-uint32_t pawn_entries = 0;
+TransTable main_trans_table;
+PawnTable main_pawn_table;
 
 namespace {
 
@@ -29,14 +28,6 @@ constexpr int kMateAdjustThreshold = 32667;
 
 static_assert(sizeof(PawnHashEntry) == kPawnEntryBytes, "the pawn entry must stay 20 bytes");
 static_assert(sizeof(TableEntry) == 16, "a table entry is two words");
-
-// [side]: 0 Black, 1 White.
-TableEntry* depth_table[2] = {nullptr, nullptr};
-TableEntry* always_table[2] = {nullptr, nullptr};
-uint32_t depth_mask = 0;
-uint32_t always_mask = 0;
-PawnHashEntry* pawn_table = nullptr;
-uint32_t pawn_mask = 0;
 
 constexpr uint64_t kAgeShift = 61;
 constexpr uint64_t kTypeShift = 59;
@@ -61,7 +52,7 @@ inline Move EntryMove(const TableEntry& e) { return static_cast<Move>(e.word1 & 
 inline int EntryDraft(const TableEntry& e) { return static_cast<int>(e.word2 >> kDraftShift); }
 inline uint64_t Signature(uint64_t key) { return key >> 16; }
 
-inline uint64_t PackWord1(Move move, int value, int threat, int type) {
+inline uint64_t PackWord1(int table_age, Move move, int value, int threat, int type) {
   return (static_cast<uint64_t>(move) & kMoveBits) |
          ((static_cast<uint64_t>(value + kValueBias) & kValueMask) << kValueShift) |
          (static_cast<uint64_t>(threat & 1) << kThreatShift) |
@@ -75,13 +66,12 @@ inline uint64_t PackWord2(uint64_t key, int depth) {
 
 // Depth-preferred slot D and always-store slot A: a new result goes into D when D is left
 // over from an earlier search or was searched no deeper; D's old entry then moves to A.
-inline void StoreEntry(int side, uint64_t key, int depth, uint64_t word1, uint64_t word2) {
-  if (trans_entries == 0) return;
+inline void StoreEntry(TransTable& t, int side, uint64_t key, int depth, uint64_t word1, uint64_t word2) {
   const uint32_t index = static_cast<uint32_t>(key);
-  TableEntry& d = depth_table[side][index & depth_mask];
-  TableEntry& a = always_table[side][index & always_mask];
+  TableEntry& d = t.depth[side][index & t.depth_mask];
+  TableEntry& a = t.always[side][index & t.always_mask];
   const int d_age = EntryAge(d);
-  if ((d_age != 0 && d_age != table_age) || depth >= EntryDraft(d)) {
+  if ((d_age != 0 && d_age != t.age) || depth >= EntryDraft(d)) {
     a = d;
     d.word1 = word1;
     d.word2 = word2;
@@ -91,14 +81,6 @@ inline void StoreEntry(int side, uint64_t key, int depth, uint64_t word1, uint64
   }
 }
 
-void FreeTransTables() {
-  for (int s = 0; s < 2; ++s) {
-    std::free(depth_table[s]);
-    std::free(always_table[s]);
-    depth_table[s] = always_table[s] = nullptr;
-  }
-  trans_entries = depth_mask = always_mask = 0;
-}
 
 // Physical memory, so that a size the machine cannot hold is refused instead of being
 // granted lazily by the kernel and failing when the tables are cleared.
@@ -109,40 +91,15 @@ int64_t PhysicalMemory() {
   return static_cast<int64_t>(pages) * page_size;
 }
 
-bool AllocateTrans(uint32_t n) {
-  if (static_cast<int64_t>(n) * kTransBytesPerEntry > PhysicalMemory()) return false;
+void ClearTrans(TransTable& t) {
   for (int s = 0; s < 2; ++s) {
-    depth_table[s] = static_cast<TableEntry*>(std::malloc(sizeof(TableEntry) * n));
-    always_table[s] = static_cast<TableEntry*>(std::malloc(sizeof(TableEntry) * 2 * static_cast<size_t>(n)));
-    if (!depth_table[s] || !always_table[s]) {
-      FreeTransTables();
-      return false;
-    }
-  }
-  trans_entries = n;
-  depth_mask = n - 1;
-  always_mask = 2 * n - 1;
-  return true;
-}
-
-bool AllocatePawn(uint32_t p) {
-  if (static_cast<int64_t>(p) * kPawnEntryBytes > PhysicalMemory()) return false;
-  pawn_table = static_cast<PawnHashEntry*>(std::malloc(sizeof(PawnHashEntry) * p));
-  if (!pawn_table) return false;
-  pawn_entries = p;
-  pawn_mask = p - 1;
-  return true;
-}
-
-void ClearTrans() {
-  for (int s = 0; s < 2; ++s) {
-    for (uint32_t i = 0; i < trans_entries; ++i) depth_table[s][i] = kEmptyEntry;
-    for (uint32_t i = 0; i < 2 * trans_entries; ++i) always_table[s][i] = kEmptyEntry;
+    for (uint32_t i = 0; i < t.entries; ++i) t.depth[s][i] = kEmptyEntry;
+    for (uint32_t i = 0; i < 2 * t.entries; ++i) t.always[s][i] = kEmptyEntry;
   }
 }
 
-void ClearPawn() {
-  if (pawn_table) std::memset(pawn_table, 0, sizeof(PawnHashEntry) * pawn_entries);
+void ClearPawn(PawnTable& p) {
+  if (p.slots) std::memset(p.slots, 0, sizeof(PawnHashEntry) * p.entries);
 }
 
 // Largest power of two not above limit (limit >= 1), capped so that entry counts fit 32 bits.
@@ -167,34 +124,79 @@ void ReportSize(const char* what, uint32_t entries, int64_t bytes_per_entry, uin
 // Tables exist from the first use even before start-up sizes them.
 struct InitialTables {
   InitialTables() {
-    AllocateTrans(kInitialTransEntries);
-    AllocatePawn(kInitialPawnEntries);
-    ClearTrans();
-    ClearPawn();
+    AllocateTransTable(main_trans_table, kInitialTransEntries);
+    AllocatePawnTable(main_pawn_table, kInitialPawnEntries);
   }
 };
 InitialTables initial_tables;
 
 }  // namespace
 
-PawnHashEntry* PawnTableSlot(uint32_t pawn_hash_key) {
-  if (pawn_entries == 0) return nullptr;
-  return &pawn_table[pawn_hash_key & pawn_mask];
+void ReleaseTransTable(TransTable& t) {
+  for (int s = 0; s < 2; ++s) {
+    std::free(t.depth[s]);
+    std::free(t.always[s]);
+    t.depth[s] = t.always[s] = nullptr;
+  }
+  t.entries = t.depth_mask = t.always_mask = 0;
 }
 
-const TableEntry* DepthTable(int side) { return depth_table[side & 1]; }
-const TableEntry* AlwaysTable(int side) { return always_table[side & 1]; }
+void ReleasePawnTable(PawnTable& p) {
+  std::free(p.slots);
+  p.slots = nullptr;
+  p.entries = p.mask = 0;
+}
 
-int TableProbe(SearchState& st, int ply, int depth, int side, int* alpha, int* beta, int* threat) {
+bool AllocateTransTable(TransTable& t, uint32_t n) {
+  ReleaseTransTable(t);
+  if (static_cast<int64_t>(n) * kTransBytesPerEntry > PhysicalMemory()) return false;
+  for (int s = 0; s < 2; ++s) {
+    t.depth[s] = static_cast<TableEntry*>(std::malloc(sizeof(TableEntry) * n));
+    t.always[s] = static_cast<TableEntry*>(std::malloc(sizeof(TableEntry) * 2 * static_cast<size_t>(n)));
+    if (!t.depth[s] || !t.always[s]) {
+      ReleaseTransTable(t);
+      return false;
+    }
+  }
+  t.entries = n;
+  t.depth_mask = n - 1;
+  t.always_mask = 2 * n - 1;
+  ClearTrans(t);
+  return true;
+}
+
+bool AllocatePawnTable(PawnTable& p, uint32_t n) {
+  ReleasePawnTable(p);
+  if (static_cast<int64_t>(n) * kPawnEntryBytes > PhysicalMemory()) return false;
+  p.slots = static_cast<PawnHashEntry*>(std::malloc(sizeof(PawnHashEntry) * n));
+  if (!p.slots) return false;
+  p.entries = n;
+  p.mask = n - 1;
+  ClearPawn(p);
+  return true;
+}
+
+void ClearTables(TransTable& table, PawnTable& pawns) {
+  table.age = 0;
+  ClearTrans(table);
+  ClearPawn(pawns);
+}
+
+PawnHashEntry* PawnTableSlot(uint32_t pawn_hash_key) { return main_pawn_table.Slot(pawn_hash_key); }
+
+const TableEntry* DepthTable(int side) { return main_trans_table.depth[side & 1]; }
+const TableEntry* AlwaysTable(int side) { return main_trans_table.always[side & 1]; }
+
+int TableProbe(SearchWorker& st, int ply, int depth, int side, int* alpha, int* beta, int* threat) {
   st.table_move[ply] = 0;
   ++st.hash_probes;
-  if (trans_entries == 0) return kProbeNothing;
+  const TransTable& t = *st.table;
+  if (t.entries == 0) return kProbeNothing;
   const uint64_t key = st.pos.hash_key;
   const uint64_t signature = Signature(key);
   const uint32_t index = static_cast<uint32_t>(key);
   int result = kProbeNothing;
-  const TableEntry* slots[2] = {&depth_table[side][index & depth_mask],
-                                &always_table[side][index & always_mask]};
+  const TableEntry* slots[2] = {&t.depth[side][index & t.depth_mask], &t.always[side][index & t.always_mask]};
   for (const TableEntry* e : slots) {
     if ((e->word2 & kSignatureMask) != signature) continue;
     ++st.hash_hits;
@@ -234,9 +236,10 @@ int TableProbe(SearchState& st, int ply, int depth, int side, int* alpha, int* b
   return result;
 }
 
-void TableStoreBest(SearchState& st, int ply, int depth, int side, int value, int entry_alpha,
+void TableStoreBest(SearchWorker& st, int ply, int depth, int side, int value, int entry_alpha,
                     int threat) {
-  if (trans_entries == 0) return;
+  TransTable& t = *st.table;
+  if (t.entries == 0) return;
   uint64_t word1;
   if (value > entry_alpha) {
     int v = value;
@@ -244,41 +247,38 @@ void TableStoreBest(SearchState& st, int ply, int depth, int side, int value, in
     else if (v < -kMateAdjustThreshold) v -= ply - 1;
     const PV& line = st.pv[ply];
     const Move move = line.path_length >= ply ? line.path[ply] : 0;
-    word1 = PackWord1(move, v, threat, kBoundExact);
+    word1 = PackWord1(t.age, move, v, threat, kBoundExact);
   } else {
-    word1 = PackWord1(0, value, threat, kBoundUpper);
+    word1 = PackWord1(t.age, 0, value, threat, kBoundUpper);
   }
-  StoreEntry(side, st.pos.hash_key, depth, word1, PackWord2(st.pos.hash_key, depth));
+  StoreEntry(t, side, st.pos.hash_key, depth, word1, PackWord2(st.pos.hash_key, depth));
 }
 
-void TableStoreFailHigh(SearchState& st, int ply, int depth, int side, int value, int threat) {
-  if (trans_entries == 0) return;
-  StoreEntry(side, st.pos.hash_key, depth, PackWord1(st.ply_move[ply], value, threat, kBoundLower),
+void TableStoreFailHigh(SearchWorker& st, int ply, int depth, int side, int value, int threat) {
+  TransTable& t = *st.table;
+  if (t.entries == 0) return;
+  StoreEntry(t, side, st.pos.hash_key, depth, PackWord1(t.age, st.ply_move[ply], value, threat, kBoundLower),
              PackWord2(st.pos.hash_key, depth));
 }
 
-void TableStorePVMove(SearchState& st, int ply, int side) {
-  if (trans_entries == 0) return;
+void TableStorePVMove(SearchWorker& st, int ply, int side) {
+  TransTable& t = *st.table;
+  if (t.entries == 0) return;
   const uint64_t key = st.pos.hash_key;
-  TableEntry& a = always_table[side][static_cast<uint32_t>(key) & always_mask];
-  a.word1 = PackWord1(st.pv[ply].path[ply], 0, 0, kBoundNone);
+  TableEntry& a = t.always[side][static_cast<uint32_t>(key) & t.always_mask];
+  a.word1 = PackWord1(t.age, st.pv[ply].path[ply], 0, 0, kBoundNone);
   a.word2 = PackWord2(key, 0);
 }
 
-void ClearAllTables() {
-  table_age = 0;
-  ClearTrans();
-  ClearPawn();
-}
+void ClearAllTables() { ClearTables(main_trans_table, main_pawn_table); }
 
-void ClearTableScores() {
+void ClearTableScores(TransTable& t) {
   constexpr uint64_t keep = kMoveBits | (7ULL << kAgeShift);
   constexpr uint64_t zero_score = static_cast<uint64_t>(kValueBias) << kValueShift;
   for (int s = 0; s < 2; ++s) {
-    for (uint32_t i = 0; i < trans_entries; ++i)
-      depth_table[s][i].word1 = (depth_table[s][i].word1 & keep) | zero_score;
-    for (uint32_t i = 0; i < 2 * trans_entries; ++i)
-      always_table[s][i].word1 = (always_table[s][i].word1 & keep) | zero_score;
+    for (uint32_t i = 0; i < t.entries; ++i) t.depth[s][i].word1 = (t.depth[s][i].word1 & keep) | zero_score;
+    for (uint32_t i = 0; i < 2 * t.entries; ++i)
+      t.always[s][i].word1 = (t.always[s][i].word1 & keep) | zero_score;
   }
 }
 
@@ -287,18 +287,14 @@ void ResizeTable(int64_t bytes) {
     PrintMessage(kMsgAlways, "ERROR.  Minimum hash table size is 64K bytes.\n");
     return;
   }
-  FreeTransTables();
   const uint32_t n = FloorPowerOfTwo(bytes / kTransBytesPerEntry);
-  if (!AllocateTrans(n)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
-  ClearTrans();
-  ReportSize("hash table", trans_entries, kTransBytesPerEntry, 32768);
+  if (!AllocateTransTable(main_trans_table, n)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
+  ReportSize("hash table", main_trans_table.entries, kTransBytesPerEntry, 32768);
 }
 
 void ReleaseTables() {
-  FreeTransTables();
-  std::free(pawn_table);
-  pawn_table = nullptr;
-  pawn_entries = pawn_mask = 0;
+  ReleaseTransTable(main_trans_table);
+  ReleasePawnTable(main_pawn_table);
 }
 
 void ResizePawnTable(int64_t bytes) {
@@ -306,13 +302,9 @@ void ResizePawnTable(int64_t bytes) {
     PrintMessage(kMsgAlways, "ERROR:  pawn hash table size must be > 0\n");
     return;
   }
-  std::free(pawn_table);
-  pawn_table = nullptr;
-  pawn_entries = pawn_mask = 0;
   const uint32_t p = FloorPowerOfTwo(bytes / kPawnEntryBytes > 0 ? bytes / kPawnEntryBytes : 1);
-  if (!AllocatePawn(p)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
-  ClearPawn();
-  ReportSize("pawn hash table", pawn_entries, kPawnEntryBytes, 32768);
+  if (!AllocatePawnTable(main_pawn_table, p)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
+  ReportSize("pawn hash table", main_pawn_table.entries, kPawnEntryBytes, 32768);
 }
 
 bool ParseTableSize(const char* text, int64_t* bytes) {
@@ -336,12 +328,12 @@ bool ParseTableSize(const char* text, int64_t* bytes) {
   return true;
 }
 
-int TableUsedPercent(int side) {
-  if (trans_entries == 0) return 0;
+int TableUsedPercent(const TransTable& t, int side) {
+  if (t.entries == 0) return 0;
   uint64_t used = 0;
-  for (uint32_t i = 0; i < trans_entries; ++i)
-    if (EntryAge(depth_table[side & 1][i]) == table_age) ++used;
-  return static_cast<int>(used * 100 / (static_cast<uint64_t>(trans_entries) + 1));
+  for (uint32_t i = 0; i < t.entries; ++i)
+    if (EntryAge(t.depth[side & 1][i]) == t.age) ++used;
+  return static_cast<int>(used * 100 / (static_cast<uint64_t>(t.entries) + 1));
 }
 
 }  // namespace tolvak

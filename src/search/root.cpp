@@ -7,7 +7,6 @@
 #include "eval/eval.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "search/text_formats.h"
@@ -24,7 +23,7 @@ constexpr int kEasyMoveMargin = 200;
 constexpr int kEasyMoveThreshold = 100;
 constexpr int kRootWindowNarrowing = 30;
 
-int ElapsedNow() { return ReadClock(clock_kind) - search_start; }
+int ElapsedNow(const SearchWorker& st) { return ReadClock(clock_kind) - st.search_start; }
 
 }  // namespace
 
@@ -42,23 +41,26 @@ int HangingValue(const SearchState& st, int square, int side) {
   return 0;
 }
 
-void PrepareRootMoves(int side) {
-  SearchState& st = search_state;
+void PrepareRootMoves(SearchWorker& st, int side) {
   Position& pos = st.pos;
+  // Also asked before a search (book and annotator): the draw value of the clock now.
+  TakeClock(st);
+  RefreshDrawValue(st);
+  SearchListener& listener = *st.listener;
+  const bool tablebases = listener.HasTablebases();
   const int other = Flip(side);
 
   // 1. A drawn tablebase root lets the search look for a swindle among drawing moves.
-  root_tb_draw = false;
+  st.root_tb_draw = false;
   int tb_value = 0;
-  if (pos.TotalPieces <= 5 && search_hooks.tablebase_probe &&
-      search_hooks.tablebase_probe(st, 1, side, &tb_value)) {
+  if (pos.TotalPieces <= 5 && tablebases && listener.ProbeTablebase(st, 1, side, &tb_value)) {
     const bool ep_blocks = pos.w_pawn && pos.b_pawn && EnPassantForbidsProbe(st, 1);
     const int material = side == kWhite ? pos.material_evaluation : -pos.material_evaluation;
-    if (!ep_blocks && tb_value == 0 && material > 0) root_tb_draw = true;
+    if (!ep_blocks && tb_value == 0 && material > 0) st.root_tb_draw = true;
   }
 
   // 2. Every pseudo-legal move.
-  easy_move = false;
+  st.easy_move = false;
   st.list_end[0] = st.move_list;
   Move* first = st.move_list;
   Move* last = GenCaptures(st, 1, side, first);
@@ -78,15 +80,15 @@ void PrepareRootMoves(int side) {
   }
 
   // 4. One-ply score of each move, less what it leaves hanging.
-  const Move remembered = last_line.path_length >= 1 ? last_line.path[1] : 0;
+  const Move remembered = st.last_line.path_length >= 1 ? st.last_line.path[1] : 0;
   for (int i = 0; i < count; ++i) {
     const Move m = first[i];
     DoMove(st, 1, m, side);
     int key;
     int probe_value = 0;
     if (InCheck(st, side) ||
-        (root_tb_draw && search_hooks.tablebase_probe &&
-         search_hooks.tablebase_probe(st, 2, other, &probe_value) && probe_value != 0)) {
+        (st.root_tb_draw && tablebases && listener.ProbeTablebase(st, 2, other, &probe_value) &&
+         probe_value != 0)) {
       key = kIllegalKey;
     } else {
       st.ply_move[1] = m;
@@ -121,7 +123,7 @@ void PrepareRootMoves(int side) {
     const int arrived = MovePromote(opp) ? MovePromote(opp) : MovePiece(opp);
     const bool recapture = opp && MoveCaptured(best) && MoveTo(best) == MoveTo(opp) &&
                            MoveCaptured(best) == arrived;
-    if (recapture || st.sort_keys[0] < kEasyMoveThreshold) easy_move = true;
+    if (recapture || st.sort_keys[0] < kEasyMoveThreshold) st.easy_move = true;
   }
 
   // 9. Trace.
@@ -140,16 +142,16 @@ void PrepareRootMoves(int side) {
   }
 }
 
-void ReportRootChange(SearchState& st, int value, int beta) {
-  if (search_aborted) return;
-  const int side = root_side;
+void ReportRootChange(SearchWorker& st, int value, int beta) {
+  if (st.search_aborted) return;
+  const int side = st.root_side;
   const Move move = st.ply_move[1];
-  last_reported_score = (analyze_mode && root_side == kBlack) ? -value : value;
-  last_change_depth = current_iteration;
+  st.last_reported_score = (analyze_mode && st.root_side == kBlack) ? -value : value;
+  st.last_change_depth = st.current_iteration;
 
   // The new best goes to the front; the moves before it shift down with their counts.
   Move* root = st.list_end[0];
-  const int index = root_move_index;
+  const int index = st.root_move_index;
   if (index > 0) {
     const uint32_t nodes = st.root_move_nodes[index];
     const uint8_t searched = st.root_move_searched[index];
@@ -161,44 +163,31 @@ void ReportRootChange(SearchState& st, int value, int beta) {
     root[0] = move;
     st.root_move_nodes[0] = nodes;
     st.root_move_searched[0] = searched;
-    root_move_index = 0;
-    easy_move = false;
+    st.root_move_index = 0;
+    st.easy_move = false;
   }
 
   // Output is made from the root position.
   UndoMove(st, 1, move, side);
-  const int elapsed = ElapsedNow();
+  const int elapsed = ElapsedNow(st);
   if (value < beta) {
-    ShowVariation(6, side, elapsed, value, st.pv[1]);
+    st.listener->NewBestLine(st, 6, side, elapsed, value, st.pv[1]);
   } else {
-    if (st.node_count > static_cast<uint32_t>(noise_level) || value > kMateThreshold) {
-      const char* san = MoveToSan(st, move, 1, side);
-      char text[64];
-      int used = 0;
-      PrintMessage(kMsgChanges, "               %2i   %s     ++   ", current_iteration, TimeText(elapsed));
-      if (display_option_mask & kMsgMoveNum) {
-        PrintMessage(kMsgChanges, "%d. ", move_number);
-        if (side == kBlack) PrintMessage(kMsgChanges, "... ");
-        used = std::snprintf(text, sizeof text, side == kBlack ? " %d. ..." : " %d.", move_number);
-      }
-      PrintMessage(kMsgChanges, "%s!!\n", san);
-      std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %s!!", san);
-      ReportToServer(6, current_iteration, elapsed, value, st.node_count, -1, text);
-    }
+    st.listener->FailHigh(st, move, side, elapsed, value);
     PV& line = st.pv[1];
     if (line.path[1] != move) {
       line.path[1] = move;
       line.path_length = 1;
       line.path_source = 0;
-      line.path_depth = static_cast<uint8_t>(current_iteration);
+      line.path_depth = static_cast<uint8_t>(st.current_iteration);
     }
   }
   DoMove(st, 1, move, side);
   st.pv[0] = st.pv[1];
-  if (search_hooks.root_line_changed) search_hooks.root_line_changed(st, value, beta);
+  st.listener->RootLineChanged(st, value, beta);
 }
 
-int MakeRootMove(SearchState& st, Move move, int side) {
+int MakeRootMove(SearchWorker& st, Move move, int side) {
   int e = -PLY_UNITS;
   if (PassedPawnPushQualifies(st, move, side, true)) {
     st.extension_flags[1] |= kExtPawnPush;
@@ -218,7 +207,7 @@ int MakeRootMove(SearchState& st, Move move, int side) {
   return e;
 }
 
-int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
+int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
   int best = alpha;
   bool first = true;
   const int other = Flip(side);
@@ -235,14 +224,14 @@ int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
     const int phase = SelectRootMove(st, side);
     st.ply_phase[1] = static_cast<uint8_t>(phase);
     if (phase == PHASE_NONE) {
-      if (search_aborted) return 0;
+      if (st.search_aborted) return 0;
       if (first) {
-        const int value = st.ply_in_check[1] ? kRootMatedScore : DrawValue(side == root_side);
+        const int value = st.ply_in_check[1] ? kRootMatedScore : DrawScore(st, side == st.root_side);
         if (value < alpha || value >= beta) return value;
         // Every move was filtered out: the root line ends here, nothing is made to show.
         EndLine(st, 1, 0);
-        last_reported_score = (analyze_mode && root_side == kBlack) ? -value : value;
-        last_change_depth = current_iteration;
+        st.last_reported_score = (analyze_mode && st.root_side == kBlack) ? -value : value;
+        st.last_change_depth = st.current_iteration;
         if (trace_depth > 0) std::printf("Search() no moves!  ply=1\n");
         return value;
       }
@@ -262,10 +251,10 @@ int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
     // 4-5. The move, with the passed-pawn push extension of the root.
     const Move move = st.ply_move[1];
     st.extension_flags[1] = 0;
-    if (trace_depth > 0) TraceNode(st, 1, depth, side, best, beta, "SearchRoot", phase);
+    if (trace_depth > 0) st.listener->TraceNode(st, 1, depth, side, best, beta, "SearchRoot", phase);
     // 6. Make it; a check extends.
     const int e = MakeRootMove(st, move, side);
-    if (search_hooks.root_move_made) search_hooks.root_move_made(st);
+    st.listener->RootMoveMade(st);
 
     // 7-8. Full window for the first move, null window and re-search for the others.
     const uint32_t nodes_before = st.node_count;
@@ -276,17 +265,17 @@ int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
     } else {
       value = n >= PLY_UNITS ? -Search(st, -best - 1, -best, other, n, 2, 1)
                              : -quiesce(st, -best - 1, -best, other, 2);
-      if (!search_aborted && value > best && value < beta) {
+      if (!st.search_aborted && value > best && value < beta) {
         value = n >= PLY_UNITS ? -Search(st, -beta, -best, other, n, 2, 1) : -quiesce(st, -beta, -best, other, 2);
       }
     }
-    if (search_aborted) {
+    if (st.search_aborted) {
       UndoMove(st, 1, move, side);
       return best;
     }
 
     // 9-10. Nodes of this move; a new best, or a fail high.
-    st.root_move_nodes[root_move_index] = st.node_count - nodes_before;
+    st.root_move_nodes[st.root_move_index] = st.node_count - nodes_before;
     if (value > best) {
       ReportRootChange(st, value, beta);
       if (value >= beta) {
@@ -295,9 +284,9 @@ int SearchRoot(SearchState& st, int alpha, int beta, int side, int depth) {
         TableStoreFailHigh(st, 1, depth, side, value, 0);
         return value;
       }
-      root_best_score = value;
+      st.root_best_score = value;
       best = value;
-      beta = root_high = value + kRootWindowNarrowing;
+      beta = st.root_high = value + kRootWindowNarrowing;
     }
     UndoMove(st, 1, move, side);
     first = false;

@@ -7,7 +7,6 @@
 #include "eval/eval.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 
@@ -57,7 +56,7 @@ inline bool MoveListFull(const SearchState& st, int ply) {
 
 // Only asked for a node in check at the fifty-move limit; the evasions are generated in
 // the ply's own part of the move list, which is free at this point.
-bool HasLegalEvasion(SearchState& st, int ply, int side) {
+bool HasLegalEvasion(SearchWorker& st, int ply, int side) {
   if (MoveListFull(st, ply)) return true;
   Move* first = st.list_end[ply - 1];
   Move* last = GenEvasions(st, ply, side, first);
@@ -103,18 +102,22 @@ bool EnPassantForbidsProbe(const SearchState& st, int ply) {
   return (Rank(w) == 1 && Rank(b) >= 3) || (Rank(b) == 6 && Rank(w) <= 4);
 }
 
-int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, int do_null) {
+int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, int do_null) {
   Position& pos = st.pos;
   // 1. Count the node; poll input and the clock every check_interval nodes.
   ++st.node_count;
-  if (--nodes_until_check <= 0) {
-    nodes_until_check = check_interval;
-    if (search_hooks.input_available && search_hooks.input_available() && search_hooks.handle_input)
-      search_hooks.handle_input(st, ply);
-    if (search_aborted) return 0;  // the input ended the search ("new", "force", a stop)
-    time_up += TimeIsUp(0);
-    if (time_up) {
-      search_aborted = true;
+  if (--st.nodes_until_check <= 0) {
+    st.nodes_until_check = st.check_interval;
+    if (st.listener->InputWaiting()) {
+      st.listener->HandleInput(st, ply);
+      // A command may have changed the clock and with it what a draw is worth.
+      TakeClock(st);
+      RefreshDrawValue(st);
+    }
+    if (st.search_aborted) return 0;  // the input ended the search ("new", "force", a stop)
+    st.time_up += TimeIsUp(st, 0);
+    if (st.time_up) {
+      st.search_aborted = true;
       return 0;
     }
   }
@@ -130,7 +133,7 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
       if (mated >= alpha && mated < beta) EndLine(st, ply, 0);
       return mated;
     }
-    const int value = DrawValue(side == root_side);
+    const int value = DrawScore(st, side == st.root_side);
     if (value < beta) EndLine(st, ply, 0);
     if (trace_depth >= ply) std::printf("draw by repetition detected, ply=%d.\n", ply);
     return value;
@@ -154,15 +157,15 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
   }
 
   // 5. Endgame tablebases.
-  if (tb_limit && search_hooks.tablebase_probe && pos.TotalPieces <= tb_limit &&
+  if (st.tb_limit && st.tablebases && pos.TotalPieces <= st.tb_limit &&
       (pos.TotalPieces < 5 || (pos.w_rook && pos.b_rook)) && !EnPassantForbidsProbe(st, ply)) {
     ++st.tb_probes;
     int value = 0;
-    if (search_hooks.tablebase_probe(st, ply, side, &value)) {
+    if (st.listener->ProbeTablebase(st, ply, side, &value)) {
       ++st.tb_hits;
       if (value > kMateThreshold) value -= ply - 1;
       else if (value < -kMateThreshold) value += ply - 1;
-      if (value == 0) value = DrawValue(side == root_side);
+      if (value == 0) value = DrawScore(st, side == st.root_side);
       if (value < beta) EndLine(st, ply, 2);
       return value;
     }
@@ -181,7 +184,7 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
   if (do_null && !in_check && weight > 0 && (weight > kNullMinWeight || depth < kNullMaxDepthLowWeight)) {
     st.ply_move[ply] = 0;
     st.ply_phase[ply] = 0;
-    if (trace_depth >= ply) TraceNode(st, ply, depth, side, beta - 1, beta, "Search", 0);
+    if (trace_depth >= ply) st.listener->TraceNode(st, ply, depth, side, beta - 1, beta, "Search", 0);
     st.ply_state[ply + 1] = st.ply_state[ply];
     ++st.ply_state[ply + 1].reversible_plies;
     const uint64_t saved_key = pos.hash_key;
@@ -194,7 +197,7 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
     if (d >= PLY_UNITS) value = -Search(st, -beta, 1 - beta, Flip(side), d, ply + 1, 0);
     else value = -quiesce(st, -beta, 1 - beta, Flip(side), ply + 1);
     pos.hash_key = saved_key;
-    if (search_aborted) return 0;
+    if (st.search_aborted) return 0;
     if (value >= beta) {
       TableStoreFailHigh(st, ply, depth, side, value, threat);
       return value;
@@ -204,17 +207,17 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
 
   // 8-9. Internal iterative deepening on the principal variation without a table move.
   st.next_status[ply].phase = PHASE_TABLE_MOVE;
-  const bool on_pv = (ply & 1) ? (alpha == root_low && beta == root_high)
-                               : (alpha == -root_high && beta == -root_low);
+  const bool on_pv = (ply & 1) ? (alpha == st.root_low && beta == st.root_high)
+                               : (alpha == -st.root_high && beta == -st.root_low);
   if (st.table_move[ply] == 0 && depth > kIidMinDepth && on_pv) {
     st.ply_move[ply] = 0;
     const int d = depth - kIidReduction;
     int value = d >= PLY_UNITS ? Search(st, alpha, beta, side, d, ply, 1) : quiesce(st, alpha, beta, side, ply);
-    if (search_aborted) return 0;
+    if (st.search_aborted) return 0;
     if (value <= alpha) {
       if (d >= PLY_UNITS) Search(st, -MATE_SCORE, beta, side, d, ply, 1);
       else quiesce(st, -MATE_SCORE, beta, side, ply);
-      if (search_aborted) return 0;
+      if (st.search_aborted) return 0;
     } else if (value >= beta) {
       st.table_move[ply] = st.ply_move[ply];
     } else if (st.pv[ply - 1].path_length >= ply) {
@@ -228,7 +231,7 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
 
   // 10. The move loop.
   const int entry_alpha = alpha;
-  const bool halve = ply > 2 * current_iteration;
+  const bool halve = ply > 2 * st.current_iteration;
   int searched = 0;
   for (;;) {
     const int phase = in_check ? SelectEvasion(st, ply, side) : SelectMove(st, ply, side);
@@ -236,7 +239,7 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
     if (phase == PHASE_NONE) break;
     const Move move = st.ply_move[ply];
     st.extension_flags[ply] &= kExtCheck;
-    if (trace_depth >= ply) TraceNode(st, ply, depth, side, alpha, beta, "Search", phase);
+    if (trace_depth >= ply) st.listener->TraceNode(st, ply, depth, side, alpha, beta, "Search", phase);
 
     // 10.2 Extensions known before the move is made.
     int e = -PLY_UNITS;
@@ -297,12 +300,12 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
     } else {
       value = n >= PLY_UNITS ? -Search(st, -alpha - 1, -alpha, Flip(side), n, ply + 1, 1)
                              : -quiesce(st, -alpha - 1, -alpha, Flip(side), ply + 1);
-      if (!search_aborted && value > alpha && value < beta) {
+      if (!st.search_aborted && value > alpha && value < beta) {
         value = n >= PLY_UNITS ? -Search(st, -beta, -alpha, Flip(side), n, ply + 1, 1)
                                : -quiesce(st, -beta, -alpha, Flip(side), ply + 1);
       }
     }
-    if (search_aborted) {
+    if (st.search_aborted) {
       UndoMove(st, ply, move, side);
       return 0;
     }
@@ -325,7 +328,7 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
 
   // 11. Mate, stalemate, or the node's result.
   if (searched == 0) {
-    const int value = in_check ? -(MATE_SCORE - ply) : DrawValue(side == root_side);
+    const int value = in_check ? -(MATE_SCORE - ply) : DrawScore(st, side == st.root_side);
     if (value < alpha || value >= beta) return value;
     EndLine(st, ply, 0);
     if (trace_depth >= ply) std::printf("Search() no moves!  ply=%d\n", ply);
@@ -339,10 +342,10 @@ int Search(SearchState& st, int alpha, int beta, int side, int depth, int ply, i
   return alpha;
 }
 
-int quiesce(SearchState& st, int alpha, int beta, int side, int ply) {
+int quiesce(SearchWorker& st, int alpha, int beta, int side, int ply) {
   if (ply > kPlyCutoff) return beta;
   ++st.node_count;
-  --nodes_until_check;
+  --st.nodes_until_check;
   Move* first = st.list_end[ply - 1];
   st.list_end[ply] = first;
 
@@ -355,7 +358,7 @@ int quiesce(SearchState& st, int alpha, int beta, int side, int ply) {
     PV& own = st.pv[ply];
     own.path_length = static_cast<uint8_t>(ply - 1);
     own.path_source = 0;
-    own.path_depth = static_cast<uint8_t>(current_iteration);
+    own.path_depth = static_cast<uint8_t>(st.current_iteration);
   }
 
   if (MoveListFull(st, ply)) {
@@ -409,7 +412,7 @@ int quiesce(SearchState& st, int alpha, int beta, int side, int ply) {
   for (int i = 0; i < count; ++i) {
     const Move m = first[i];
     st.ply_move[ply] = m;
-    if (trace_depth >= ply) TraceNode(st, ply, 0, side, alpha, beta, "quiesce", PHASE_GOOD_CAPTURES);
+    if (trace_depth >= ply) st.listener->TraceNode(st, ply, 0, side, alpha, beta, "quiesce", PHASE_GOOD_CAPTURES);
     DoMove(st, ply, m, side);
     const int value = -quiesce(st, -beta, -alpha, Flip(side), ply + 1);
     UndoMove(st, ply, m, side);

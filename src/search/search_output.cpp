@@ -5,6 +5,8 @@
 #include "board/board.h"
 #include "board/output.h"
 #include "search/hash.h"
+#include "search/hooks.h"
+#include "search/time_control.h"
 #include "search/search.h"
 #include "search/text_formats.h"
 
@@ -43,8 +45,43 @@ const char* Star() { return ics_mode ? "*" : ""; }
 
 }  // namespace
 
-void ShowVariation(int kind, int side, int elapsed, int score, PV& line) {
-  SearchState& st = search_state;
+void ExtendLineFromTable(SearchWorker& st, int side, PV& line) {
+  if (line.path_source != 1) return;
+  int s = side;
+  int made = 0;
+  for (int ply = 1; ply <= line.path_length && ply < kPlyCutoff; ++ply) {
+    DoMove(st, ply, line.path[ply], s);
+    ++made;
+    s = Flip(s);
+  }
+  for (int ply = made + 1; ply < kPlyCutoff; ++ply) {
+    int alpha = -kInfinity;
+    int beta = kInfinity;
+    int threat = 0;
+    TableProbe(st, ply, 0, s, &alpha, &beta, &threat);
+    const Move m = st.table_move[ply];
+    if (!m || !IsLegalMove(st, ply, s, m)) break;
+    bool repeated = false;
+    for (int i = 1; i < ply; ++i)
+      if (line.path[i] == m) repeated = true;
+    if (repeated) break;
+    line.path[ply] = m;
+    line.path_length = static_cast<uint8_t>(ply);
+    DoMove(st, ply, m, s);
+    ++made;
+    s = Flip(s);
+  }
+  for (int ply = made; ply >= 1; --ply) {
+    s = Flip(s);
+    UndoMove(st, ply, line.path[ply], s);
+  }
+}
+
+namespace {
+
+// The line as the console shows it (kept in last_line_text for the server reports),
+// then the header and the line broken at blanks, and the server's copy.
+void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, const PV& line) {
   // Room for a full 64-ply line with move numbers; the server copy keeps what fits.
   char text[1024];
   text[0] = '\0';
@@ -68,42 +105,17 @@ void ShowVariation(int kind, int side, int elapsed, int score, PV& line) {
     if (s == kBlack) ++number;
     s = Flip(s);
   }
+  if (line.path_source == 1) out.Add("%s", " <HT>");
+  else if (line.path_source == 2) out.Add("%s", " <EGTB>");
 
-  // 2. A line that ended at an exact table hit continues with the table's moves.
-  if (line.path_source == 1) {
-    for (int ply = made + 1; ply < kPlyCutoff; ++ply) {
-      int alpha = -kInfinity;
-      int beta = kInfinity;
-      int threat = 0;
-      TableProbe(st, ply, 0, s, &alpha, &beta, &threat);
-      const Move m = st.table_move[ply];
-      if (!m || !IsLegalMove(st, ply, s, m)) break;
-      bool repeated = false;
-      for (int i = 1; i < ply; ++i)
-        if (line.path[i] == m) repeated = true;
-      if (repeated) break;
-      line.path[ply] = m;
-      line.path_length = static_cast<uint8_t>(ply);
-      if (numbers && ply > 1 && s == kWhite) out.AddNumber(" %d.", number);
-      out.Add(" %s", MoveToSan(st, m, ply, s));
-      DoMove(st, ply, m, s);
-      ++made;
-      if (s == kBlack) ++number;
-      s = Flip(s);
-    }
-    out.Add("%s", " <HT>");
-  } else if (line.path_source == 2) {
-    out.Add("%s", " <EGTB>");
-  }
+  // 2. Kept for the server reports.
+  std::snprintf(st.last_line_text, sizeof st.last_line_text, "%s", text);
 
-  // 3. Kept for the server reports.
-  std::snprintf(last_line_text, sizeof last_line_text, "%s", text);
-
-  // 4. Header and the line in pieces broken at blanks.
+  // 3. Header and the line in pieces broken at blanks.
   if (st.node_count > static_cast<uint32_t>(noise_level) || score > kMateThreshold) {
     const int cls = kind == 5 ? kMsgVariation : kMsgChanges;
-    PrintMessage(cls, kind == 5 ? "               %2i-> %s%s   " : "               %2i   %s%s   ", current_iteration,
-                 TimeText(elapsed), ScoreText(score));
+    PrintMessage(cls, kind == 5 ? "               %2i-> %s%s   " : "               %2i   %s%s   ",
+                 st.current_iteration, TimeText(elapsed), ScoreText(score));
     const char* rest = text[0] == ' ' ? text + 1 : text;
     bool continuation = false;
     while (true) {
@@ -119,17 +131,142 @@ void ShowVariation(int kind, int side, int elapsed, int score, PV& line) {
       rest = cut + 1;
       continuation = true;
     }
-    ReportToServer(kind, current_iteration, elapsed, score, st.node_count, 0, text);
+    ReportToServer(kind, st.current_iteration, elapsed, score, st.node_count, 0, text);
   }
 
-  // 5. Back to the root position.
+  // 4. Back to the root position.
   for (int ply = made; ply >= 1; --ply) {
     s = Flip(s);
     UndoMove(st, ply, line.path[ply], s);
   }
 }
 
-void TraceNode(SearchState& st, int ply, int depth, int side, int alpha, int beta, const char* tag, int phase) {
+// The "--" line of a fail low, with the move that is searched first again.
+void ShowFailLow(SearchWorker& st, int side) {
+  if (st.node_count <= static_cast<uint32_t>(noise_level) || st.time_up || st.search_aborted) return;
+  PrintMessage(kMsgVariation, "               %2i   %s     --   ", st.current_iteration,
+               TimeText(ReadClock(clock_kind) - st.search_start));
+  if (display_option_mask & kMsgMoveNum) {
+    PrintMessage(kMsgVariation, "%d. ", move_number);
+    if (side == kBlack) PrintMessage(kMsgVariation, "... ");
+  }
+  PrintMessage(kMsgVariation, "%s\n", MoveToSan(st, *st.list_end[0], 1, side));
+}
+
+// The "++" line of a fail high.
+void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) {
+  if (st.node_count <= static_cast<uint32_t>(noise_level) && value <= kMateThreshold) return;
+  const char* san = MoveToSan(st, move, 1, side);
+  char text[64];
+  int used = 0;
+  PrintMessage(kMsgChanges, "               %2i   %s     ++   ", st.current_iteration, TimeText(elapsed));
+  if (display_option_mask & kMsgMoveNum) {
+    PrintMessage(kMsgChanges, "%d. ", move_number);
+    if (side == kBlack) PrintMessage(kMsgChanges, "... ");
+    used = std::snprintf(text, sizeof text, side == kBlack ? " %d. ..." : " %d.", move_number);
+  }
+  PrintMessage(kMsgChanges, "%s!!\n", san);
+  std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %s!!", san);
+  ReportToServer(6, st.current_iteration, elapsed, value, st.node_count, -1, text);
+}
+
+class Console final : public SearchListener {
+ public:
+  bool InputWaiting() override { return search_hooks.input_available && search_hooks.input_available(); }
+  void HandleInput(SearchWorker& st, int ply) override {
+    if (search_hooks.handle_input) search_hooks.handle_input(st, ply);
+  }
+  Move BookMove(SearchWorker& st, int side, bool root_list_ready) override {
+    return search_hooks.choose_book_move ? search_hooks.choose_book_move(st, side, root_list_ready ? 1 : 0) : 0;
+  }
+  void LoadLearnedPositions(SearchWorker& st, int side) override {
+    if (search_hooks.load_learned_positions) search_hooks.load_learned_positions(st, side);
+  }
+  bool HasTablebases() override { return search_hooks.tablebase_probe != nullptr; }
+  bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override {
+    return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
+  }
+
+  void NoLegalMoves(SearchWorker&) override {
+    PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation\n");
+    PrintMessage(kMsgChanges | kMsgVariation, "                                    (no moves)\n");
+  }
+  void IterationsStarting(SearchWorker&, int first_iteration) override {
+    PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation (%d)\n",
+                 first_iteration);
+  }
+  void NewBestLine(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) override {
+    ShowLine(st, kind, side, elapsed, score, line);
+  }
+  void FailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) override {
+    ShowFailHigh(st, move, side, elapsed, value);
+  }
+  void FailLow(SearchWorker& st, int side) override { ShowFailLow(st, side); }
+  void RootMoveStarted(SearchWorker& st, int index, int count) override {
+    if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves)) {
+      char moves_text[32];
+      std::snprintf(moves_text, sizeof moves_text, "%d/%d", index + 1, count);
+      std::printf("               %2i   %s%7s   ", st.current_iteration,
+                  TimeText(ReadClock(clock_kind) - st.search_start), moves_text);
+      if (display_option_mask & kMsgMoveNum)
+        std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", move_number);
+      std::printf("%s      \r", MoveToSan(st, st.ply_move[1], 1, st.root_side));
+      std::fflush(stdout);
+    }
+    if (search_hooks.root_move_selected) search_hooks.root_move_selected(st, index, count);
+  }
+  void RootMoveMade(SearchWorker& st) override {
+    if (search_hooks.root_move_made) search_hooks.root_move_made(st);
+  }
+  void RootLineChanged(SearchWorker& st, int value, int beta) override {
+    if (search_hooks.root_line_changed) search_hooks.root_line_changed(st, value, beta);
+  }
+  void BookMovePlayed(SearchWorker& st, Move move, int side) override {
+    if (analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));
+  }
+  void Progress(SearchWorker& st, int elapsed) override {
+    std::printf("               %2i   %s\r", st.current_iteration, TimeText(elapsed));
+    std::fflush(stdout);
+  }
+  void SearchDone(SearchWorker& st) override { PrintSearchStatistics(st); }
+  void TimeAllocated(SearchWorker& st, bool sudden_death, int surplus, int target, int limit) override {
+    if (!sudden_death) PrintMessage(kMsgGeneral, "              time surplus %s  ", TimeText(surplus));
+    else PrintMessage(kMsgGeneral, "              ");
+    PrintMessage(kMsgGeneral, "time limit %s", TimeTextShort(target));
+    PrintMessage(kMsgGeneral, " (%s)", TimeTextShort(limit));
+    if (usage_percent) {
+      PrintMessage(kMsgGeneral, "/");
+      PrintMessage(kMsgGeneral, "(%d)", usage_percent);
+    }
+    if (st.easy_move) PrintMessage(kMsgGeneral, " [easy move]");
+    PrintMessage(kMsgGeneral, "\n");
+  }
+  void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag,
+                 int phase) override {
+    tolvak::TraceNode(st, ply, depth, side, alpha, beta, tag, phase);
+  }
+};
+
+class Quiet final : public SearchListener {};
+
+}  // namespace
+
+SearchListener& ConsoleListener() {
+  static Console console;
+  return console;
+}
+
+SearchListener& QuietListener() {
+  static Quiet quiet;
+  return quiet;
+}
+
+void ShowVariation(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) {
+  ExtendLineFromTable(st, side, line);
+  ShowLine(st, kind, side, elapsed, score, line);
+}
+
+void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag, int phase) {
   for (int i = 1; i < ply; ++i) std::printf("  ");
   std::printf("%d  %s d:%5.2f [%s,", ply, MoveToSan(st, st.ply_move[ply], ply, side),
               static_cast<double>(depth) / PLY_UNITS, ScoreText(alpha));

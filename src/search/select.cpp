@@ -4,7 +4,6 @@
 
 #include "board/board.h"
 #include "board/output.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "search/text_formats.h"
@@ -18,7 +17,7 @@ constexpr int kMaxHistoryMoves = 4;  // phases 8 and 9 together
 
 // A killer is handed out when it is not the table move already tried and it can be
 // played here (killers come from sibling nodes, not from this position's generator).
-inline bool TakeKiller(SearchState& st, int ply, int side, Move killer) {
+inline bool TakeKiller(SearchWorker& st, int ply, int side, Move killer) {
   if (!killer || killer == st.table_move[ply] || !MoveIsPseudoLegal(st, ply, side, killer)) return false;
   st.ply_move[ply] = killer;
   return true;
@@ -39,10 +38,10 @@ inline int32_t CaptureKey(const SearchState& st, Move m, int side, bool* good) {
 }
 
 // The quiet move with the largest positive history value; its slot is cleared.
-inline Move TakeBestHistory(SearchState& st, int ply, int side) {
+inline Move TakeBestHistory(SearchWorker& st, int ply, int side) {
   Move* first = st.list_end[ply - 1];
   Move* last = st.list_end[ply];
-  const int32_t* table = history[side];
+  const int32_t* table = st.history[side];
   Move* best = nullptr;
   int32_t best_value = 0;
   for (Move* p = first; p < last; ++p) {
@@ -59,7 +58,7 @@ inline Move TakeBestHistory(SearchState& st, int ply, int side) {
   return m;
 }
 
-inline int HandOutRest(SearchState& st, int ply) {
+inline int HandOutRest(SearchWorker& st, int ply) {
   NextStatus& ns = st.next_status[ply];
   Move* last = st.list_end[ply];
   while (ns.next < last) {
@@ -101,7 +100,7 @@ int RootMoveCount(const SearchState& st) {
   return count < 0 ? 0 : count > ROOT_LIST_SIZE ? ROOT_LIST_SIZE : count;
 }
 
-int SelectMove(SearchState& st, int ply, int side) {
+int SelectMove(SearchWorker& st, int ply, int side) {
   NextStatus& ns = st.next_status[ply];
   switch (ns.phase) {
     case PHASE_TABLE_MOVE:
@@ -195,7 +194,7 @@ int SelectMove(SearchState& st, int ply, int side) {
   }
 }
 
-int SelectEvasion(SearchState& st, int ply, int side) {
+int SelectEvasion(SearchWorker& st, int ply, int side) {
   NextStatus& ns = st.next_status[ply];
   switch (ns.phase) {
     case PHASE_TABLE_MOVE:
@@ -233,42 +232,31 @@ int SelectEvasion(SearchState& st, int ply, int side) {
   }
 }
 
-int SelectRootMove(SearchState& st, int side) {
+int SelectRootMove(SearchWorker& st, int side) {
   (void)side;
-  time_up += TimeIsUp(1);
+  st.time_up += TimeIsUp(st, 1);
   const int count = RootMoveCount(st);
-  if (time_up || (count == 1 && current_iteration > 4 && !pondering && !book_search_active &&
-                  !annotate_mode)) {
-    search_aborted = true;
+  if (st.time_up || (count == 1 && st.current_iteration > 4 && !pondering && !st.limits->among_book_moves &&
+                     st.limits->kind != SearchKind::kAnnotate)) {
+    st.search_aborted = true;
     return PHASE_NONE;
   }
   int taken = 0;
   for (int i = 0; i < count; ++i) taken += st.root_move_searched[i];
-  if (taken == 1 && st.root_move_searched[0] && root_best_score == root_low && !root_failed_high)
+  if (taken == 1 && st.root_move_searched[0] && st.root_best_score == st.root_low && !st.root_failed_high)
     return PHASE_NONE;
   Move* root = st.list_end[0];
   for (int i = 0; i < count; ++i) {
     if (st.root_move_searched[i]) continue;
     const Move m = root[i];
     st.root_move_searched[i] = 1;
-    const bool passes = root_move_filter == 0 ||
-                        (root_move_filter > 0 && static_cast<Move>(root_move_filter) == m) ||
-                        (root_move_filter < 0 && static_cast<Move>(-root_move_filter) != m);
+    const int filter = st.limits->root_move_filter;
+    const bool passes = filter == 0 || (filter > 0 && static_cast<Move>(filter) == m) ||
+                        (filter < 0 && static_cast<Move>(-filter) != m);
     if (!passes) continue;
     st.ply_move[1] = m;
-    root_move_index = i;
-    if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves)) {
-      char moves_text[32];
-      std::snprintf(moves_text, sizeof moves_text, "%d/%d", i + 1, count);
-      std::printf("               %2i   %s%7s   ", current_iteration,
-                  TimeText(ReadClock(clock_kind) - search_start), moves_text);
-      if (display_option_mask & kMsgMoveNum)
-        std::printf(root_side == kWhite ? "%d. " : "%d. ... ", move_number);
-      std::printf("%s      \r", MoveToSan(st, m, 1, root_side));
-      std::fflush(stdout);
-    }
-    // The engine library reports the root move to its host instead.
-    if (search_hooks.root_move_selected) search_hooks.root_move_selected(st, i, count);
+    st.root_move_index = i;
+    st.listener->RootMoveStarted(st, i, count);
     return PHASE_ROOT;
   }
   return PHASE_NONE;

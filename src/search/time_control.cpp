@@ -6,8 +6,9 @@
 #include <ctime>
 
 #include "board/output.h"
-#include "board/search_state.h"
+#include "search/listener.h"
 #include "search/search.h"
+#include "search/worker.h"
 #include "search/text_formats.h"
 
 namespace tolvak {
@@ -27,9 +28,6 @@ int usage_percent = 0;
 int fixed_move_time = 0;
 int tournament_mode = 0;
 int clock_kind = 1;
-int target_time = 100;
-int absolute_limit = 100;
-int next_display_time = 1500;
 
 namespace {
 
@@ -59,6 +57,26 @@ int FixedMoveBudget(int per_move) {
 
 }  // namespace
 
+SearchClock GameClock() {
+  return {time_mode,  tc_moves,      tc_time,        tc_secondary_moves, tc_secondary_time,
+          moves_to_control, my_time_left, opponent_time_left, increment, operator_time,
+          surplus_threshold, fixed_move_time, tournament_mode};
+}
+
+SearchClock UntimedClock() {
+  SearchClock c = GameClock();
+  c.time_mode = 1;
+  c.my_time_left = c.opponent_time_left = 1 << 30;
+  c.increment = 0;
+  c.fixed_move_time = 0;
+  return c;
+}
+
+void TakeClock(SearchWorker& st) {
+  st.clock = st.limits->untimed ? UntimedClock() : GameClock();
+  if (st.limits->move_time >= 0) st.clock.fixed_move_time = st.limits->move_time;
+}
+
 int ReadClock(int kind) {
   if (kind == 0) {
     return static_cast<int>(static_cast<long long>(std::clock()) * 100 / CLOCKS_PER_SEC);
@@ -70,113 +88,117 @@ int ReadClock(int kind) {
   return static_cast<int>(static_cast<unsigned int>(ms / 10));
 }
 
-void AllocateTime(int search_kind) {
-  const int reserve = moves_to_control * operator_time;
+void AllocateTime(SearchWorker& st) {
+  const SearchClock& c = st.clock;
+  const SearchLimits& limits = *st.limits;
+  const bool short_search = limits.kind == SearchKind::kPonderPick || limits.among_book_moves;
+  const int reserve = c.moves_to_control * c.operator_time;
   int target = 0;
   int surplus = 0;
-  if (time_mode == 1) {
-    if (increment) {
-      target = increment + (my_time_left - reserve) / 30;
-      if (my_time_left < kLowClock) target = increment;
-      if (my_time_left < 1500) target = increment / 2;
-      if (increment > 200 && moves_since_book < 2) target = target * 12 / 10;
+  if (c.time_mode == 1) {
+    if (c.increment) {
+      target = c.increment + (c.my_time_left - reserve) / 30;
+      if (c.my_time_left < kLowClock) target = c.increment;
+      if (c.my_time_left < 1500) target = c.increment / 2;
+      if (c.increment > 200 && moves_since_book < 2) target = target * 12 / 10;
     } else {
-      target = my_time_left / 35;
+      target = c.my_time_left / 35;
     }
   } else {
-    const int moves_left = moves_to_control > 0 ? moves_to_control : 1;
+    const int moves_left = c.moves_to_control > 0 ? c.moves_to_control : 1;
     int simple_average;
-    if (move_number > tc_moves)
-      simple_average = (tc_secondary_time - reserve) / (tc_secondary_moves > 0 ? tc_secondary_moves : 1);
+    if (move_number > c.tc_moves)
+      simple_average = (c.tc_secondary_time - reserve) / (c.tc_secondary_moves > 0 ? c.tc_secondary_moves : 1);
     else
-      simple_average = (tc_time - reserve) / (tc_moves > 0 ? tc_moves : 1);
-    surplus = my_time_left - moves_left * (operator_time + simple_average);
+      simple_average = (c.tc_time - reserve) / (c.tc_moves > 0 ? c.tc_moves : 1);
+    surplus = c.my_time_left - moves_left * (c.operator_time + simple_average);
     if (surplus < 0) surplus = 0;
-    const int clock_average = (my_time_left + (increment - operator_time) * moves_left) / moves_left;
-    if (surplus >= surplus_threshold) target = MinInt(clock_average, 2 * simple_average);
+    const int clock_average = (c.my_time_left + (c.increment - c.operator_time) * moves_left) / moves_left;
+    if (surplus >= c.surplus_threshold) target = MinInt(clock_average, 2 * simple_average);
     else target = MinInt(clock_average, simple_average);
-    if (increment > 200 && moves_since_book < 2) target = target * 12 / 10;
+    if (c.increment > 200 && moves_since_book < 2) target = target * 12 / 10;
   }
   if (target <= 0) target = 5;
-  int limit = target + (my_time_left - reserve) / 4 + surplus / 2;
+  int limit = target + (c.my_time_left - reserve) / 4 + surplus / 2;
   limit = MinInt(limit, 6 * target);
-  limit = MinInt(limit, my_time_left / 2);
+  limit = MinInt(limit, c.my_time_left / 2);
   if (usage_percent != 0) target = target * (100 + usage_percent) / 100;
-  if (!tournament_mode && increment == 0) {
+  if (!c.tournament_mode && c.increment == 0) {
     for (const BehindRatio& r : kBehindRatios) {
-      if (my_time_left * r.factor < opponent_time_left) {
+      if (c.my_time_left * r.factor < c.opponent_time_left) {
         target /= r.divisor;
         PrintMessage(kMsgGeneral, "tolvak is behind %4.1f on time, reducing by 1/%d.\n", r.factor,
                      r.divisor);
         break;
       }
     }
-    if (opponent_time_left > my_time_left) {
-      if (my_time_left < kLowClock) target /= 2;
-      if (my_time_left < kVeryLowClock) target /= 2;
-      if (my_time_left < kCriticalClock) target = 1;
+    if (c.opponent_time_left > c.my_time_left) {
+      if (c.my_time_left < kLowClock) target /= 2;
+      if (c.my_time_left < kVeryLowClock) target /= 2;
+      if (c.my_time_left < kCriticalClock) target = 1;
     }
   }
-  if (fixed_move_time) target = limit = FixedMoveBudget(fixed_move_time);
-  if (search_kind == 2 || book_search_active) {
+  if (c.fixed_move_time) target = limit = FixedMoveBudget(c.fixed_move_time);
+  if (short_search) {
     target /= 10;
     limit = 3 * target;
   }
-  if (time_mode == 0 && !fixed_move_time && tc_moves > 0)
-    target = MinInt(target, tc_time * 3 / tc_moves);
-  if (search_kind != 2) {
-    if (time_mode != 1) PrintMessage(kMsgGeneral, "              time surplus %s  ", TimeText(surplus));
-    else PrintMessage(kMsgGeneral, "              ");
-    PrintMessage(kMsgGeneral, "time limit %s", TimeTextShort(target));
-    PrintMessage(kMsgGeneral, " (%s)", TimeTextShort(limit));
-    if (usage_percent) {
-      PrintMessage(kMsgGeneral, "/");
-      PrintMessage(kMsgGeneral, "(%d)", usage_percent);
-    }
-    if (easy_move) PrintMessage(kMsgGeneral, " [easy move]");
-    PrintMessage(kMsgGeneral, "\n");
-  }
+  if (c.time_mode == 0 && !c.fixed_move_time && c.tc_moves > 0)
+    target = MinInt(target, c.tc_time * 3 / c.tc_moves);
+  if (limits.kind != SearchKind::kPonderPick) st.listener->TimeAllocated(st, c.time_mode == 1, surplus, target, limit);
   if (target <= 1) {
     target = 1;
     usage_percent = 0;
   }
-  target_time = target;
-  absolute_limit = limit;
+  st.target_time = target;
+  st.absolute_limit = limit;
 }
 
-int TimeIsUp(int busy) {
-  const int e = ReadClock(clock_kind) - search_start;
-  const int root_moves = RootMoveCount(search_state);
-  if (root_moves == 1 && current_iteration > 4 && !pondering && !book_search_active && !annotate_mode)
+void AllocateTime(SearchWorker& st, const SearchLimits& limits) {
+  const SearchLimits* was = st.limits;
+  st.limits = &limits;
+  TakeClock(st);
+  AllocateTime(st);
+  st.limits = was;
+}
+
+int TimeIsUp(SearchWorker& st, int busy) {
+  // The clock as it stands now: a line typed during the search may have changed it.
+  TakeClock(st);
+  const SearchClock& c = st.clock;
+  const SearchLimits& limits = *st.limits;
+  const int e = ReadClock(clock_kind) - st.search_start;
+  const int root_moves = RootMoveCount(st);
+  if (root_moves == 1 && st.current_iteration > 4 && !pondering && !limits.among_book_moves &&
+      limits.kind != SearchKind::kAnnotate)
     return 1;
   int taken = 0;
-  for (int i = 0; i < root_moves; ++i) taken += search_state.root_move_searched[i];
+  for (int i = 0; i < root_moves; ++i) taken += st.root_move_searched[i];
   if (taken == 1) busy = 1;
-  if (current_iteration <= 2) return 0;
-  if (search_state.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves) &&
-      e > next_display_time) {
-    std::printf("               %2i   %s\r", current_iteration, TimeText(e));
-    std::fflush(stdout);
-    next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
+  if (st.current_iteration <= 2) return 0;
+  if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves) &&
+      e > st.next_display_time) {
+    st.listener->Progress(st, e);
+    st.next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
   }
   if (pondering || analyze_mode) return 0;
-  if (e > absolute_limit) return 1;
-  if (easy_move && !fixed_move_time) {
-    if (target_time > 100 && e < target_time / 3) return 0;
+  if (e > st.absolute_limit) return 1;
+  if (st.easy_move && !c.fixed_move_time) {
+    if (st.target_time > 100 && e < st.target_time / 3) return 0;
   } else {
-    if (e < target_time) return 0;
-    if (fixed_move_time) return 1;
+    if (e < st.target_time) return 0;
+    if (c.fixed_move_time) return 1;
   }
-  if (root_best_score == root_low && !root_failed_low) {
+  if (st.root_best_score == st.root_low && !st.root_failed_low) {
     if (taken == 1) return 1;
   }
-  const int s = root_best_score;
-  const int l = last_iteration_score;
-  if ((s >= l - 33 && !root_failed_low) || (s > 350 && s >= l - 67)) return e > 2 * target_time ? 1 : busy;
+  const int s = st.root_best_score;
+  const int l = st.last_iteration_score;
+  if ((s >= l - 33 && !st.root_failed_low) || (s > 350 && s >= l - 67)) return e > 2 * st.target_time ? 1 : busy;
   // 2.5 x target exactly: with an odd target, the half hundredth counts.
-  if (2 * e < 5 * target_time && e + kClockReserve < my_time_left) return 0;
-  if ((s >= l - 67 && !root_failed_low) || s > 550) return busy;
-  if (e < 6 * target_time && e + kClockReserve < my_time_left) return 0;
+  if (2 * e < 5 * st.target_time && e + kClockReserve < c.my_time_left) return 0;
+  if ((s >= l - 67 && !st.root_failed_low) || s > 550) return busy;
+  if (e < 6 * st.target_time && e + kClockReserve < c.my_time_left) return 0;
   return 1;
 }
 

@@ -20,12 +20,38 @@ extern int usage_percent;
 extern int fixed_move_time;  // "st"; 0 = none
 extern int tournament_mode;
 extern int clock_kind;  // 1 wall clock, 0 processor time
-extern int target_time;
-extern int absolute_limit;
-extern int next_display_time;  // next 15-second progress line
 
-void AllocateTime(int search_kind);
-int TimeIsUp(int busy);
+struct SearchWorker;
+struct SearchLimits;
+
+// What of the clock and time settings one search goes by: the game clock as it stands
+// (again after each input line during the search), or none for an untimed search.
+struct SearchClock {
+  int time_mode;
+  int tc_moves;
+  int tc_time;
+  int tc_secondary_moves;
+  int tc_secondary_time;
+  int moves_to_control;
+  int my_time_left;
+  int opponent_time_left;
+  int increment;
+  int operator_time;
+  int surplus_threshold;
+  int fixed_move_time;
+  int tournament_mode;
+};
+SearchClock GameClock();
+// The game clock with both sides at 2^30 hundredths, sudden death, no increment, no fixed time.
+SearchClock UntimedClock();
+// The worker's clock taken again: the game clock, or none for an untimed search.
+void TakeClock(SearchWorker& st);
+
+// The target and the absolute limit of the worker's search (its clock and limits).
+void AllocateTime(SearchWorker& st);
+// The same outside a search: what a search with these limits would get on the game clock now.
+void AllocateTime(SearchWorker& st, const SearchLimits& limits);
+int TimeIsUp(SearchWorker& st, int busy);
 void ChargeClock(int used, int opponent_moved);
 int ReadClock(int kind);
 

@@ -11,6 +11,7 @@
 #include "shell/console.h"
 #include "shell/game_files.h"
 #include "shell/game_state.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
@@ -99,14 +100,14 @@ void FinishEditing(SearchState& st) {
   st.rep_count[side_to_move] = 1;
   ps.reversible_plies = 0;
   moves_since_book = 0;
-  largest_positional_score = 100;
-  game_phase = kMiddleGamePhase;
+  search_state.eval.lazy_margin = 100;
+  search_state.game_phase = kMiddleGamePhase;
 }
 
 }  // namespace
 
 bool EditBoard() {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   int8_t saved_board[64];
   std::memcpy(saved_board, st.pos.board, sizeof saved_board);
   const PlyState saved_state = st.ply_state[0];
@@ -173,8 +174,8 @@ int CommandEdit(Position&) {
     SwitchSides();
   }
   ponder_move = 0;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
   StoreStartPosition();
   return 1;
 }

@@ -28,8 +28,8 @@ constexpr int kMaxMoveNumber = 6000;
 
 void ClearPredictions() {
   ponder_move = 0;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
 }
 
 // The board holds no en-passant square for the side that did not just move; after a
@@ -61,7 +61,7 @@ void ResetToMove(int n, bool report = true) {
   }
   move_number = n;
   const int s = side_to_move;
-  root_side = Flip(s);
+  search_state.root_side = Flip(s);
   // Never more records than the file holds: a move number far past the game would
   // otherwise ask for billions of them.
   const long long wanted = 2LL * n - s - 1;
@@ -232,7 +232,7 @@ int CommandForce(Position&) {
   ClearPredictions();
   side_to_move = Flip(side_to_move);
   ResetToMove(s == kWhite ? m - 1 : m);
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   Move move = ParseMove(st, text, 0, side_to_move, true);
   if (move != 0) {
     char san[32];
@@ -353,9 +353,9 @@ int CommandDraw(Position&) {
     }
     return 1;
   }
-  int value = DrawValue(1);
+  int value = DrawValue(search_state, 1);
   if (move_number < 40 || !accept_draws) value = -300;
-  if (value >= last_iteration_score && (increment > 0 || opponent_time_left > 999)) {
+  if (value >= search_state.last_iteration_score && (increment > 0 || opponent_time_left > 999)) {
     if (xboard_mode) {
       // A front end takes "offer draw" as the acceptance; a result line would be a
       // claim, forfeited if the offer has been withdrawn meanwhile.
@@ -411,7 +411,7 @@ int CommandResult(Position&) {
 
 int CommandEnd(Position&) {
   if (moves_since_book > 0 && game_learning_hooks.learn_book)
-    game_learning_hooks.learn_book(program_plays_white, last_iteration_score, 0);
+    game_learning_hooks.learn_book(program_plays_white, search_state.last_iteration_score, 0);
   PrintMessage(kMsgAlways, "execution complete.\n");
   std::fflush(stdout);
   FILE** files[] = {&book_file, &books_file, &book_learn_file, &position_file, &position_learn_file,
@@ -425,7 +425,7 @@ int CommandEnd(Position&) {
 }
 
 int CommandFlip(Position&) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   for (int rank = 0; rank < 4; ++rank) {
     for (int file = 0; file < 8; ++file) {
       SwapSquares(st.pos.board, SquareOf(rank, file), SquareOf(7 - rank, file), true);
@@ -437,7 +437,7 @@ int CommandFlip(Position&) {
 }
 
 int CommandFlop(Position&) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   for (int rank = 0; rank < 8; ++rank) {
     for (int file = 0; file < 4; ++file) {
       SwapSquares(st.pos.board, SquareOf(rank, file), SquareOf(rank, 7 - file), false);

@@ -15,6 +15,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
+#include "search/worker.h"
 
 namespace tolvak {
 
@@ -273,7 +274,7 @@ int SkipCommentOrVariation(FILE* file, int mode, char* word, size_t word_size) {
 // The standard FEN of the game position after the first `records` records, found by
 // replaying them; the game position itself is put back afterwards.
 bool PositionAfterRecords(int records, char* fen, size_t size) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const Position pos = st.pos;
   const PlyState ply0 = st.ply_state[0];
   const int rep_count[2] = {st.rep_count[0], st.rep_count[1]};
@@ -314,7 +315,7 @@ FILE* OpenReadableFile(const char* name) {
 // while a search owns the board.
 const char* DecidedResult() {
   if (std::strcmp(pgn_tags.result, "*") != 0 || thinking || pondering) return pgn_tags.result;
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const int side = side_to_move;
   st.ply_state[kScratchPly] = st.ply_state[0];
   Move list[256];
@@ -590,8 +591,8 @@ int CommandRead(Position&) {
   SplitArguments(command_line_buffer, " \t=");
   const bool append = std::strcmp(args[0], "reada") == 0;
   ponder_move = 0;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
   FILE* file = stdin;
   const bool from_file = nargs > 1;
   if (!from_file) {
@@ -603,7 +604,7 @@ int CommandRead(Position&) {
       return 1;
     }
   }
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   if (!append) {
     // The other tags stay as set (constant ones come from the rc-file), but the result
     // of the game that was on the board must not reach the one read in its place.
@@ -804,7 +805,7 @@ int CommandSetboard(Position&) {
     side_to_move = kWhite;
     SwitchSides();
     if (ep_square != 0 && ply0.ep_square == 0) {
-      SearchState& st = search_state;
+      SearchWorker& st = search_state;
       ply0.ep_square = ep_square;
       RebuildBitboards(st, ply0);
       st.rep_list[kBlack][0] = st.pos.hash_key;
@@ -812,8 +813,8 @@ int CommandSetboard(Position&) {
     }
   }
   ponder_move = 0;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
   game_over = false;
   StoreStartPosition();
   return 1;

@@ -1,7 +1,7 @@
 // The main game loop: one cycle per pair of half-moves (the opponent's, then the
 // program's). Everything it does to the position goes through the board routines,
 // everything a line asks for through ExecuteCommand, and the thinking through
-// ThinkIteratively and ThinkOnOpponentTime.
+// Think and ThinkOnOpponentTime.
 #include "shell/game_loop.h"
 
 #include <cstdio>
@@ -46,7 +46,7 @@ bool AnnounceDraws(SearchState& st, int side, int message_class) {
     if (xboard_mode) PrintMessage(kMsgAlways, "1/2-1/2 {Drawn by 50-move rule}\n");
     drawn = true;
   }
-  if (DrawOfferCheck(DrawValue(program_plays_white)) == 2) {
+  if (DrawOfferCheck(DrawValue(search_state, program_plays_white)) == 2) {
     // A front end reads a line starting "game is a draw" as a draw claim, and takes a
     // claim it cannot verify (two knights, bishop against knight) as a false claim that
     // loses the game: towards an interface, claim only what can never be mated.
@@ -60,7 +60,7 @@ bool AnnounceDraws(SearchState& st, int side, int message_class) {
 }
 
 void AgeHistory() {
-  for (auto& table : history)
+  for (auto& table : search_state.history)
     for (int32_t& h : table) h >>= 8;
 }
 
@@ -97,18 +97,18 @@ void AnnounceMove(SearchState& st, Move m, const char* san) {
 // Shifts the remembered line past the move played and the predicted reply, which
 // becomes the move to ponder when it is legal for the opponent.
 void TakePonderMoveFromLine(SearchState& st) {
-  if (last_line.path_length >= 2 && IsLegalMove(st, 0, Flip(side_to_move), last_line.path[2])) {
-    ponder_move = last_line.path[2];
-    const int length = last_line.path_length;
-    for (int i = 1; i + 2 <= length; ++i) last_line.path[i] = last_line.path[i + 2];
-    last_line.path_length = static_cast<uint8_t>(length > 2 ? length - 2 : 0);
-    last_line.path_depth = static_cast<uint8_t>(last_line.path_depth - 2);
-    if (last_line.path_depth > last_line.path_length) last_line.path_depth = last_line.path_length;
-    if (last_line.path_length == 0) last_line.path_depth = 0;
+  if (search_state.last_line.path_length >= 2 && IsLegalMove(st, 0, Flip(side_to_move), search_state.last_line.path[2])) {
+    ponder_move = search_state.last_line.path[2];
+    const int length = search_state.last_line.path_length;
+    for (int i = 1; i + 2 <= length; ++i) search_state.last_line.path[i] = search_state.last_line.path[i + 2];
+    search_state.last_line.path_length = static_cast<uint8_t>(length > 2 ? length - 2 : 0);
+    search_state.last_line.path_depth = static_cast<uint8_t>(search_state.last_line.path_depth - 2);
+    if (search_state.last_line.path_depth > search_state.last_line.path_length) search_state.last_line.path_depth = search_state.last_line.path_length;
+    if (search_state.last_line.path_length == 0) search_state.last_line.path_depth = 0;
   } else {
     ponder_move = 0;
-    last_line.path_length = 0;
-    last_line.path_depth = 0;
+    search_state.last_line.path_length = 0;
+    search_state.last_line.path_depth = 0;
   }
 }
 
@@ -120,7 +120,7 @@ void FlipSideToMove() {
 }  // namespace
 
 [[noreturn]] void PlayGameLoop() {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   InstallPonderHooks();
   for (;;) {
     // 1-2. A new game, the opponent's clock starts, the display copy.
@@ -214,7 +214,7 @@ void FlipSideToMove() {
     program_plays_white = side_to_move;
     if (r == 2 && move && (move & kMoveMask) == (ponder_move & kMoveMask)) {
       r = 1;
-      if (!book_move_played) ++predicted_count;
+      if (!search_state.book_move_played) ++predicted_count;
     } else if (r != 1) {
       r = 0;
     }
@@ -222,14 +222,14 @@ void FlipSideToMove() {
     thinking = true;
     int value;
     if (r == 1) {
-      value = last_iteration_score;
+      value = search_state.last_iteration_score;
     } else {
       // What the end-of-search report says unless this search shows a line.
-      std::snprintf(last_line_text, sizeof last_line_text, "n/a");
-      last_line.path_length = 0;
-      last_line.path_depth = 0;
+      std::snprintf(search_state.last_line_text, sizeof search_state.last_line_text, "n/a");
+      search_state.last_line.path_length = 0;
+      search_state.last_line.path_depth = 0;
       display_position = st.pos;
-      value = ThinkIteratively(side_to_move, 1, 0);
+      value = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
     }
     thinking = false;
     if (input_pending_for_main_loop) {
@@ -246,12 +246,12 @@ void FlipSideToMove() {
       st.pv[0].path_length = 1;
       st.pv[0].path_depth = 0;
     }
-    last_line = st.pv[0];
+    search_state.last_line = st.pv[0];
     last_search_score = value;
     if (std::abs(value) > kMateThreshold) last_mate_score = value;
 
     Move m = 0;
-    if (last_line.path_length < 1) {
+    if (search_state.last_line.path_length < 1) {
       // 8. No move: mated or stalemated.
       game_over = true;
       if (value == kRootMatedScore) {
@@ -273,7 +273,7 @@ void FlipSideToMove() {
       }
     } else {
       // 9. Announce and make the move.
-      m = last_line.path[1];
+      m = search_state.last_line.path[1];
       if (value > kMateThreshold && value < MATE_SCORE - 2) {
         const int n = (MATE_SCORE - value) / 2;
         PrintMessage(kMsgGeneral, "\nmate in %d moves.\n\n", n);
@@ -297,21 +297,21 @@ void FlipSideToMove() {
         }
       }
       SendDeferredPongs();
-      const int used = search_end - search_start;
+      const int used = search_state.search_end - search_state.search_start;
       PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
       ChargeClock(used, 0);
       RecordGameMove(side_to_move, move_number, san);
       if (game_learning_hooks.learn_position)
-        game_learning_hooks.learn_position(side_to_move, previous_iteration_score, last_iteration_score);
-      previous_iteration_score = last_iteration_score;
+        game_learning_hooks.learn_position(side_to_move, previous_iteration_score, search_state.last_iteration_score);
+      previous_iteration_score = search_state.last_iteration_score;
       DoRootMove(st, m, side_to_move);
-      if (AnnounceDraws(st, Flip(side_to_move), kMsgGeneral)) value = DrawValue(program_plays_white);
-      if (log_file && target_time > 500) DisplayBoard(log_file, st.pos);
+      if (AnnounceDraws(st, Flip(side_to_move), kMsgGeneral)) value = DrawValue(search_state, program_plays_white);
+      if (log_file && search_state.target_time > 500) DisplayBoard(log_file, st.pos);
       TakePonderMoveFromLine(st);
     }
 
     // 10-12. Book bookkeeping, the turn passes, the position check.
-    if (book_move_played) {
+    if (search_state.book_move_played) {
       moves_since_book = 0;
       ++predicted_count;
     } else {
@@ -325,14 +325,14 @@ void FlipSideToMove() {
     // 13-17. Server reports, resignation and draw offers, history ageing.
     if (kibitz_level || whisper_level) {
       if (st.node_count > 0)
-        ReportToServer(2, current_iteration, search_end - search_start, value, st.node_count, cpu_percent,
-                       last_line_text);
+        ReportToServer(2, search_state.current_iteration, search_state.search_end - search_state.search_start, value, st.node_count, search_state.cpu_percent,
+                       search_state.last_line_text);
       else
-        ReportToServer(4, 0, 0, 0, 0, 0, last_line_text);
+        ReportToServer(4, 0, 0, 0, 0, 0, search_state.last_line_text);
     }
     ConsiderResignOrDraw(value);
     if (moves_since_book > 0 && game_learning_hooks.learn_book)
-      game_learning_hooks.learn_book(program_plays_white, last_search_score, last_line.path_depth + 2);
+      game_learning_hooks.learn_book(program_plays_white, last_search_score, search_state.last_line.path_depth + 2);
     if (value == kRootMatedScore && game_learning_hooks.learn_result)
       game_learning_hooks.learn_result(program_plays_white);
     AgeHistory();

@@ -45,7 +45,7 @@ int CommandPerft(Position&) {
 }
 
 int CommandPerf(Position&) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const int side = side_to_move;
   Move* const list = st.move_list;
   Move* end = list;

@@ -42,10 +42,10 @@ int deferred_pong_count = 0;
 
 void ReportIllegalPonderMove(int code, bool with_words) {
   PrintMessage(kMsgAlways, "ERROR.  ponder_move is illegal (%d).\n", code);
-  PrintMessage(kMsgAlways, "ERROR.  PV path_length=%d\n", last_line.path_length);
+  PrintMessage(kMsgAlways, "ERROR.  PV path_length=%d\n", search_state.last_line.path_length);
   if (with_words)
-    PrintMessage(kMsgAlways, "ERROR.  move=%d  %x\n", static_cast<int>(last_line.path[0]),
-                 static_cast<unsigned>(last_line.path[1]));
+    PrintMessage(kMsgAlways, "ERROR.  move=%d  %x\n", static_cast<int>(search_state.last_line.path[0]),
+                 static_cast<unsigned>(search_state.last_line.path[1]));
 }
 
 void ClearKillers(SearchState& st) {
@@ -97,13 +97,13 @@ int EchoMoveNumber() { return side_to_move == kBlack ? move_number - 1 : move_nu
 
 // The "." report: a front end's stat01 line, or time, nodes and the search path.
 void ShowSearchState(SearchState& st, int ply) {
-  const int elapsed = ReadClock(clock_kind) - search_start;
+  const int elapsed = ReadClock(clock_kind) - search_state.search_start;
   if (xboard_mode) {
     const int total = RootMoveCount(st);
     int left = 0;
     for (int i = 0; i < total && i < ROOT_LIST_SIZE; ++i)
       if (!st.root_move_searched[i]) ++left;
-    std::printf("stat01: %d %u %d %d %d\n", elapsed, st.node_count, current_iteration, left, total);
+    std::printf("stat01: %d %u %d %d %d\n", elapsed, st.node_count, search_state.current_iteration, left, total);
     std::fflush(stdout);
     return;
   }
@@ -144,7 +144,7 @@ int CommandPing(Position&) {
 }
 
 int ThinkOnOpponentTime(int side) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   ponder_hit = false;
   if (!ponder_enabled || force_mode || game_over || !InputCanBePolled() || InputAvailable())
     return 0;
@@ -164,15 +164,16 @@ int ThinkOnOpponentTime(int side) {
     }
   }
   if (!ponder_move) {
-    AllocateTime(2);
-    if (target_time < 10) return 0;
+    const SearchLimits pick = SettingsLimits(SearchKind::kPonderPick);
+    AllocateTime(st, pick);
+    if (search_state.target_time < 10) return 0;
     puzzling = true;
     st.ply_state[1] = st.ply_state[0];
     PrintMessage(kMsgGeneral, "              puzzling over a move to ponder.\n");
-    last_line.path_length = 0;
-    last_line.path_depth = 0;
+    search_state.last_line.path_length = 0;
+    search_state.last_line.path_depth = 0;
     ClearKillers(st);
-    ThinkIteratively(side, 2, 0);
+    Think(st, side, pick, ConsoleListener());
     ClearKillers(st);
     puzzling = false;
     // A line that cut the short search short is read by the ponder search below, which
@@ -180,12 +181,12 @@ int ThinkOnOpponentTime(int side) {
     const PV& line = st.pv[0];
     if (line.path_length < 1) return 0;
     ponder_move = line.path[1];
-    last_line.path_length = 0;
+    search_state.last_line.path_length = 0;
     for (int i = 2; i <= line.path_length && i < MAX_PLIES; ++i) {
-      last_line.path[i - 1] = line.path[i];
-      last_line.path_length = static_cast<uint8_t>(i - 1);
+      search_state.last_line.path[i - 1] = line.path[i];
+      search_state.last_line.path_length = static_cast<uint8_t>(i - 1);
     }
-    last_line.path_depth = 0;
+    search_state.last_line.path_depth = 0;
     if (!ponder_move || !IsLegalMove(st, 0, side, ponder_move)) {
       ponder_move = 0;
       ReportIllegalPonderMove(3, false);
@@ -208,7 +209,7 @@ int ThinkOnOpponentTime(int side) {
   const int other = Flip(side);
   DoMove(st, 0, predicted, side);
   const int reversible = st.ply_state[1].reversible_plies;
-  if (reversible == 90 || reversible == 91) ClearTableScores();
+  if (reversible == 90 || reversible == 91) ClearTableScores(*st.table);
   last_opponent_move = predicted;
   const int saved_rep_count = st.rep_count[other];
   if (st.rep_count[other] < kRepetitionListSize)
@@ -222,7 +223,7 @@ int ThinkOnOpponentTime(int side) {
   pondering = true;
   move_number_advanced = side == kBlack;
   if (move_number_advanced) ++move_number;
-  ThinkIteratively(other, 1, 0);
+  Think(st, other, SettingsLimits(SearchKind::kMove), ConsoleListener());
   if (move_number_advanced) --move_number;
   move_number_advanced = false;
   pondering = false;
@@ -234,14 +235,14 @@ int ThinkOnOpponentTime(int side) {
   kept_move_count = 0;
 
   if (ponder_hit) return 1;
-  if (search_aborted) return 3;
+  if (search_state.search_aborted) return 3;
   return 2;
 }
 
-void HandleInputDuringSearch(SearchState& st, int ply) {
-  if (search_aborted) return;
+void HandleInputDuringSearch(SearchWorker& st, int ply) {
+  if (search_state.search_aborted) return;
   if (puzzling) {
-    search_aborted = true;
+    search_state.search_aborted = true;
     return;
   }
   // Lines are taken while any is waiting; only the cases below that say so stop.
@@ -251,7 +252,7 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
       // The front end went away: end the search so that the main loop sees the end
       // of input and the program exits instead of thinking on for nobody.
       if (InputIsConsole() && StandardInputHungUp()) {
-        search_aborted = true;
+        search_state.search_aborted = true;
         input_pending_for_main_loop = true;
         command_line_buffer[0] = '\0';
       }
@@ -284,8 +285,8 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
       // Move now: only a search on the program's own time has a move to play; the
       // analysis search runs as a ponder search and ignores it.
       if (thinking && !pondering && !analyze_mode) {
-        time_up = 1;
-        search_aborted = true;
+        search_state.time_up = 1;
+        search_state.search_aborted = true;
       }
       continue;
     }
@@ -298,22 +299,22 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
       if (m) {
         if (auto232_mode) Auto232Output(m, side_to_move);
         if ((m & kMoveMask) != (ponder_move & kMoveMask)) {
-          search_aborted = true;
+          search_state.search_aborted = true;
           break;
         }
         ponder_hit = true;
         ++predicted_count;
         pondering = false;
         thinking = true;
-        search_start = ReadClock(clock_kind);
-        wall_start = ReadClock(1);
-        ponder_hit_time = wall_start;
+        search_state.search_start = ReadClock(clock_kind);
+        search_state.wall_start = ReadClock(1);
+        ponder_hit_time = search_state.wall_start;
         PrintMessage(kMsgGeneral, "predicted move made.\n");
         continue;
       }
       if (std::strcmp(args[0], "go") == 0 || std::strcmp(args[0], "move") == 0 ||
           std::strcmp(args[0], "SP") == 0) {
-        search_aborted = true;
+        search_state.search_aborted = true;
         break;
       }
       PrintMessage(kMsgAlways, "Illegal move: %s\n", args[0]);
@@ -331,7 +332,7 @@ void HandleInputDuringSearch(SearchState& st, int ply) {
     // Refused while pondering or analysing, a command that ends the search ("new",
     // "force" in xboard mode), a move-now request, or any line in analysis mode: the
     // main loop runs the line once the search has unwound.
-    search_aborted = true;
+    search_state.search_aborted = true;
     input_pending_for_main_loop = true;
     break;
   }

@@ -4,6 +4,7 @@
 #pragma once
 #include "board/search_state.h"
 #include "board/types.h"
+#include "search/worker.h"
 
 namespace tolvak {
 
@@ -18,7 +19,7 @@ extern char hint_text[16];               // SAN of the move being pondered, "non
 int ThinkOnOpponentTime(int side);
 
 // Takes every line waiting and acts on it without disturbing the search, or ends it.
-void HandleInputDuringSearch(SearchState& st, int ply);
+void HandleInputDuringSearch(SearchWorker& st, int ply);
 
 // The "." report during a search: a front end's stat01 line, or time, nodes and the
 // search path at the console.

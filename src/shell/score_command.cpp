@@ -6,9 +6,11 @@
 #include "board/output.h"
 #include "board/search_state.h"
 #include "eval/eval.h"
+#include "search/search.h"
 #include "eval/eval_internal.h"
 #include "search/text_formats.h"
 #include "shell/commands.h"
+#include "search/worker.h"
 
 namespace tolvak {
 
@@ -16,9 +18,9 @@ namespace {
 
 // The evaluation is set up as for a search by the side not to move, with the root's
 // PlyState in ply 1, so that what is shown is what the search would see.
-void PrepareForDisplay(SearchState& st) {
+void PrepareForDisplay(SearchWorker& st) {
   st.ply_state[1] = st.ply_state[0];
-  PrepareEvaluation(st, side_to_move);
+  PrepareSearchEvaluation(st, side_to_move);
 }
 
 void PrintTablePair(const int32_t* white, const int32_t* black) {
@@ -49,8 +51,8 @@ void PrintWeakFiles(uint8_t white, uint8_t black) {
 
 int CommandScore(Position&) {
   if (thinking || pondering) return 2;
-  SearchState& st = search_state;
-  root_side = Flip(side_to_move);
+  SearchWorker& st = search_state;
+  search_state.root_side = Flip(side_to_move);
   PrepareForDisplay(st);
   const int total = ScorePosition(st, 1, kWhite, -99999, 99999);
   const int material = st.pos.material_evaluation;
@@ -71,7 +73,7 @@ int CommandScore(Position&) {
     std::memset(&st.eval.pawn_record, 0, sizeof st.eval.pawn_record);
     st.eval.all_pawns = 0;
   }
-  const int development = opening_phase ? EvaluateDevelopment(st, 1) : 0;
+  const int development = search_state.eval.opening_phase ? EvaluateDevelopment(st, 1) : 0;
   const int pieces = total - material - development - pawns - passed - race;
   PrintMessage(kMsgGeneral, "note: scores are for the white side\n");
   PrintMessage(kMsgGeneral, "material evaluation.................%s\n", ScoreText(material));
@@ -86,7 +88,7 @@ int CommandScore(Position&) {
 
 int CommandDisplayPieces(Position&) {
   if (thinking || pondering) return 2;
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   PrepareForDisplay(st);
   const char* word = nargs > 1 ? args[1] : "";
   if (!*word) return 1;
@@ -96,7 +98,7 @@ int CommandDisplayPieces(Position&) {
     const int32_t* black;
   };
   const PieceTables tables[] = {
-      {"pawn", pawn_table_white, pawn_table_black},
+      {"pawn", search_state.eval.pawn_table_white, search_state.eval.pawn_table_black},
       {"knight", knight_table_white, knight_table_black},
       {"bishop", bishop_table_white, bishop_table_black},
       {"rook", rook_table_white, rook_table_black},
@@ -106,7 +108,7 @@ int CommandDisplayPieces(Position&) {
   for (const PieceTables& t : tables) {
     if (!WordMatches(word, t.name)) continue;
     PrintTablePair(t.white, t.black);
-    if (t.white == pawn_table_white) {
+    if (t.white == search_state.eval.pawn_table_white) {
       ScorePosition(st, 1, side_to_move, -99999, 99999);
       PrintWeakFiles(st.eval.pawn_record.white_weak_files, st.eval.pawn_record.black_weak_files);
     }

@@ -101,19 +101,19 @@ int64_t TableBytes(const char* text) {
 }  // namespace
 
 void PrintHashMemory() {
-  const int64_t bytes = static_cast<int64_t>(trans_entries) * 96;
+  const int64_t bytes = static_cast<int64_t>(main_trans_table.entries) * 96;
   PrintMemory("hash table", bytes, bytes % 1048576 == 0);
 }
 
 void PrintPawnHashMemory() {
-  const int64_t bytes = static_cast<int64_t>(pawn_entries) * 20;
+  const int64_t bytes = static_cast<int64_t>(main_pawn_table.entries) * 20;
   PrintMemory("pawn hash table", bytes, bytes % 1048576 == 0);
 }
 
 int CommandTime(Position&) {
   if (ics_mode || xboard_mode) {
     if (nargs >= 2) my_time_left = ClampTime(ParseInt(args[1]));
-    if (target_time >= 100) LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
+    if (search_state.target_time >= 100) LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
     return 1;
   }
   if (nargs == 2 && std::strcmp(args[1], "cpu") == 0) {
@@ -264,7 +264,7 @@ int CommandOtime(Position&) {
     return 1;
   }
   opponent_time_left = ClampTime(ParseInt(args[1]));
-  if (target_time >= 100) LogLine("time remaining: %s (opponent).\n", TimeText(opponent_time_left));
+  if (search_state.target_time >= 100) LogLine("time remaining: %s (opponent).\n", TimeText(opponent_time_left));
   if (flag_claim && xboard_mode && opponent_time_left <= 1) {
     PrintMessage(kMsgAlways, program_plays_white ? "1-0 {Black ran out of time}\n" : "0-1 {White ran out of time}\n");
   }
@@ -341,8 +341,8 @@ int CommandPonder(Position&) {
     PrintMessage(kMsgAlways, "pondering disabled.\n");
   } else {
     ponder_move = ParseMove(search_state, args[1], 0, side_to_move, false);
-    last_line.path_length = 0;
-    last_line.path_depth = 0;
+    search_state.last_line.path_length = 0;
+    search_state.last_line.path_depth = 0;
   }
   return 1;
 }
@@ -576,12 +576,12 @@ int CommandInfo(Position&) {
 int CommandTt(Position& pos) {
   char line[kLineSize];
   for (;;) {
-    AllocateTime(1);
+    AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
     ConsolePrint("time used? ");
     if (ReadInputLine(true, line) < 0) break;
     const char* p = line;
     while (*p == ' ' || *p == '\t') p++;
-    const int used = *p ? ParseInt(p) : target_time;
+    const int used = *p ? ParseInt(p) : search_state.target_time;
     if (used < 0) break;
     ChargeClock(used, 0);
     ChargeClock(used, 1);

@@ -278,15 +278,15 @@ void BeginNewGame(bool save_only) {
   }
   // The game just ended teaches the book once more, now that its outcome is known.
   if ((learning_flags & kLearnBook) && moves_since_book > 0 && game_learning_hooks.learn_book)
-    game_learning_hooks.learn_book(program_plays_white, last_iteration_score, 0);
+    game_learning_hooks.learn_book(program_plays_white, search_state.last_iteration_score, 0);
   if (ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s !\n", kVersion);
   if (xboard_mode) ConsolePrint("kibitz Hello from Tolvak v%s!\n", kVersion);
   game_over = false;
   moves_since_book = 0;
   ponder_move = 0;
   previous_iteration_score = 0;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
   start_position_text[0] = '\0';
   ResetToStartPosition(search_state);
   ClearAllTables();
@@ -333,9 +333,9 @@ void BeginNewGame(bool save_only) {
   resign_count = 0;
   draw_count = 0;
   usage_percent = 0;
-  largest_positional_score = 100;
+  search_state.eval.lazy_margin = 100;
   predicted_count = 0;
-  last_line_text[0] = '\0';  // the kibitz text
+  search_state.last_line_text[0] = '\0';  // the kibitz text
   search_state.node_count = 0;
   search_state.fail_highs = 0;
   search_state.first_move_fail_highs = 0;

@@ -39,14 +39,14 @@ int RunCommandLine(Position& pos, const char* line) {
 }
 
 // The input handler installed by the game loop; it is put back when the mode ends.
-void (*game_input_handler)(SearchState& st, int ply) = nullptr;
+void (*game_input_handler)(SearchWorker& st, int ply) = nullptr;
 
 // Input during the analysis search. Any line ends the search and is left in the
 // command line buffer for the analyze loop, which runs it (so a command is run once,
 // by the loop, and the analysis restarts after it); only an empty line, ".", "mn" and
 // "?" are answered on the spot, as during any other search.
-void AnalysisInput(SearchState& st, int ply) {
-  if (search_aborted) return;
+void AnalysisInput(SearchWorker& st, int ply) {
+  if (search_state.search_aborted) return;
   for (;;) {
     const bool from_console = InputIsConsole();
     if (ReadInputLine(false, command_line_buffer) != 1) {
@@ -55,7 +55,7 @@ void AnalysisInput(SearchState& st, int ply) {
       // without its newline, if there was one.
       if (from_console && InputAvailable() && !FillPendingInput()) {
         if (ReadInputLine(false, command_line_buffer) != 1) command_line_buffer[0] = '\0';
-        search_aborted = true;
+        search_state.search_aborted = true;
         input_pending_for_main_loop = true;
       }
       break;
@@ -79,7 +79,7 @@ void AnalysisInput(SearchState& st, int ply) {
     }
     // "Move now" has no move to play here.
     if (!std::strcmp(args[0], "?")) continue;
-    search_aborted = true;
+    search_state.search_aborted = true;
     input_pending_for_main_loop = true;
     break;
   }
@@ -88,14 +88,14 @@ void AnalysisInput(SearchState& st, int ply) {
 
 // The analysis search of the current position; it ends when a line arrives.
 void AnalyseCurrentPosition() {
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
   input_pending_for_main_loop = false;
   pondering = true;
   search_state.ply_state[1] = search_state.ply_state[0];
-  ThinkIteratively(side_to_move, 1, 0);
+  Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
   pondering = false;
-  if (book_move_played) moves_since_book = 0;
+  if (search_state.book_move_played) moves_since_book = 0;
 }
 
 // Takes the next line into command_line_buffer and splits it; false at the end of input.

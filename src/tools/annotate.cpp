@@ -112,7 +112,7 @@ FoundLine found_lines[ROOT_LIST_SIZE];
 // This runs before the game's first tag line is read, since reading a FEN tag sets up
 // its position at once.
 void Annotator::StartGame() {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   ResetPgnTags();
   start_position_text[0] = '\0';
   ResetToStartPosition(st);
@@ -188,13 +188,15 @@ void Annotator::WriteLine(const char* label, int value, const PV& line, int side
 }
 
 void Annotator::AnalyseMove(Move game_move, int side) {
-  SearchState& st = search_state;
-  EmptyLine(&last_line);
+  SearchWorker& st = search_state;
+  EmptyLine(&search_state.last_line);
   thinking = true;
   st.ply_state[1] = st.ply_state[0];
-  PrepareRootMoves(side);
-  depth_limit = saved_depth_limit_;
-  fixed_move_time = request_.time;
+  PrepareRootMoves(st, side);
+  SearchLimits limits = SettingsLimits(SearchKind::kAnnotate);
+  limits.depth = saved_depth_limit_;
+  limits.move_time = request_.time;
+  limits.root_list_ready = true;
   int game_value = kNoValue;
   bool game_move_searched = false;
   PV game_line;
@@ -204,15 +206,15 @@ void Annotator::AnalyseMove(Move game_move, int side) {
   int found = 0;
   for (int i = 0; i < wanted && found < ROOT_LIST_SIZE; ++i) {
     if (i > 0) {
-      depth_limit = first_depth_;
-      fixed_move_time = 3 * request_.time;
+      limits.depth = first_depth_;
+      limits.move_time = 3 * request_.time;
     }
     PrintMessage(kMsgAlways, "\n              Searching all legal moves.");
     PrintMessage(kMsgAlways, "----------------------------------\n");
     st.ply_state[1] = st.ply_state[0];
     ClearAllTables();
-    int value = ThinkIteratively(side, 4, 1);
-    if (i == 0) first_depth_ = current_iteration;
+    int value = Think(st, side, limits, ConsoleListener()).score;
+    if (i == 0) first_depth_ = search_state.current_iteration;
     const PV& line = st.pv[0];
     found_lines[found].line = line;
     found_lines[found].value = value;
@@ -240,16 +242,14 @@ void Annotator::AnalyseMove(Move game_move, int side) {
   if (!game_move_searched) {
     PrintMessage(kMsgAlways, "\n              Searching only the move played in game.");
     PrintMessage(kMsgAlways, "--------------------\n");
-    root_move_filter = static_cast<int>(game_move);
-    depth_limit = first_depth_;
-    fixed_move_time = first_depth_ == saved_depth_limit_ ? request_.time : 3 * request_.time;
+    SearchLimits only_game_move = SettingsLimits(SearchKind::kAnnotate);
+    only_game_move.root_move_filter = static_cast<int>(game_move);
+    only_game_move.depth = first_depth_;
+    only_game_move.move_time = first_depth_ == saved_depth_limit_ ? request_.time : 3 * request_.time;
     st.ply_state[1] = st.ply_state[0];
     ClearAllTables();
-    game_value = ThinkIteratively(side, 4, 0);
+    game_value = Think(st, side, only_game_move, ConsoleListener()).score;
     game_line = st.pv[0];
-    depth_limit = saved_depth_limit_;
-    fixed_move_time = request_.time;
-    root_move_filter = 0;
   }
   thinking = false;
 
@@ -268,19 +268,17 @@ void Annotator::AnalyseMove(Move game_move, int side) {
 }
 
 void Annotator::SearchSuggestedMove(Move move, int side) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   thinking = true;
   PrintMessage(kMsgAlways, "\n              Searching only the move suggested.");
   PrintMessage(kMsgAlways, "--------------------\n");
   st.ply_state[1] = st.ply_state[0];
-  root_move_filter = static_cast<int>(move);
-  depth_limit = first_depth_;
-  fixed_move_time = 3 * request_.time;
+  SearchLimits limits = SettingsLimits(SearchKind::kAnnotate);
+  limits.root_move_filter = static_cast<int>(move);
+  limits.depth = first_depth_;
+  limits.move_time = 3 * request_.time;
   ClearAllTables();
-  int value = ThinkIteratively(side, 4, 0);
-  fixed_move_time = request_.time;
-  depth_limit = saved_depth_limit_;
-  root_move_filter = 0;
+  int value = Think(st, side, limits, ConsoleListener()).score;
   thinking = false;
 
   const PV line = st.pv[0];
@@ -314,7 +312,7 @@ void Annotator::FinishGame() {
 }
 
 int Annotator::Run() {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   saved_depth_limit_ = depth_limit;
   int games = 0;
   ReadPGN(nullptr, 0);
@@ -322,7 +320,7 @@ int Annotator::Run() {
   int status = ReadPGN(in_, 0);
   while (status != -1) {
     ponder_move = 0;
-    EmptyLine(&last_line);
+    EmptyLine(&search_state.last_line);
     while (status == 1) status = ReadPGN(in_, 0);
     if (status == -1) break;
     ++games;
@@ -485,17 +483,12 @@ int CommandAnnotate(Position&) {
   computer_opponent = true;
   annotate_mode = true;
   ponder_enabled = false;
-  const int saved_depth_limit = depth_limit;
-  const int saved_fixed_move_time = fixed_move_time;
-
   Annotator annotator(in, out, request);
   annotator.Run();
 
   std::fclose(in);
   std::fclose(out);
-  // The user's own "st" and "sd" settings come back; annotating must not change them.
-  fixed_move_time = saved_fixed_move_time;
-  depth_limit = saved_depth_limit;
+  // The user's own "st" and "sd" settings are untouched: each search has its own limits.
   annotate_mode = false;
   return 1;
 }

@@ -82,15 +82,15 @@ void RunTimedBench() {
     const char* words[3] = {p.board, p.side, p.castling};
     LoadFen(search_state, p.castling ? 3 : 2, words, false);
     ClearAllTables();
-    last_line.path_length = 0;
-    last_line.path_depth = 0;
-    largest_positional_score = 100;
+    search_state.last_line.path_length = 0;
+    search_state.last_line.path_depth = 0;
+    search_state.eval.lazy_margin = 100;
     thinking = true;
     search_state.ply_state[1] = search_state.ply_state[0];
-    ThinkIteratively(side_to_move, 1, 0);
+    Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
     thinking = false;
     total += search_state.node_count;
-    if (search_end > search_start) hundredths += static_cast<uint64_t>(search_end - search_start);
+    if (search_state.search_end > search_state.search_start) hundredths += static_cast<uint64_t>(search_state.search_end - search_state.search_start);
   }
   ConsolePrint("\n");
   // The rate is taken over the time the searches really took: one that ends early (a

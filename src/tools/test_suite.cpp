@@ -155,12 +155,12 @@ void SolveProblem(TestTotals* totals) {
   avoid_moves = avoid;
   PrintMessage(kMsgAlways, "\n");
   ClearAllTables();
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
-  largest_positional_score = 100;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
+  search_state.eval.lazy_margin = 100;
   thinking = true;
   search_state.ply_state[1] = search_state.ply_state[0];
-  ThinkIteratively(side_to_move, 1, 0);
+  Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
   thinking = false;
 
   const PV& line = search_state.pv[0];
@@ -173,8 +173,8 @@ void SolveProblem(TestTotals* totals) {
   }
   PrintMessage(kMsgAlways, "----------------------> solution %s (%d/%d).\n",
                correct ? "correct" : "incorrect", totals->right, totals->right + totals->wrong);
-  totals->depth_sum += static_cast<uint64_t>(current_iteration);
-  if (search_end > search_start) totals->time_sum += static_cast<uint64_t>(search_end - search_start);
+  totals->depth_sum += static_cast<uint64_t>(search_state.current_iteration);
+  if (search_state.search_end > search_state.search_start) totals->time_sum += static_cast<uint64_t>(search_state.search_end - search_state.search_start);
   totals->node_sum += search_state.node_count;
 }
 
@@ -210,8 +210,8 @@ void FinishRun() {
   UseStandardInput();
   test_run_flag = false;
   ponder_move = 0;
-  last_line.path_length = 0;
-  last_line.path_depth = 0;
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
 }
 
 }  // namespace
@@ -330,8 +330,8 @@ int CommandEvtest(Position&) {
       // The phase tables must be those of this position, not of whatever was searched
       // last, or the same file would print different values from run to run.
       search_state.ply_state[1] = search_state.ply_state[0];
-      root_side = side_to_move;
-      PrepareEvaluation(search_state);
+      search_state.root_side = side_to_move;
+      PrepareSearchEvaluation(search_state, side_to_move);
       PrintMessage(kMsgAlways, "Evaluation=%d\n",
                    ScorePosition(search_state, 0, side_to_move, -999999, 999999));
     }

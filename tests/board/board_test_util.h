@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "search/worker.h"
 
 namespace tolvak::testing {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
@@ -46,7 +47,7 @@ TEST(Exchange, ClassicExchanges) {
 // board in turn, so the men behind it join through the ordinary attack query
 // instead of the x-ray lookups.
 int ExchangeOnTheBoard(int from, int to, int side) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const Position saved = st.pos;
   PlyState ps = st.ply_state[0];
   int gain[64];

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
 
-SearchState& st = search_state;
+SearchWorker& st = search_state;
 
 Move Parse(const char* text, int ply = 0) {
   const Move m = ParseMove(st, text, ply, side_to_move, false);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
@@ -28,7 +29,7 @@ std::string Coord(Move m) {
 enum Gen { kCaptures, kNonCaptures, kEvasions };
 
 std::string Generate(Gen g, int side) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   st.ply_state[1] = st.ply_state[0];
   Move list[kMaxGeneratedMoves];
   Move* end = g == kCaptures      ? GenCaptures(st, 1, side, list)
@@ -101,7 +102,7 @@ TEST(Generation, EvasionsByInterpositionAndPromotion) {
 
 TEST(Attacks, QueriesInTheStartPosition) {
   testing::SetUp(testing::kStartFen);
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   EXPECT_EQ(SquareAttacked(st, E3, kWhite), 1);
   EXPECT_EQ(SquareAttacked(st, E4, kWhite), 0);
   EXPECT_EQ(SquareAttacked(st, F6, kBlack), 1);
@@ -163,7 +164,7 @@ TEST(Attacks, MoveIsPseudoLegalCases) {
 
 TEST(Attacks, IsLegalMoveRefusesWhatLeavesTheKingAttacked) {
   testing::SetUp("4k3/8/8/8/1b6/8/3N4/4K3 w - -");
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const Move pinned = MakeMove(D2, F3, KNIGHT);
   EXPECT_EQ(MoveIsPseudoLegal(st, 0, kWhite, pinned), 1);
   EXPECT_EQ(IsLegalMove(st, 0, kWhite, pinned), 0);
@@ -182,7 +183,7 @@ TEST(Attacks, PseudoLegalIffGenerated) {
   std::mt19937 rng(5);
   for (const char* fen : fens) {
     testing::SetUp(fen);
-    SearchState& st = search_state;
+    SearchWorker& st = search_state;
     const int side = side_to_move;
     {
       const int s = side;

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
 
-SearchState& st = search_state;
+SearchWorker& st = search_state;
 
 struct ParseCase {
   const char* fen;

@@ -7,6 +7,7 @@
 
 #include "board/perft.h"
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
@@ -19,7 +20,7 @@ void CheckRow(const PerftRow& r) {
   testing::SetUp(r.fen);
   const int side = testing::SideToMoveOfFen(r.fen);
   ASSERT_EQ(side_to_move, side) << r.fen;
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   EXPECT_EQ(PerftFromGamePosition(st, r.depth, side), r.cumulative) << r.name << " depth " << r.depth;
   st.ply_state[1] = st.ply_state[0];
   st.list_end[1] = st.move_list;

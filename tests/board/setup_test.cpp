@@ -8,11 +8,12 @@
 #include <string>
 
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
 
-SearchState& st = search_state;
+SearchWorker& st = search_state;
 
 std::string BoardText() {
   std::string t;
@@ -128,18 +129,18 @@ TEST(Setup, FieldsAreReadAsDescribed) {
 TEST(Setup, NormalModeResetsTheGameState) {
   last_mate_score = 5;
   moves_since_book = 7;
-  largest_positional_score = 300;
-  history[1][100] = 9;
+  search_state.eval.lazy_margin = 300;
+  search_state.history[1][100] = 9;
   st.first_killer[3] = 77;
-  last_line.path_length = 4;
+  search_state.last_line.path_length = 4;
   Load("4k3/8/8/8/8/8/8/4K3 b - -");
   EXPECT_EQ(last_mate_score, 0);
   EXPECT_EQ(moves_since_book, 0);
-  EXPECT_EQ(largest_positional_score, 100);
-  EXPECT_EQ(history[1][100], 0);
+  EXPECT_EQ(search_state.eval.lazy_margin, 100);
+  EXPECT_EQ(search_state.history[1][100], 0);
   EXPECT_EQ(st.first_killer[3], 0u);
-  EXPECT_EQ(last_line.path_length, 0);
-  EXPECT_EQ(game_phase, 2);
+  EXPECT_EQ(search_state.last_line.path_length, 0);
+  EXPECT_EQ(search_state.game_phase, 2);
   EXPECT_EQ(side_to_move, kBlack);
   EXPECT_EQ(st.rep_count[kBlack], 1);
   EXPECT_EQ(st.rep_list[kBlack][0], st.pos.hash_key);
@@ -161,7 +162,7 @@ TEST(Setup, StoredStartPositionText) {
   EXPECT_EQ(st.pos.TotalPieces, 32);
   start_position_text[0] = 0;
   ResetToStartPosition(st);
-  EXPECT_EQ(game_phase, 1);
+  EXPECT_EQ(search_state.game_phase, 1);
   EXPECT_EQ(CountPositionErrors(st, 0), 0);
 }
 

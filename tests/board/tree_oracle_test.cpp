@@ -12,12 +12,13 @@
 
 #include "board/perft.h"
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
 
 struct Walk {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   bool san = false;
   uint64_t nodes = 0, evasion_nodes = 0;
   int failures = 0;

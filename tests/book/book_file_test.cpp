@@ -80,7 +80,7 @@ class BookKeys : public testing::Test {
 };
 
 TEST_F(BookKeys, TopBitsComeFromThePositionBeforeTheMove) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   start_position_text[0] = '\0';
   ResetToStartPosition(st);
   const uint64_t start = st.pos.hash_key;

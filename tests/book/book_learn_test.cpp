@@ -368,10 +368,10 @@ class PositionLearning : public Learning {
     position_learn_file = std::fopen("position.lrn", "ab");
     std::fputs("position\n", position_learn_file);
     std::fflush(position_learn_file);
-    saved_line_ = last_line;
+    saved_line_ = search_state.last_line;
   }
   void TearDown() override {
-    last_line = saved_line_;
+    search_state.last_line = saved_line_;
     Learning::TearDown();
   }
   // The game position after `sans` with a searched line of `depth` plies starting with `first`.
@@ -384,9 +384,9 @@ class PositionLearning : public Learning {
       side = Flip(side);
     }
     side_to_move = side;
-    last_line.path[1] = ParseMove(search_state, first, 0, side, true);
-    last_line.path_length = 1;
-    last_line.path_depth = static_cast<uint8_t>(depth);
+    search_state.last_line.path[1] = ParseMove(search_state, first, 0, side, true);
+    search_state.last_line.path_length = 1;
+    search_state.last_line.path_depth = static_cast<uint8_t>(depth);
   }
   PV saved_line_;
 };
@@ -422,13 +422,13 @@ TEST_F(PositionLearning, ASuddenDropStoresThePosition) {
   const uint64_t key = Word(bin, 16) | (static_cast<uint64_t>(Word(bin, 20)) << 32);
   EXPECT_EQ(w >> 63, 0u);                                          // Black to move
   EXPECT_EQ(static_cast<int>((w >> 43) & 0x1FFFF) - 65536, -30);  // the score
-  EXPECT_EQ((w >> 16) & 0x7FFFFFF, last_line.path[1]);             // the move
+  EXPECT_EQ((w >> 16) & 0x7FFFFFF, search_state.last_line.path[1]);             // the move
   EXPECT_EQ(w & 0xFFFF, 5u * 60);                                  // one ply less than searched
   EXPECT_EQ(key, search_state.pos.hash_key);
   const std::string lrn = ReadBytes("position.lrn");
   EXPECT_EQ(lrn.rfind("position\n[Black \"Opponent\"]\n[White \"Tolvak 15.20\"]\n[Date \"", 0), 0u) << lrn;
   EXPECT_NE(lrn.find("\"]\nsetboard rnbqkbnr/pppppppp////5N/PPPPPPPP/RNBQKB1R/ b KQkq\n{-30 " +
-                     std::to_string(last_line.path[1]) + " 360}\n"),
+                     std::to_string(search_state.last_line.path[1]) + " 360}\n"),
             std::string::npos)
       << lrn;
 }
@@ -469,19 +469,19 @@ TEST_F(PositionLearning, StoredPositionsEnterTheTableAsExactScores) {
   testing::internal::GetCapturedStdout();
   const uint64_t key = search_state.pos.hash_key;
   ClearAllTables();
-  const TableEntry& e = DepthTable(kWhite)[static_cast<uint32_t>(key) & (trans_entries - 1)];
-  const int saved_target = target_time;
-  target_time = 99;
+  const TableEntry& e = DepthTable(kWhite)[static_cast<uint32_t>(key) & (main_trans_table.entries - 1)];
+  const int saved_target = search_state.target_time;
+  search_state.target_time = 99;
   moves_since_book = 0;
   LoadPositionLearning(search_state);
   EXPECT_NE(e.word2 & 0xFFFFFFFFFFFFULL, key >> 16) << "a search shorter than a second loads nothing";
-  target_time = 100;
+  search_state.target_time = 100;
   moves_since_book = 10;
   LoadPositionLearning(search_state);
   EXPECT_NE(e.word2 & 0xFFFFFFFFFFFFULL, key >> 16) << "ten moves out of the book load nothing";
   moves_since_book = 9;
   LoadPositionLearning(search_state);
-  target_time = saved_target;
+  search_state.target_time = saved_target;
   EXPECT_EQ(e.word2, (key >> 16) | (6ULL * 60 << 48));
   EXPECT_EQ(e.word1, ((static_cast<uint64_t>(-80 + 65536)) << 21) | (3ULL << 59));
   // The probe finds it: an exact score at the stored depth.

@@ -237,9 +237,9 @@ class BookChoose : public BookScratch {
   }
   // One selection at the current position: the SAN chosen ("" when the book declines).
   std::string Choose(int side, std::string* out = nullptr) {
-    SearchState& st = search_state;
+    SearchWorker& st = search_state;
     st.ply_state[1] = st.ply_state[0];
-    PrepareEvaluation(st, side);
+    PrepareSearchEvaluation(st, side);
     st.pv[1].path_length = 0;
     testing::internal::CaptureStdout();
     const int decided = ChooseBookMove(st, side, 0);
@@ -377,7 +377,7 @@ class BookSearch : public BookChoose {
     tournament_mode = 0;
     puzzling = false;
     book_trigger = 20;
-    last_line.path_length = last_line.path_depth = 0;
+    search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     BookChoose::TearDown();
   }
   int saved_[3] = {0, 0, 0};
@@ -392,7 +392,7 @@ TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
     const std::string move = Choose(kWhite);
     EXPECT_TRUE(move == "e4" || move == "d4" || move == "c4" || move == "Nf3") << move;
     EXPECT_GT(search_state.node_count, 0u) << "a search ran";
-    EXPECT_FALSE(book_search_active);
+    EXPECT_EQ(search_state.limits, &NoLimits()) << "the book search's limits do not outlive it";
   }
   // A trigger of 1 is met: the weighted random choice, no search.
   book_trigger = 1;
@@ -407,10 +407,10 @@ TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
   MakeBooks(Games({{"1. e4 d5 2. Ba6", "1-0"}}));
   const int side = Play({"e4", "d5"});
   book_random = 0;
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   for (const bool own_list : {true, false}) {
     SCOPED_TRACE(own_list);
-    PrepareRootMoves(side);
+    PrepareRootMoves(search_state, side);
     const std::vector<Move> before(st.list_end[0], st.list_end[1]);
     ASSERT_GT(before.size(), 20u);
     if (own_list) {
@@ -423,7 +423,7 @@ TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
     }
     const std::vector<Move> given(st.list_end[0], st.list_end[1]);
     st.ply_state[1] = st.ply_state[0];
-    PrepareEvaluation(st, side);
+    PrepareSearchEvaluation(st, side);
     st.pv[1].path_length = 0;
     testing::internal::CaptureStdout();
     const int decided = ChooseBookMove(st, side, own_list ? 1 : 0);

@@ -188,7 +188,7 @@ struct KeyedMove {
   int side;
 };
 inline std::vector<KeyedMove> GameKeys(const std::vector<std::string>& sans) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   start_position_text[0] = '\0';
   ResetToStartPosition(st);
   std::vector<KeyedMove> out;

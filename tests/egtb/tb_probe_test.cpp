@@ -14,6 +14,7 @@
 #include "egtb/tb_probe.h"
 #include "epd/epd_engine.h"
 #include "tb_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
@@ -61,7 +62,7 @@ int FromChild(int c) {
 }
 
 TEST_F(TbProbe, ValuesFollowFromTheNextMove) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   std::mt19937 rng(20261222);
   const int extra_men[3] = {QUEEN, ROOK, PAWN};
   int checked = 0, wins = 0, losses = 0, draws = 0;
@@ -112,7 +113,7 @@ TEST_F(TbProbe, ValuesFollowFromTheNextMove) {
 }
 
 TEST_F(TbProbe, ScoresOfKnownPositions) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   struct Case {
     const char* fen;
     int side;
@@ -136,7 +137,7 @@ TEST_F(TbProbe, ScoresOfKnownPositions) {
 }
 
 TEST_F(TbProbe, NothingWithoutAKnownTable) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   int value = 99;
   // Four men whose table was not made, and five men.
   for (const char* fen : {"8/8/8/8/8/2k5/8/KBN5", "8/8/8/8/8/2k5/1r6/KBN5"}) {
@@ -168,7 +169,7 @@ TEST_F(TbProbe, NothingWithoutAKnownTable) {
 }
 
 TEST_F(TbProbe, CarriesTheGameIntoTheKit) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const char* fields[2] = {"8/8/8/8/8/2k5/8/KQ6", "b"};
   LoadFen(st, 2, fields, false);
   st.ply_state[4] = st.ply_state[0];

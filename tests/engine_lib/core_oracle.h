@@ -39,7 +39,7 @@ inline bool LoadCorePosition(const char* fen) {
 }
 
 inline std::vector<Move> LegalAt(int ply, int side) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   Move list[kMaxGeneratedMoves];
   Move* end = GenCaptures(st, ply, side, list);
   end = GenNonCaptures(st, ply, side, end);
@@ -91,7 +91,7 @@ inline int LegalMoveCount(const char* fen) {
 
 // The side to move at `ply` mates within n of its moves, whatever the defence.
 inline bool MatesWithin(int n, int ply, int side) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   for (Move m : LegalAt(ply, side)) {
     DoMove(st, ply, m, side);
     const std::vector<Move> replies = LegalAt(ply + 1, Flip(side));
@@ -121,7 +121,7 @@ inline bool MatesWithin(int n, int ply, int side) {
 // The first move mates within exactly n moves (and not sooner).
 inline int MateLengthAfter(const char* fen, const HostMove& first, int max_moves) {
   if (!LoadCorePosition(fen)) return -1;
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const int side = side_to_move;
   const Move m = MatchHostMove(first, 1, side);
   if (!m) return -1;

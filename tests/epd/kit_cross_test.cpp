@@ -14,6 +14,7 @@
 #include "board/board_test_util.h"
 #include "epd/epd_engine.h"
 #include "epd/epd_kit.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {
@@ -29,7 +30,7 @@ struct EngineMove {
 };
 
 std::vector<EngineMove> EngineLegalMoves(int side) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   Move list[kMaxGeneratedMoves];
   Move* end = GenCaptures(st, 0, side, list);
   end = GenNonCaptures(st, 0, side, end);
@@ -47,7 +48,7 @@ struct Tally {
 };
 
 void ComparePosition(int side, int move_number, Tally& tally, const std::string& where) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   KitSetFromEngine(st.pos, st.ply_state[0], side, move_number);
   GenerateKitMoves();
   std::vector<EngineMove> engine = EngineLegalMoves(side);

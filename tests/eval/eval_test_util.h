@@ -46,9 +46,9 @@ inline void Load(const std::string& fen) {
 // and a stale pawn record thrown away.
 inline void Prepare(int root) {
   test_run_flag = 1;
-  root_side = root;
+  search_state.root_side = root;
   SetMessageSink([](int, const char*) {});  // phase announcements
-  PrepareEvaluation(search_state, root);
+  PrepareSearchEvaluation(search_state, root);
   SetMessageSink(nullptr);
   std::memset(&search_state.eval.pawn_record, 0, sizeof search_state.eval.pawn_record);
 }

@@ -92,7 +92,7 @@ TEST(ScorePosition, DrawnMaterialIsTheDrawScoreWhateverTheWindow) {
       for (int side : {kWhite, kBlack}) {
         for (const auto& w : windows) {
           const uint32_t evals = search_state.eval_count;
-          EXPECT_EQ(ScorePosition(search_state, 1, side, w[0], w[1]), DrawValue(side == root))
+          EXPECT_EQ(ScorePosition(search_state, 1, side, w[0], w[1]), DrawValue(search_state, side == root))
               << fen << " side " << side << " root " << root << " window " << w[0];
           EXPECT_EQ(search_state.eval_count, evals);
         }
@@ -110,13 +110,13 @@ TEST(ScorePosition, DarkBishopWithHPawnIsEvaluatedNormally) {
 TEST(ScorePosition, UnwinnableSideGetsAtMostTheDrawScore) {
   // Bishop against one pawn: White is ahead but cannot win.
   LoadAndPrepare("4k3/4p3/8/8/8/8/8/4KB2 w - -", kWhite);
-  EXPECT_EQ(ScorePosition(search_state, 1, kWhite, -99999, 99999), DrawValue(true));
-  EXPECT_EQ(ScorePosition(search_state, 1, kBlack, -99999, 99999), DrawValue(false));
+  EXPECT_EQ(ScorePosition(search_state, 1, kWhite, -99999, 99999), DrawValue(search_state, true));
+  EXPECT_EQ(ScorePosition(search_state, 1, kBlack, -99999, 99999), DrawValue(search_state, false));
   // Against four pawns White is behind: the score stays.
   LoadAndPrepare("4k3/pppp4/8/8/8/8/8/4KB2 w - -", kWhite);
   const int v = ScorePosition(search_state, 1, kWhite, -99999, 99999);
   EXPECT_LT(v, 0);
-  EXPECT_NE(v, DrawValue(true));
+  EXPECT_NE(v, DrawValue(search_state, true));
 }
 
 TEST(ScorePosition, LazyExitReturnsTheBoundWithoutCounting) {
@@ -138,7 +138,7 @@ TEST(ScorePosition, LazyExitReturnsTheBoundWithoutCounting) {
 
 // Sum of the terms before the scaling, added up here independently of the driver.
 int UnscaledScore() {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const Position& pos = st.pos;
   st.eval.all_pawns = pos.w_pawn | pos.b_pawn;
   int s = pos.material_evaluation;
@@ -148,8 +148,8 @@ int UnscaledScore() {
   }
   s += OutsidePasserAdjustment(st);
   const int m = pos.material_evaluation;
-  if (m >= 100 && pos.black_pieces < 20 && (root_side == kBlack || m >= 200)) s += 6 * (20 - pos.black_pieces);
-  if (m <= -100 && pos.white_pieces < 20 && (root_side == kWhite || m <= -200)) s -= 6 * (20 - pos.white_pieces);
+  if (m >= 100 && pos.black_pieces < 20 && (search_state.root_side == kBlack || m >= 200)) s += 6 * (20 - pos.black_pieces);
+  if (m <= -100 && pos.white_pieces < 20 && (search_state.root_side == kWhite || m <= -200)) s -= 6 * (20 - pos.white_pieces);
   s += EvaluateKingSafety(st, 1);
   s += EvaluatePieces(st);
   return s;
@@ -214,23 +214,23 @@ TEST(ScorePosition, LazyMarginGrowsToWhatThePieceTermsAdd) {
   EvaluateKingSafety(search_state, 1);
   const int pieces = EvaluatePieces(search_state);
   ASSERT_GT(pieces, 100);
-  largest_positional_score = 100;
+  search_state.eval.lazy_margin = 100;
   std::memset(&search_state.eval.pawn_record, 0, sizeof search_state.eval.pawn_record);
   const int full = ScorePosition(search_state, 1, kWhite, -99999, 99999);
-  EXPECT_EQ(lazy_margin, pieces);
+  EXPECT_EQ(search_state.eval.lazy_margin, pieces);
   // The exit now uses the grown margin: the score before the piece terms minus the
   // margin is the highest beta that is returned as it is.
   const int lazy = full - pieces;
-  const int margin = largest_positional_score;
+  const int margin = search_state.eval.lazy_margin;
   EXPECT_EQ(ScorePosition(search_state, 1, kWhite, lazy - margin - 10, lazy - margin), lazy - margin);
   EXPECT_EQ(ScorePosition(search_state, 1, kWhite, lazy - margin - 10, lazy - margin + 1), full);
   // A new set-up starts again at 100; a smaller move of the score never shrinks it.
   LoadAndPrepare("4k3/8/8/8/8/8/8/3QK3 w - -", kWhite);
-  EXPECT_EQ(largest_positional_score, 100);
-  largest_positional_score = margin;
+  EXPECT_EQ(search_state.eval.lazy_margin, 100);
+  search_state.eval.lazy_margin = margin;
   ScorePosition(search_state, 1, kWhite, -99999, 99999);
-  EXPECT_EQ(largest_positional_score, margin);
-  largest_positional_score = 100;
+  EXPECT_EQ(search_state.eval.lazy_margin, margin);
+  search_state.eval.lazy_margin = 100;
 }
 
 }  // namespace

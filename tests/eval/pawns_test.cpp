@@ -153,7 +153,7 @@ TEST(EvaluatePawns, ShelterDefects) {
 }
 
 TEST(EvaluatePawns, StoredRecordIsReturnedWithoutRecomputation) {
-  ASSERT_GT(pawn_entries, 0u);
+  ASSERT_GT(main_pawn_table.entries, 0u);
   const char* fen = "4k3/8/3P4/3p1p2/8/4P3/8/4K3 w - -";
   LoadAndPrepare(fen, kWhite);
   const int first = EvaluatePawns(search_state);
@@ -189,8 +189,8 @@ void PlayFromStart(const std::vector<const char*>& moves) {
 }
 
 TEST(ScorePosition, TransposedPawnStructureComesFromTheTable) {
-  ASSERT_GT(pawn_entries, 0u);
-  SetGamePhase(2);
+  ASSERT_GT(main_pawn_table.entries, 0u);
+  SetGamePhase(search_state, 2);
   PlayFromStart({"e4", "e5", "Nf3", "Nc6"});
   evaltest::Prepare(kWhite);
   const int first = ScorePosition(search_state, 1, kWhite, -99999, 99999);
@@ -228,7 +228,7 @@ TEST(ScorePosition, NoPawnsLeavesNoStaleRecord) {
   EXPECT_EQ(search_state.eval.pawn_record.score, 0);
   EXPECT_EQ(search_state.eval.pawn_record.white_passed_files, 0);
   evaltest::Load(with_pawns);
-  root_side = kWhite;
+  search_state.root_side = kWhite;
   ASSERT_EQ(search_state.pos.pawn_hash_key, key);
   if (PawnHashEntry* slot = PawnTableSlot(key)) slot->key = 0;
   EXPECT_EQ(ScorePosition(search_state, 1, kWhite, -99999, 99999), expected);

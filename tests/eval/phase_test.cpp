@@ -26,7 +26,7 @@ class PhaseTest : public ::testing::Test {
   void StartPosition() {
     ResetToStartPosition(search_state);
     search_state.ply_state[1] = search_state.ply_state[0];
-    root_side = kWhite;
+    search_state.root_side = kWhite;
   }
   int saved_move_number_ = 1;
 };
@@ -36,80 +36,80 @@ TEST_F(PhaseTest, OpeningEndsAtMoveTwentySixOnce) {
   move_number = 25;
   {
     CapturedMessages out;
-    PrepareEvaluation(search_state, kWhite);
+    PrepareSearchEvaluation(search_state, kWhite);
     EXPECT_EQ(out.Count("middle-game phase"), 0);
-    EXPECT_EQ(opening_phase, 1);
+    EXPECT_EQ(search_state.eval.opening_phase, 1);
   }
   move_number = 26;
   CapturedMessages out;
-  PrepareEvaluation(search_state, kWhite);
-  PrepareEvaluation(search_state, kWhite);
+  PrepareSearchEvaluation(search_state, kWhite);
+  PrepareSearchEvaluation(search_state, kWhite);
   EXPECT_EQ(out.Count("middle-game phase\n"), 1);
-  EXPECT_EQ(opening_phase, 0);
-  EXPECT_EQ(middlegame_phase, 1);
-  EXPECT_EQ(endgame_phase, 0);
-  EXPECT_EQ(game_phase, 2);
+  EXPECT_EQ(search_state.eval.opening_phase, 0);
+  EXPECT_EQ(search_state.eval.middlegame_phase, 1);
+  EXPECT_EQ(search_state.eval.endgame_phase, 0);
+  EXPECT_EQ(search_state.game_phase, 2);
 }
 
 TEST_F(PhaseTest, UpdateGamePhaseAloneMovesTheFlagsNotTheTables) {
   StartPosition();
-  PrepareEvaluation(search_state, kWhite);
-  ASSERT_EQ(opening_phase, 1);
-  const int32_t g2_before = pawn_table_white[G2];  // 8 in the opening, 6 in the middle game
+  PrepareSearchEvaluation(search_state, kWhite);
+  ASSERT_EQ(search_state.eval.opening_phase, 1);
+  const int32_t g2_before = search_state.eval.pawn_table_white[G2];  // 8 in the opening, 6 in the middle game
   move_number = 30;
   CapturedMessages out;
-  UpdateGamePhase();
+  UpdateGamePhase(search_state);
   EXPECT_EQ(out.Count("middle-game phase\n"), 1);
-  EXPECT_EQ(opening_phase, 0);
-  EXPECT_EQ(middlegame_phase, 1);
-  EXPECT_EQ(pawn_table_white[G2], g2_before);  // the tables wait for PrepareEvaluation
-  UpdateGamePhase();
+  EXPECT_EQ(search_state.eval.opening_phase, 0);
+  EXPECT_EQ(search_state.eval.middlegame_phase, 1);
+  EXPECT_EQ(search_state.eval.pawn_table_white[G2], g2_before);  // the tables wait for PrepareEvaluation
+  UpdateGamePhase(search_state);
   EXPECT_EQ(out.Count("phase"), 1);
 }
 
 TEST_F(PhaseTest, OpeningEndsWhenTheRootSideHasCastledAndDeveloped) {
   const char* fen = "r1bqkbnr/pppppppp/2n5/8/8/2NBBN2/PPPP1PPP/R2Q1RK1 w kq -";
   Load(fen);
-  SetGamePhase(1);
-  root_side = kBlack;  // Black still has its rights: the opening goes on
-  PrepareEvaluation(search_state, kBlack);
-  EXPECT_EQ(opening_phase, 1);
-  root_side = kWhite;  // White has no rights left and no minor at home
-  PrepareEvaluation(search_state, kWhite);
-  EXPECT_EQ(opening_phase, 0);
-  EXPECT_EQ(middlegame_phase, 1);
+  SetGamePhase(search_state, 1);
+  search_state.root_side = kBlack;  // Black still has its rights: the opening goes on
+  PrepareSearchEvaluation(search_state, kBlack);
+  EXPECT_EQ(search_state.eval.opening_phase, 1);
+  search_state.root_side = kWhite;  // White has no rights left and no minor at home
+  PrepareSearchEvaluation(search_state, kWhite);
+  EXPECT_EQ(search_state.eval.opening_phase, 0);
+  EXPECT_EQ(search_state.eval.middlegame_phase, 1);
 }
 
 TEST_F(PhaseTest, EndingStartsBelowWeightFourteenAndChangesThePawnTable) {
   const char* middle = "2bqk3/3r4/8/3p4/3P4/8/3R4/2BQK3 w - -";
   Load(middle);
-  root_side = kWhite;
-  PrepareEvaluation(search_state, kWhite);
-  ASSERT_EQ(middlegame_phase, 1);
-  EXPECT_EQ(pawn_table_white[D5], 1 + 5);  // middle-game weight 1 and the centre bonus
-  EXPECT_EQ(pawn_table_white[D4], 0 + 5);
+  search_state.root_side = kWhite;
+  PrepareSearchEvaluation(search_state, kWhite);
+  ASSERT_EQ(search_state.eval.middlegame_phase, 1);
+  EXPECT_EQ(search_state.eval.pawn_table_white[D5], 1 + 5);  // middle-game weight 1 and the centre bonus
+  EXPECT_EQ(search_state.eval.pawn_table_white[D4], 0 + 5);
   const int32_t middle_game[8] = {-3, -3, 1, 1, 1, 1, -3, -3};
-  for (int f = 0; f < 8; ++f) EXPECT_EQ(file_weight[f], middle_game[f]) << f;
+  for (int f = 0; f < 8; ++f) EXPECT_EQ(search_state.eval.file_weight[f], middle_game[f]) << f;
   // Each side keeps a rook and a bishop (weight 8).
   Load("2b1k3/3r4/8/3p4/3P4/8/3R4/2B1K3 w - -");
-  SetGamePhase(2);
+  SetGamePhase(search_state, 2);
   CapturedMessages out;
-  PrepareEvaluation(search_state, kWhite);
-  PrepareEvaluation(search_state, kWhite);
+  PrepareSearchEvaluation(search_state, kWhite);
+  PrepareSearchEvaluation(search_state, kWhite);
   EXPECT_EQ(out.Count("end-game phase\n"), 1);
-  EXPECT_EQ(endgame_phase, 1);
-  EXPECT_EQ(game_phase, 3);
-  EXPECT_EQ(pawn_table_white[D5], 4);  // ending weight of the d-file, no centre bonus
-  EXPECT_EQ(pawn_table_white[D4], 0);
+  EXPECT_EQ(search_state.eval.endgame_phase, 1);
+  EXPECT_EQ(search_state.game_phase, 3);
+  EXPECT_EQ(search_state.eval.pawn_table_white[D5], 4);  // ending weight of the d-file, no centre bonus
+  EXPECT_EQ(search_state.eval.pawn_table_white[D4], 0);
   const int32_t ending[8] = {3, 3, 3, 4, 4, 3, 3, 3};
-  for (int f = 0; f < 8; ++f) EXPECT_EQ(file_weight[f], ending[f]) << f;
+  for (int f = 0; f < 8; ++f) EXPECT_EQ(search_state.eval.file_weight[f], ending[f]) << f;
 }
 
 TEST_F(PhaseTest, OpeningPawnTable) {
   StartPosition();
   move_number = 1;
-  PrepareEvaluation(search_state, kWhite);
-  ASSERT_EQ(opening_phase, 1);
+  PrepareSearchEvaluation(search_state, kWhite);
+  ASSERT_EQ(search_state.eval.opening_phase, 1);
   struct Entry {
     int square, value;
   };
@@ -118,39 +118,39 @@ TEST_F(PhaseTest, OpeningPawnTable) {
       {E5, 6},  {A5, -3}, {G5, -4}, {E6, 30}, {C6, 25}, {A7, 25}, {H7, 25}, {A1, 0},
       {H8, 0},
   };
-  for (const Entry& e : entries) EXPECT_EQ(pawn_table_white[e.square], e.value) << e.square;
-  for (int s = 0; s < 64; ++s) EXPECT_EQ(pawn_table_black[s], pawn_table_white[s ^ 56]) << s;
+  for (const Entry& e : entries) EXPECT_EQ(search_state.eval.pawn_table_white[e.square], e.value) << e.square;
+  for (int s = 0; s < 64; ++s) EXPECT_EQ(search_state.eval.pawn_table_black[s], search_state.eval.pawn_table_white[s ^ 56]) << s;
   const int32_t opening[8] = {-3, -3, 1, 1, 1, 1, -4, -4};
-  for (int f = 0; f < 8; ++f) EXPECT_EQ(file_weight[f], opening[f]) << f;
+  for (int f = 0; f < 8; ++f) EXPECT_EQ(search_state.eval.file_weight[f], opening[f]) << f;
 }
 
 TEST_F(PhaseTest, TableScoresClearedOnlyWhenTheSetUpChanges) {
   test_run_flag = 0;
   Load("r2qk2r/ppp2ppp/8/8/8/8/PPP2PPP/R2QK2R w - -");
-  PrepareEvaluation(search_state, kWhite);  // whatever was remembered before
+  PrepareSearchEvaluation(search_state, kWhite);  // whatever was remembered before
   const char* clear = "              clearing hash tables\n";
   {
     CapturedMessages out;
-    PrepareEvaluation(search_state, kWhite);
+    PrepareSearchEvaluation(search_state, kWhite);
     EXPECT_EQ(out.Count(clear), 0) << "same phase, same side";
   }
   {
     CapturedMessages out;
-    PrepareEvaluation(search_state, kBlack);
-    PrepareEvaluation(search_state, kBlack);
+    PrepareSearchEvaluation(search_state, kBlack);
+    PrepareSearchEvaluation(search_state, kBlack);
     EXPECT_EQ(out.Count(clear), 1) << "the side changed once";
   }
   {
     Load("4k3/ppp2ppp/8/8/8/8/PPP2PPP/4K3 w - -");
     CapturedMessages out;
-    PrepareEvaluation(search_state, kBlack);
-    PrepareEvaluation(search_state, kBlack);
+    PrepareSearchEvaluation(search_state, kBlack);
+    PrepareSearchEvaluation(search_state, kBlack);
     EXPECT_EQ(out.Count(clear), 1) << "the phase changed once";
   }
   {
     test_run_flag = 1;
     CapturedMessages out;
-    PrepareEvaluation(search_state, kWhite);
+    PrepareSearchEvaluation(search_state, kWhite);
     EXPECT_EQ(out.Count(clear), 0) << "suppressed during test runs";
   }
 }

@@ -80,12 +80,12 @@ TEST(Symmetry, OpeningPhasePositionsScoreTheSame) {
     const std::string mirror = Mirror(fen);
     for (int root : {kWhite, kBlack}) {
       evaltest::Load(fen);
-      SetGamePhase(1);
+      SetGamePhase(search_state, 1);
       evaltest::Prepare(root);
-      ASSERT_EQ(opening_phase, 1) << fen;
+      ASSERT_EQ(search_state.eval.opening_phase, 1) << fen;
       const int v = ScorePosition(search_state, 1, kWhite, -kFull, kFull);
       evaltest::Load(mirror);
-      SetGamePhase(1);
+      SetGamePhase(search_state, 1);
       evaltest::Prepare(Flip(root));
       const int m = ScorePosition(search_state, 1, kBlack, -kFull, kFull);
       EXPECT_EQ(v, m) << fen << " root " << root;
@@ -130,7 +130,7 @@ TEST(Symmetry, RandomGamesKeepCacheAndMirrorConsistent) {
       "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R1BQ1RK1 w - -",
       "4r1k1/1p3pp1/p1p4p/8/3P4/P1P3P1/5P1P/4R1K1 w - -",
   };
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   int positions = 0, mirrored = 0;
   uint32_t seed = 12345;
   for (const char* fen : starts) {
@@ -159,15 +159,15 @@ TEST(Symmetry, RandomGamesKeepCacheAndMirrorConsistent) {
         // The game position and its mirror, for both roots.
         if (!SymmetryExempt(st.pos)) {
           for (int root : {kWhite, kBlack}) {
-            root_side = root;
+            search_state.root_side = root;
             const int v = ScoreFresh(st, 1, side);
             MirrorGamePosition(st);
-            root_side = Flip(root);
+            search_state.root_side = Flip(root);
             const int m = ScoreFresh(st, 1, Flip(side));
             MirrorGamePosition(st);
             ASSERT_LE(std::abs(v - m), Tolerance(st.pos)) << fen << " game " << game << " ply " << ply << " root " << root;
           }
-          root_side = kWhite;
+          search_state.root_side = kWhite;
           ++mirrored;
         }
         DoRootMove(st, legal[NextRandom(seed) % n], side);

@@ -41,8 +41,7 @@ class ClockRules : public testing::Test {
     increment = operator_time = surplus_threshold = usage_percent = fixed_move_time = tournament_mode = 0;
     move_number = 1;
     moves_since_book = 10;
-    easy_move = false;
-    book_search_active = false;
+    search_state.easy_move = false;
     xboard_mode = ics_mode = false;
     pondering = analyze_mode = annotate_mode = false;
     display_option_mask = 4095;
@@ -103,16 +102,17 @@ TEST_F(ClockRules, AllocationByHand) {
     move_number = c.number;
     moves_since_book = c.since_book;
     tournament_mode = c.tournament;
-    book_search_active = c.book_search;
     // The 40-move cases play "level 40 5 3": 40 moves in 5 minutes, repeating.
     if (c.mode == 0 && c.moves_left == 40) {
       tc_moves = tc_secondary_moves = 40;
       tc_time = tc_secondary_time = 30000;
     }
     Captured().clear();
-    AllocateTime(1);
-    EXPECT_EQ(target_time, c.target) << c.what;
-    EXPECT_EQ(absolute_limit, c.limit) << c.what;
+    SearchLimits limits = SettingsLimits(SearchKind::kMove);
+    limits.among_book_moves = c.book_search;
+    AllocateTime(search_state, limits);
+    EXPECT_EQ(search_state.target_time, c.target) << c.what;
+    EXPECT_EQ(search_state.absolute_limit, c.limit) << c.what;
     EXPECT_EQ(Captured(), c.line) << c.what;
     if (c.target == 1) {
       EXPECT_EQ(usage_percent, 0) << c.what << ": a target of 1 drops the usage setting";
@@ -127,39 +127,39 @@ TEST_F(ClockRules, ConventionalTargetIsCappedAfterTheLimit) {
   moves_to_control = 30;
   tc_secondary_time = 180000;
   my_time_left = 400000;
-  AllocateTime(1);
-  EXPECT_EQ(target_time, 9000);
-  EXPECT_EQ(absolute_limit, 72000);
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  EXPECT_EQ(search_state.target_time, 9000);
+  EXPECT_EQ(search_state.absolute_limit, 72000);
   EXPECT_EQ(Captured(), "              time surplus  36:40  time limit 1:30 (12:00)\n");
   // Sudden death has no such cap.
   Defaults();
   time_mode = 1;
   my_time_left = 1800000;
   Captured().clear();
-  AllocateTime(1);
-  EXPECT_EQ(target_time, 1800000 / 35);
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  EXPECT_EQ(search_state.target_time, 1800000 / 35);
 }
 
 class StopRules : public ClockRules {
  protected:
   void SetUp() override {
     ClockRules::SetUp();
-    SearchState& st = search_state;
+    SearchWorker& st = search_state;
     ResetToStartPosition(st);
     st.ply_state[1] = st.ply_state[0];
     st.list_end[0] = st.move_list;
     st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
     for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
     st.node_count = 0;  // no progress lines
-    current_iteration = 6;
-    absolute_limit = 1000000;
+    search_state.current_iteration = 6;
+    search_state.absolute_limit = 1000000;
     my_time_left = 1000000;
-    last_iteration_score = 0;
-    root_low = -kInfinity;
-    root_failed_low = false;
+    search_state.last_iteration_score = 0;
+    search_state.root_low = -kInfinity;
+    search_state.root_failed_low = false;
   }
   void TearDown() override {
-    root_failed_low = false;
+    search_state.root_failed_low = false;
     ClockRules::TearDown();
   }
   // TimeIsUp with exactly `elapsed` hundredths gone: a reading that straddles a tick
@@ -167,8 +167,8 @@ class StopRules : public ClockRules {
   static int AfterElapsed(int elapsed, int busy) {
     for (;;) {
       const int now = ReadClock(clock_kind);
-      search_start = now - elapsed;
-      const int answer = TimeIsUp(busy);
+      search_state.search_start = now - elapsed;
+      const int answer = TimeIsUp(search_state, busy);
       if (ReadClock(clock_kind) == now) return answer;
     }
   }
@@ -200,38 +200,38 @@ TEST_F(StopRules, ExactBoundaries) {
       {"failing low: 6 x target", 100, -300, 0, 600, 1, true, false, false, 1},
   };
   for (const Case& c : cases) {
-    target_time = c.target;
-    root_best_score = c.best;
-    last_iteration_score = c.last;
-    root_failed_low = c.failed_low;
-    easy_move = c.easy;
+    search_state.target_time = c.target;
+    search_state.root_best_score = c.best;
+    search_state.last_iteration_score = c.last;
+    search_state.root_failed_low = c.failed_low;
+    search_state.easy_move = c.easy;
     fixed_move_time = c.fixed ? c.target : 0;
     EXPECT_EQ(AfterElapsed(c.elapsed, c.busy), c.expected) << c.what;
   }
 }
 
 TEST_F(StopRules, AbsoluteLimitAndTheClockReserve) {
-  target_time = 100;
-  root_best_score = -300;
-  root_failed_low = true;
-  absolute_limit = 400;
+  search_state.target_time = 100;
+  search_state.root_best_score = -300;
+  search_state.root_failed_low = true;
+  search_state.absolute_limit = 400;
   EXPECT_EQ(AfterElapsed(400, 0), 0) << "at the limit the search may go on";
   EXPECT_EQ(AfterElapsed(401, 0), 1) << "beyond it, never";
-  absolute_limit = 1000000;
+  search_state.absolute_limit = 1000000;
   my_time_left = 800;
   EXPECT_EQ(AfterElapsed(299, 0), 0) << "e + 5 s still below the clock";
   EXPECT_EQ(AfterElapsed(300, 0), 1) << "five seconds must stay on the clock";
 }
 
 TEST_F(StopRules, NoScoreYetWithOneRootMoveTakenUp) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 1;
-  target_time = 100;
-  root_best_score = root_low = -20;
+  search_state.target_time = 100;
+  search_state.root_best_score = search_state.root_low = -20;
   EXPECT_EQ(AfterElapsed(150, 0), 1) << "the first move has not come back: stop";
-  root_failed_low = true;
+  search_state.root_failed_low = true;
   EXPECT_EQ(AfterElapsed(150, 0), 0) << "a failing-low iteration goes on up to 2.5 x target";
-  root_low = -kInfinity;
+  search_state.root_low = -kInfinity;
 }
 
 }  // namespace

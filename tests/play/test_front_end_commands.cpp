@@ -246,11 +246,11 @@ class DuringSearch : public FrontEnd {
     ResetInputForTest(fds[0]);
     xboard_mode = true;  // a pipe is polled only for a front end
     display_option_mask = 4095;
-    search_aborted = false;
-    time_up = 0;
+    search_state.search_aborted = false;
+    search_state.time_up = 0;
     ponder_hit = false;
     input_pending_for_main_loop = false;
-    search_start = ReadClock(clock_kind);
+    search_state.search_start = ReadClock(clock_kind);
   }
   void TearDown() override {
     ResetInputForTest(STDIN_FILENO);
@@ -283,7 +283,7 @@ TEST_F(DuringSearch, PredictedMoveTurnsPonderingIntoThinking) {
   PonderOnE5();
   const std::string out = Feed("e5\n");
   EXPECT_TRUE(ponder_hit);
-  EXPECT_FALSE(search_aborted);
+  EXPECT_FALSE(search_state.search_aborted);
   EXPECT_TRUE(thinking);
   EXPECT_FALSE(pondering);
   EXPECT_NE(out.find("predicted move made.\n"), std::string::npos);
@@ -292,7 +292,7 @@ TEST_F(DuringSearch, PredictedMoveTurnsPonderingIntoThinking) {
 TEST_F(DuringSearch, AnotherMoveEndsPonderingAndStaysInTheBuffer) {
   PonderOnE5();
   Feed("d7d5\n");
-  EXPECT_TRUE(search_aborted);
+  EXPECT_TRUE(search_state.search_aborted);
   EXPECT_FALSE(ponder_hit);
   EXPECT_STREQ(command_line_buffer, "d7d5");
 }
@@ -302,7 +302,7 @@ TEST_F(DuringSearch, IllegalMoveWhilePonderingIsRefusedAndPonderingGoesOn) {
   const std::string out = Feed("e7e4\nping 4\n");
   EXPECT_NE(out.find("Illegal move: e7e4\n"), std::string::npos);
   EXPECT_NE(out.find("pong 4\n"), std::string::npos);
-  EXPECT_FALSE(search_aborted);
+  EXPECT_FALSE(search_state.search_aborted);
 }
 
 TEST_F(DuringSearch, CommandsAreRunRefusedOrEndTheSearch) {
@@ -311,15 +311,15 @@ TEST_F(DuringSearch, CommandsAreRunRefusedOrEndTheSearch) {
   EXPECT_NE(out.find("ok.\n"), std::string::npos);
   out = Feed("hash 8M\nsd 5\n");
   EXPECT_NE(out.find("command not legal now.\n"), std::string::npos);
-  EXPECT_FALSE(search_aborted);
+  EXPECT_FALSE(search_state.search_aborted);
   EXPECT_EQ(depth_limit, 5);
   depth_limit = 0;
   out = Feed(".\n");
   EXPECT_EQ(out.rfind("stat01: ", 0), 0u);
-  EXPECT_FALSE(search_aborted);
+  EXPECT_FALSE(search_state.search_aborted);
   out = Feed("?\nping 8\n");
-  EXPECT_TRUE(search_aborted);
-  EXPECT_EQ(time_up, 1);
+  EXPECT_TRUE(search_state.search_aborted);
+  EXPECT_EQ(search_state.time_up, 1);
   EXPECT_FALSE(input_pending_for_main_loop);
   // Reading goes on after a move-now: the ping is taken, its pong owed until the move.
   EXPECT_EQ(out.find("pong 8"), std::string::npos);
@@ -343,14 +343,14 @@ TEST_F(DuringSearch, MoveNowOnlyOnTheProgramsOwnTime) {
       {"analysis", false, true, true, false},
   };
   for (const Case& c : cases) {
-    search_aborted = false;
-    time_up = 0;
+    search_state.search_aborted = false;
+    search_state.time_up = 0;
     pondering = c.pondering;
     thinking = c.thinking;
     analyze_mode = c.analysing;
     Feed("?\n");
-    EXPECT_EQ(search_aborted, c.stops) << c.what;
-    EXPECT_EQ(time_up, c.stops ? 1 : 0) << c.what;
+    EXPECT_EQ(search_state.search_aborted, c.stops) << c.what;
+    EXPECT_EQ(search_state.time_up, c.stops ? 1 : 0) << c.what;
     EXPECT_FALSE(input_pending_for_main_loop) << c.what;
   }
   analyze_mode = false;
@@ -403,7 +403,7 @@ TEST_F(DuringSearch, MoveNumberSetWhileSearching) {
     const std::string out = Feed(c.line);
     EXPECT_EQ(move_number, c.number) << c.line;
     EXPECT_NE(out.find("move number set to " + std::to_string(c.number) + "\n"), std::string::npos) << out;
-    EXPECT_FALSE(search_aborted) << c.line;
+    EXPECT_FALSE(search_state.search_aborted) << c.line;
   }
   move_number = 1;
 }
@@ -414,12 +414,12 @@ TEST_F(DuringSearch, NewAndRefusedCommandsGoToTheMainLoop) {
     bool ponder;
   };
   for (const Case c : {Case{"new\n", false}, Case{"force\n", true}, Case{"undo\n", true}, Case{"go\n", true}}) {
-    search_aborted = false;
+    search_state.search_aborted = false;
     input_pending_for_main_loop = false;
     thinking = !c.ponder;
     pondering = c.ponder;
     Feed(c.line);
-    EXPECT_TRUE(search_aborted) << c.line;
+    EXPECT_TRUE(search_state.search_aborted) << c.line;
     EXPECT_TRUE(input_pending_for_main_loop) << c.line;
     new_game_requested = false;
     force_mode = false;
@@ -429,7 +429,7 @@ TEST_F(DuringSearch, NewAndRefusedCommandsGoToTheMainLoop) {
 TEST_F(DuringSearch, TheShortSearchForAPonderMoveEndsAtAnyInput) {
   puzzling = true;
   Feed("e4\n");
-  EXPECT_TRUE(search_aborted);
+  EXPECT_TRUE(search_state.search_aborted);
   puzzling = false;
 }
 

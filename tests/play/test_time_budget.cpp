@@ -16,11 +16,11 @@ int LimitFor(int per_move, bool front_end) {
   my_time_left = opponent_time_left = per_move;
   xboard_mode = front_end;
   testing::internal::CaptureStdout();
-  AllocateTime(1);
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
   testing::internal::GetCapturedStdout();
   xboard_mode = false;
-  EXPECT_EQ(target_time, absolute_limit) << per_move;
-  return absolute_limit;
+  EXPECT_EQ(search_state.target_time, search_state.absolute_limit) << per_move;
+  return search_state.absolute_limit;
 }
 
 TEST(TimeBudget, FixedTimePerMoveStaysInsideTheFrontEndsMove) {

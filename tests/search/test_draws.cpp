@@ -23,12 +23,12 @@ class DrawTest : public ::testing::Test {
   int SearchCurrent(int depth) {
     depth_limit = depth;
     ClearAllTables();
-    last_line.path_length = last_line.path_depth = 0;
+    search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     search_state.ply_state[1] = search_state.ply_state[0];
     const int saved[] = {time_mode, my_time_left};
     time_mode = 1;
     my_time_left = 1 << 30;
-    const int score = ThinkIteratively(side_to_move, 0, 0);
+    const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
     time_mode = saved[0];
     my_time_left = saved[1];
     depth_limit = 0;
@@ -38,7 +38,7 @@ class DrawTest : public ::testing::Test {
     DoRootMove(search_state, m, side_to_move);
     side_to_move = Flip(side_to_move);
   }
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
 };
 
 TEST_F(DrawTest, ThirdOccurrenceIsAGameDrawTheSecondIsNot) {
@@ -143,20 +143,20 @@ TEST_F(DrawTest, DrawValueCarriesContemptAgainstHumans) {
       {20, 180000, 0, 2, -66}, {31, 180000, 0, 2, -33}, {31, 180000, 0, 3, 0},   {20, 2999, 0, 2, -50},
       {20, 1499, 0, 2, -100},  {20, 1499, 100, 2, -66}, {40, 2000, 0, 3, -50},
   };
-  const int saved_phase = game_phase;
+  const int saved_phase = search_state.game_phase;
   for (const auto& c : cases) {
     move_number = c.move;
     opponent_time_left = c.opponent_time;
     increment = c.inc;
-    game_phase = c.ending;
-    EXPECT_EQ(DrawValue(1), c.expected) << c.move << " " << c.opponent_time;
-    EXPECT_EQ(DrawValue(0), -c.expected);
+    search_state.game_phase = c.ending;
+    EXPECT_EQ(DrawValue(search_state, 1), c.expected) << c.move << " " << c.opponent_time;
+    EXPECT_EQ(DrawValue(search_state, 0), -c.expected);
   }
-  game_phase = saved_phase;
+  search_state.game_phase = saved_phase;
   computer_opponent = true;
   draw_score = 25;
-  EXPECT_EQ(DrawValue(1), 25);
-  EXPECT_EQ(DrawValue(0), -25);
+  EXPECT_EQ(DrawValue(search_state, 1), 25);
+  EXPECT_EQ(DrawValue(search_state, 0), -25);
 }
 
 TEST_F(DrawTest, RootWithoutMovesOrWithKingsOnly) {

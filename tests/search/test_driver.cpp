@@ -61,7 +61,7 @@ class DriverTest : public ::testing::Test {
     ics_mode = false;
     fixed_move_time = 0;
     depth_limit = 0;
-    last_line.path_length = last_line.path_depth = 0;
+    search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     last_search_score = 0;
     trace_depth = 0;
     ics_channel = 0;
@@ -74,12 +74,12 @@ class DriverTest : public ::testing::Test {
     const int saved[] = {time_mode, my_time_left};
     time_mode = 1;
     my_time_left = 1 << 30;
-    const int score = ThinkIteratively(side_to_move, 0, 0);
+    const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
     time_mode = saved[0];
     my_time_left = saved[1];
     return score;
   }
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
 };
 
 TEST_F(DriverTest, SameSearchSameNodesMoveAndScore) {
@@ -130,12 +130,12 @@ TEST_F(DriverTest, SearchAllocatesNothing) {
 TEST_F(DriverTest, DepthLimitAndSingleLegalMove) {
   LoadPosition(kBench[1]);
   SearchLoaded(5);
-  EXPECT_EQ(current_iteration, 5);
+  EXPECT_EQ(search_state.current_iteration, 5);
 
   // One legal move (Kh7): the search ends at the start of iteration 5 without a limit.
   LoadPosition("7k/5K2/7P/8/8/8/8/8 b - -");
   SearchLoaded(0);
-  EXPECT_EQ(current_iteration, 5);
+  EXPECT_EQ(search_state.current_iteration, 5);
   EXPECT_EQ(RootMoveCount(st), 1);
   EXPECT_EQ(st.pv[0].path[1], MakeMove(H8, H7, KING));
 }
@@ -147,7 +147,7 @@ TEST_F(DriverTest, AFoundMateStopsEverySearchOfTheSamePosition) {
   int stopped_at[2] = {0, 0};
   for (int& iteration : stopped_at) {
     EXPECT_EQ(SearchLoaded(12), MATE_SCORE - 6);
-    iteration = current_iteration;
+    iteration = search_state.current_iteration;
     EXPECT_EQ(last_mate_score, 0);
   }
   EXPECT_LT(stopped_at[0], 12);
@@ -160,11 +160,11 @@ TEST_F(DriverTest, FixedTimeEndsTheSearch) {
   depth_limit = 0;
   ClearAllTables();
   st.ply_state[1] = st.ply_state[0];
-  ThinkIteratively(kWhite, 0, 0);
-  EXPECT_LT(current_iteration, 60);
-  EXPECT_GE(current_iteration, 3) << "the first two iterations always complete";
+  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
+  EXPECT_LT(search_state.current_iteration, 60);
+  EXPECT_GE(search_state.current_iteration, 3) << "the first two iterations always complete";
   EXPECT_TRUE(IsLegalMove(st, 1, kWhite, st.pv[0].path[1]));
-  EXPECT_EQ(target_time, 20);
+  EXPECT_EQ(search_state.target_time, 20);
 }
 
 TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
@@ -172,10 +172,10 @@ TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
   const Move e4 = MakeMove(E2, E4, PAWN), e5 = MakeMove(E7, E5, PAWN);
   for (const int previous : {600, -600}) {
     LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-    last_line.path[1] = e4;
-    last_line.path[2] = e5;
-    last_line.path_length = 2;
-    last_line.path_depth = 2;
+    search_state.last_line.path[1] = e4;
+    search_state.last_line.path[2] = e5;
+    search_state.last_line.path_length = 2;
+    search_state.last_line.path_depth = 2;
     last_search_score = previous;
     CapturedMessages().clear();
     const int score = SearchLoaded(4);
@@ -229,7 +229,7 @@ TEST_F(DriverTest, OutputHeaderFinalLinesAndStatistics) {
     st.first_move_fail_highs = c.first;
     st.fail_highs = c.all;
     CapturedMessages().clear();
-    PrintSearchStatistics();
+    PrintSearchStatistics(search_state);
     EXPECT_NE(CapturedMessages().find(c.text), std::string::npos) << CapturedMessages();
   }
 }
@@ -247,10 +247,10 @@ PV ShuffleLine(int moves) {
 TEST_F(DriverTest, LongLinesBreakAtBlanksWithIndentedContinuations) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   st.node_count = 50000;
-  current_iteration = 9;
+  search_state.current_iteration = 9;
   PV line = ShuffleLine(20);
   CapturedMessages().clear();
-  ShowVariation(5, kWhite, 1234, 25, line);
+  ShowVariation(search_state, 5, kWhite, 1234, 25, line);
   const std::string out = CapturedMessages();
   const std::string header = std::string("                9-> ") + TimeText(1234) + ScoreText(25) + "   ";
   ASSERT_EQ(out.compare(0, header.size(), header), 0) << out;
@@ -276,15 +276,15 @@ TEST_F(DriverTest, LongLinesBreakAtBlanksWithIndentedContinuations) {
     pos = nl + 1;
   }
   EXPECT_GT(pieces, 2);
-  EXPECT_EQ(" " + joined, std::string(last_line_text));
-  EXPECT_EQ(std::string(last_line_text).substr(0, 16), " Nf3 Nf6 Ng1 Ng8");
+  EXPECT_EQ(" " + joined, std::string(search_state.last_line_text));
+  EXPECT_EQ(std::string(search_state.last_line_text).substr(0, 16), " Nf3 Nf6 Ng1 Ng8");
   EXPECT_EQ(CountPositionErrors(st, 0), 0) << "the moves of the line are taken back";
 }
 
 TEST_F(DriverTest, TableHitLineIsExtendedFromTheTableAndMarked) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   ClearAllTables();
-  table_age = 1;
+  main_trans_table.age = 1;
   PV line = ShuffleLine(1);  // Nf3
   line.path_source = 1;
   // The table knows the reply Nf6 for the position after Nf3.
@@ -293,29 +293,29 @@ TEST_F(DriverTest, TableHitLineIsExtendedFromTheTableAndMarked) {
   TableStorePVMove(st, 2, kBlack);
   UndoMove(st, 1, line.path[1], kWhite);
   st.node_count = 50000;
-  ShowVariation(6, kWhite, 0, 10, line);
-  EXPECT_EQ(std::string(last_line_text), " Nf3 Nf6 <HT>");
+  ShowVariation(search_state, 6, kWhite, 0, 10, line);
+  EXPECT_EQ(std::string(search_state.last_line_text), " Nf3 Nf6 <HT>");
   EXPECT_EQ(line.path_length, 2);
 
   line = ShuffleLine(1);
   line.path_source = 2;
-  ShowVariation(6, kWhite, 0, 10, line);
-  EXPECT_EQ(std::string(last_line_text), " Nf3 <EGTB>");
+  ShowVariation(search_state, 6, kWhite, 0, 10, line);
+  EXPECT_EQ(std::string(search_state.last_line_text), " Nf3 <EGTB>");
 }
 
 TEST_F(DriverTest, PostAndServerLines) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   post = true;
   st.node_count = 50000;
-  current_iteration = 7;
+  search_state.current_iteration = 7;
   PV line = ShuffleLine(2);
   ::testing::internal::CaptureStdout();
-  ShowVariation(5, kWhite, 321, 35, line);
+  ShowVariation(search_state, 5, kWhite, 321, 35, line);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\t 7     35     321  50000  Nf3 Nf6\n");
   // Mates go to the front end as 100000 + moves: mate in 2 (3 plies), mated in 2 (4 plies).
   ::testing::internal::CaptureStdout();
-  ShowVariation(5, kWhite, 321, MATE_SCORE - 3, line);
-  ShowVariation(5, kWhite, 321, -(MATE_SCORE - 4), line);
+  ShowVariation(search_state, 5, kWhite, 321, MATE_SCORE - 3, line);
+  ShowVariation(search_state, 5, kWhite, 321, -(MATE_SCORE - 4), line);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "\t 7  100002     321  50000  Nf3 Nf6\n\t 7  -100002     321  50000  Nf3 Nf6\n");
   post = false;
@@ -397,16 +397,16 @@ TEST_F(DriverTest, CheckKeepsTheDepthAndASingleReplyLosesOnlyFifteenUnits) {
 
 TEST_F(DriverTest, RememberedMoveLeadsTheRootListWithItsTrueScore) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  last_line.path[1] = MakeMove(A2, A3, PAWN);
-  last_line.path_length = 1;
-  PrepareEvaluation(st, kWhite);
-  PrepareRootMoves(kWhite);
+  search_state.last_line.path[1] = MakeMove(A2, A3, PAWN);
+  search_state.last_line.path_length = 1;
+  PrepareSearchEvaluation(st, kWhite);
+  PrepareRootMoves(search_state, kWhite);
   ASSERT_EQ(RootMoveCount(st), 20);
   EXPECT_EQ(st.list_end[0][0], MakeMove(A2, A3, PAWN));
   EXPECT_LT(st.sort_keys[0], 1000) << "the bonus is taken off again";
   EXPECT_LT(st.sort_keys[0], st.sort_keys[1]) << "a3 is not the best by its one-ply score";
-  last_line.path_length = 0;
-  PrepareRootMoves(kWhite);
+  search_state.last_line.path_length = 0;
+  PrepareRootMoves(search_state, kWhite);
   EXPECT_NE(st.list_end[0][0], MakeMove(A2, A3, PAWN));
 }
 
@@ -431,11 +431,11 @@ TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
   for (const auto& c : cases) {
     LoadPosition(c.fen);
     last_opponent_move = c.opponent_move;
-    PrepareEvaluation(st, side_to_move);
-    PrepareRootMoves(side_to_move);
+    PrepareSearchEvaluation(st, side_to_move);
+    PrepareRootMoves(search_state, side_to_move);
     last_opponent_move = 0;
     EXPECT_EQ(RootMoveCount(st), c.legal) << c.fen;
-    EXPECT_EQ(easy_move, c.easy) << c.fen << " after " << Coordinates(c.opponent_move);
+    EXPECT_EQ(search_state.easy_move, c.easy) << c.fen << " after " << Coordinates(c.opponent_move);
   }
 }
 
@@ -444,9 +444,9 @@ TEST_F(DriverTest, RootWindowClosesThirtyAboveTheBestSoAMuchBetterMoveFailsHigh)
   // meets the window (best, best + 30) and fails high in iteration 1 already, and is
   // searched again alone with the window open above.
   LoadPosition("4k3/8/8/3q4/8/8/P7/3QK3 w - -");
-  last_line.path[1] = MakeMove(A2, A3, PAWN);
-  last_line.path_length = 1;
-  last_line.path_depth = 0;
+  search_state.last_line.path[1] = MakeMove(A2, A3, PAWN);
+  search_state.last_line.path_length = 1;
+  search_state.last_line.path_depth = 0;
   noise_level = 0;
   CapturedMessages().clear();
   SearchLoaded(1);
@@ -461,19 +461,19 @@ TEST_F(DriverTest, RootWindowClosesThirtyAboveTheBestSoAMuchBetterMoveFailsHigh)
 
 // Counters for the root hooks the engine library installs.
 int selected_calls = 0, made_calls = 0, changed_calls = 0, bad_hook_calls = 0;
-void CountSelected(SearchState& s, int index, int count) {
+void CountSelected(SearchWorker& s, int index, int count) {
   ++selected_calls;
   if (index < 0 || index >= count || count != RootMoveCount(s) || s.list_end[0][index] != s.ply_move[1])
     ++bad_hook_calls;
 }
-void CountMade(SearchState& s) {
+void CountMade(SearchWorker& s) {
   ++made_calls;
-  if (InCheck(s, root_side) || s.ply_in_check[2] != (InCheck(s, Flip(root_side)) ? 1 : 0)) ++bad_hook_calls;
+  if (InCheck(s, search_state.root_side) || s.ply_in_check[2] != (InCheck(s, Flip(search_state.root_side)) ? 1 : 0)) ++bad_hook_calls;
 }
-void CountChanged(SearchState& s, int value, int beta) {
+void CountChanged(SearchWorker& s, int value, int beta) {
   ++changed_calls;
   (void)beta;
-  if (s.pv[0].path[1] != s.ply_move[1] || s.list_end[0][0] != s.ply_move[1] || value != last_reported_score)
+  if (s.pv[0].path[1] != s.ply_move[1] || s.list_end[0][0] != s.ply_move[1] || value != search_state.last_reported_score)
     ++bad_hook_calls;
 }
 
@@ -495,10 +495,10 @@ TEST_F(DriverTest, RootHooksSeeEveryRootMoveAndEveryChange) {
 
 TEST_F(DriverTest, BogusRememberedLineIsReportedAndSkipped) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  last_line.path[1] = MakeMove(E2, E4, PAWN);
-  last_line.path[2] = MakeMove(E2, E4, PAWN);  // not Black's move
-  last_line.path_length = 2;
-  last_line.path_depth = 0;
+  search_state.last_line.path[1] = MakeMove(E2, E4, PAWN);
+  search_state.last_line.path[2] = MakeMove(E2, E4, PAWN);  // not Black's move
+  search_state.last_line.path_length = 2;
+  search_state.last_line.path_depth = 0;
   CapturedMessages().clear();
   SearchLoaded(3);
   const std::string out = CapturedMessages();

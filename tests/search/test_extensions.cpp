@@ -48,7 +48,7 @@ class ExtensionTest : public ::testing::Test {
   }
   void TearDown() override {
     trace_depth = 0;
-    current_iteration = 0;
+    search_state.current_iteration = 0;
   }
 };
 
@@ -67,7 +67,7 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
       {2, "1.75"},  // ply 2 is not beyond 2 x iteration 1
       {3, "1.37"},  // ply 3 is: half the extension
   };
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   for (const auto& c : cases) {
     LoadPosition(fen);
     ClearAllTables();
@@ -78,9 +78,9 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
     st.extension_flags[p - 1] = 0;
     st.ply_in_check[p] = st.extension_flags[p] = 0;
     DoMove(st, p - 1, first_capture, kWhite);
-    current_iteration = 1;
-    root_low = -kInfinity;
-    root_high = kInfinity;
+    search_state.current_iteration = 1;
+    search_state.root_low = -kInfinity;
+    search_state.root_high = kInfinity;
     trace_depth = p + 2;
     ::testing::internal::CaptureStdout();
     Search(st, -kInfinity, kInfinity, kBlack, 120, p, 0);
@@ -110,17 +110,17 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
 // Searches the loaded game position as the node at `ply` (nothing made before it, not on
 // the principal variation) with the full window, tracing two plies, and parses the trace.
 std::vector<TraceLine> TraceNodeAt(int ply, int depth, int do_null, int iteration, bool on_pv = false) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   ClearAllTables();
   for (int k = 0; k < ply; ++k) st.list_end[k] = st.move_list;  // no root list, no parents' moves
   st.ply_state[ply] = st.ply_state[0];
   st.ply_move[ply - 1] = 0;
   st.extension_flags[ply] = 0;
   st.ply_in_check[ply] = InCheck(st, side_to_move) ? 1 : 0;
-  current_iteration = iteration;
+  search_state.current_iteration = iteration;
   // The window of a principal-variation node is the root window, negated at even plies.
-  root_low = on_pv ? -kInfinity : -1000;
-  root_high = on_pv ? kInfinity : 1000;
+  search_state.root_low = on_pv ? -kInfinity : -1000;
+  search_state.root_high = on_pv ? kInfinity : 1000;
   trace_depth = ply + 1;
   ::testing::internal::CaptureStdout();
   Search(st, -kInfinity, kInfinity, side_to_move, depth, ply, do_null);

@@ -12,7 +12,7 @@ using namespace testing_support;
 
 TEST(SelfPlay, FortyMovesAtDepthFiveStayLegalAndConsistent) {
   PrepareEngine();
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   ClearAllTables();
   const int saved[] = {time_mode, my_time_left};
@@ -23,35 +23,35 @@ TEST(SelfPlay, FortyMovesAtDepthFiveStayLegalAndConsistent) {
   for (; plies < 80; ++plies) {
     st.ply_state[1] = st.ply_state[0];
     const Position before = st.pos;
-    ThinkIteratively(side_to_move, 0, 0);
+    Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
     ASSERT_EQ(std::memcmp(&before, &st.pos, sizeof before), 0) << "ply " << plies;
     ASSERT_EQ(CountPositionErrors(st, 0), 0) << "ply " << plies;
     if (st.pv[0].path_length == 0) break;  // mate or stalemate
     const Move m = st.pv[0].path[1];
     ASSERT_TRUE(IsLegalMove(st, 1, side_to_move, m)) << "ply " << plies;
     // The next search continues the line, as the game loop keeps it.
-    last_line = st.pv[0];
+    search_state.last_line = st.pv[0];
     DoRootMove(st, m, side_to_move);
     side_to_move = Flip(side_to_move);
     if (side_to_move == kWhite) ++move_number;
-    for (auto& table : history)
+    for (auto& table : search_state.history)
       for (int32_t& h : table) h >>= 8;
-    if (last_line.path_length >= 2) {
-      for (int i = 1; i + 1 <= last_line.path_length; ++i) last_line.path[i] = last_line.path[i + 1];
-      last_line.path_length = static_cast<uint8_t>(last_line.path_length - 1);
-      last_line.path_depth = last_line.path_depth > 1 ? static_cast<uint8_t>(last_line.path_depth - 1) : 0;
-      if (last_line.path_depth > last_line.path_length) last_line.path_depth = last_line.path_length;
+    if (search_state.last_line.path_length >= 2) {
+      for (int i = 1; i + 1 <= search_state.last_line.path_length; ++i) search_state.last_line.path[i] = search_state.last_line.path[i + 1];
+      search_state.last_line.path_length = static_cast<uint8_t>(search_state.last_line.path_length - 1);
+      search_state.last_line.path_depth = search_state.last_line.path_depth > 1 ? static_cast<uint8_t>(search_state.last_line.path_depth - 1) : 0;
+      if (search_state.last_line.path_depth > search_state.last_line.path_length) search_state.last_line.path_depth = search_state.last_line.path_length;
     } else {
-      last_line.path_length = last_line.path_depth = 0;
+      search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     }
-    last_search_score = -last_iteration_score;
+    last_search_score = -search_state.last_iteration_score;
     if (GameRepetitionState(st, side_to_move)) break;
   }
   EXPECT_GT(plies, 10);
   depth_limit = 0;
   time_mode = saved[0];
   my_time_left = saved[1];
-  last_line.path_length = last_line.path_depth = 0;
+  search_state.last_line.path_length = search_state.last_line.path_depth = 0;
   last_search_score = 0;
   move_number = 1;
 }

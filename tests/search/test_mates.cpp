@@ -45,7 +45,7 @@ class MateTest : public ::testing::TestWithParam<MateCase> {
 
 TEST_P(MateTest, FindsTheShortestMateAndReportsItsScore) {
   const MateCase& c = GetParam();
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
 
   LoadPosition(c.fen);
   const int side = side_to_move;

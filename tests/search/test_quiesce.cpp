@@ -26,7 +26,7 @@ struct QuiesceRun {
 // With `after_move` the position at kPly is the one that move (made by the caller at the
 // ply before) left, with the other side to move; otherwise the loaded game position.
 QuiesceRun RunQuiesce(int alpha, int beta, bool after_move = false) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   st.list_end[kPly - 1] = st.move_list;
   if (!after_move) {
     st.ply_state[kPly] = st.ply_state[0];

@@ -24,7 +24,7 @@ class SelectionTest : public ::testing::Test {
   void SetUp() override {
     PrepareEngine();
     LoadPosition(kPosition);
-    for (auto& table : history)
+    for (auto& table : search_state.history)
       for (int32_t& h : table) h = 0;
     Reset();
   }
@@ -60,7 +60,7 @@ class SelectionTest : public ::testing::Test {
     std::sort(b.begin(), b.end());
     EXPECT_EQ(a, b);
   }
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const Move kQxQ = MakeMove(D1, D5, QUEEN, QUEEN);
   const Move kPxQ = MakeMove(E4, D5, PAWN, QUEEN);
   const Move kQxP = MakeMove(D1, A4, QUEEN, PAWN);
@@ -108,12 +108,12 @@ TEST_F(SelectionTest, EveryMoveExactlyOnceWhateverTheHints) {
   };
   for (const Hints& h : cases) {
     Reset();
-    for (auto& table : history)
+    for (auto& table : search_state.history)
       for (int32_t& v : table) v = 0;
     if (h.history) {
       int value = 100;
       for (const Move m : Generated())
-        if (!MoveCaptured(m)) history[side_to_move][m & 4095] = value++;
+        if (!MoveCaptured(m)) search_state.history[side_to_move][m & 4095] = value++;
     }
     st.table_move[kPly] = h.table;
     st.first_killer[kPly] = h.killer1;
@@ -134,8 +134,8 @@ TEST_F(SelectionTest, EveryMoveExactlyOnceWhateverTheHints) {
       for (const auto& p : seq) {
         if (p.first == PHASE_HISTORY_FIRST || p.first == PHASE_HISTORY_MORE) {
           ++history_moves;
-          EXPECT_LT(history[side_to_move][p.second & 4095], last);
-          last = history[side_to_move][p.second & 4095];
+          EXPECT_LT(search_state.history[side_to_move][p.second & 4095], last);
+          last = search_state.history[side_to_move][p.second & 4095];
         }
       }
       EXPECT_EQ(history_moves, 4) << h.what;
@@ -152,7 +152,7 @@ TEST_F(SelectionTest, InCheckOnlyEvasionsAndNoKillersOrHistory) {
   Reset();
   const Move kxq = MakeMove(E1, D2, KING, QUEEN);
   st.first_killer[kPly] = MakeMove(A1, A8, ROOK, 0);
-  for (int32_t& v : history[side_to_move]) v = 1000;
+  for (int32_t& v : search_state.history[side_to_move]) v = 1000;
   const auto seq = Drain(true);
   Move evasions[kMaxGeneratedMoves];
   Move* end = GenEvasions(st, kPly, side_to_move, evasions);
@@ -183,32 +183,32 @@ TEST_F(SelectionTest, KillersAndHistoryRecordOnlyQuietMoves) {
   RecordGoodMove(st, 5, 120, kWhite, kQxQ);
   RecordGoodMove(st, 5, 120, kWhite, MakeMove(A7, A8, PAWN, 0, QUEEN));
   EXPECT_EQ(st.first_killer[5], 0u);
-  EXPECT_EQ(history[kWhite][kQxQ & 4095], 0);
+  EXPECT_EQ(search_state.history[kWhite][kQxQ & 4095], 0);
 
   RecordGoodMove(st, 5, 120, kWhite, kKf2);
-  EXPECT_EQ(history[kWhite][kKf2 & 4095], 14400);
+  EXPECT_EQ(search_state.history[kWhite][kKf2 & 4095], 14400);
   RecordGoodMove(st, 5, 120, kWhite, kKf2);
   EXPECT_EQ(st.first_killer[5], kKf2);
   EXPECT_EQ(st.second_killer[5], 0u) << "the same killer twice is not copied";
   RecordGoodMove(st, 5, 60, kWhite, kKd2);
   EXPECT_EQ(st.first_killer[5], kKd2);
   EXPECT_EQ(st.second_killer[5], kKf2);
-  EXPECT_EQ(history[kWhite][kKf2 & 4095], 2 * 14400);
-  EXPECT_EQ(history[kWhite][kKd2 & 4095], 3600);
-  EXPECT_EQ(history[kBlack][kKd2 & 4095], 0);
+  EXPECT_EQ(search_state.history[kWhite][kKf2 & 4095], 2 * 14400);
+  EXPECT_EQ(search_state.history[kWhite][kKd2 & 4095], 3600);
+  EXPECT_EQ(search_state.history[kBlack][kKd2 & 4095], 0);
 
   // A busy entry stops at the top of its range instead of wrapping to a negative value.
-  history[kWhite][kKd2 & 4095] = INT32_MAX - 1000;
+  search_state.history[kWhite][kKd2 & 4095] = INT32_MAX - 1000;
   RecordGoodMove(st, 5, 3645, kWhite, kKd2);
-  EXPECT_EQ(history[kWhite][kKd2 & 4095], INT32_MAX);
+  EXPECT_EQ(search_state.history[kWhite][kKd2 & 4095], INT32_MAX);
   RecordGoodMove(st, 5, 60, kWhite, kKd2);
-  EXPECT_EQ(history[kWhite][kKd2 & 4095], INT32_MAX);
-  history[kWhite][kKd2 & 4095] = 0;
+  EXPECT_EQ(search_state.history[kWhite][kKd2 & 4095], INT32_MAX);
+  search_state.history[kWhite][kKd2 & 4095] = 0;
 }
 
 TEST(LineRecords, EndLineAndBackUpLine) {
-  SearchState& st = search_state;
-  current_iteration = 7;
+  SearchWorker& st = search_state;
+  search_state.current_iteration = 7;
   st.ply_move[3] = 111;
   st.ply_move[4] = 222;
   EndLine(st, 5, 1);

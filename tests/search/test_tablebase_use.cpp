@@ -35,15 +35,19 @@ class TablebaseUseTest : public ::testing::Test {
     ClearAllTables();
     saved_hook_ = search_hooks.tablebase_probe;
     search_hooks.tablebase_probe = FakeProbe;
+    // The worker learns at the start of a search whether its listener has tablebases;
+    // these tests search single nodes.
+    st.tablebases = true;
     fake_rule = nullptr;
     fake_calls = 0;
-    tb_limit = tb_limit_setting = 5;
+    search_state.tb_limit = tb_limit_setting = 5;
   }
   void TearDown() override {
     search_hooks.tablebase_probe = saved_hook_;
-    tb_limit = tb_limit_setting = 5;
+    st.tablebases = false;
+    search_state.tb_limit = tb_limit_setting = 5;
     depth_limit = 0;
-    current_iteration = 0;
+    search_state.current_iteration = 0;
   }
   // Searches the loaded position as a node at `ply` with the full window.
   int SearchAt(int ply) {
@@ -54,10 +58,13 @@ class TablebaseUseTest : public ::testing::Test {
     st.tb_probes = st.tb_hits = 0;
     fake_plies = 0;
     st.pv[ply - 1].path_source = 0;
-    current_iteration = 3;
+    search_state.current_iteration = 3;
+    // As a search does before its first node: the clock and the draw value of now.
+    TakeClock(st);
+    RefreshDrawValue(st);
     return Search(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1);
   }
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   int (*saved_hook_)(SearchState&, int, int, int*) = nullptr;
 };
 
@@ -88,9 +95,9 @@ TEST_F(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
   opponent_time_left = 180000;
   LoadPosition(kqk);
   fake_value = 0;
-  root_side = kWhite;
+  search_state.root_side = kWhite;
   EXPECT_EQ(SearchAt(5), -66);
-  root_side = kBlack;
+  search_state.root_side = kBlack;
   EXPECT_EQ(SearchAt(5), 66);
   computer_opponent = true;
   move_number = saved_move_number;
@@ -114,7 +121,7 @@ TEST_F(TablebaseUseTest, OnlyFewMenWithoutEnPassantChancesAreProbed) {
   };
   for (const auto& c : cases) {
     LoadPosition(c.fen);
-    tb_limit = c.limit;
+    search_state.tb_limit = c.limit;
     fake_value = 0;
     SearchAt(2);
     EXPECT_EQ((fake_plies & 4) != 0, c.probed) << c.fen << " limit " << c.limit;
@@ -141,18 +148,18 @@ TEST_F(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
   time_mode = 1;
   my_time_left = 1 << 30;
   CapturedMessages().clear();
-  ThinkIteratively(kWhite, 0, 0);
+  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
   time_mode = saved[0];
   my_time_left = saved[1];
   EXPECT_NE(CapturedMessages().find("Drawn at root, trying for swindle.\n"), std::string::npos);
-  EXPECT_TRUE(root_tb_draw);
-  EXPECT_EQ(tb_limit, 0);
+  EXPECT_TRUE(search_state.root_tb_draw);
+  EXPECT_EQ(search_state.tb_limit, 0);
   EXPECT_EQ(st.tb_probes, 0u) << "no probes inside the search";
   for (Move* m = st.list_end[0]; m < st.list_end[1]; ++m) {
     EXPECT_TRUE(MovePiece(*m) != ROOK || Rank(MoveTo(*m)) == 0) << Coordinates(*m) << " leaves the draw";
   }
   EXPECT_EQ(RootMoveCount(st), 8) << "five king moves and three rook moves along the first rank";
-  EXPECT_EQ(current_iteration, 3) << "no stop on the root's table value while it is a draw";
+  EXPECT_EQ(search_state.current_iteration, 3) << "no stop on the root's table value while it is a draw";
 }
 
 TEST_F(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
@@ -162,11 +169,11 @@ TEST_F(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
   const int saved[] = {time_mode, my_time_left};
   time_mode = 1;
   my_time_left = 1 << 30;
-  ThinkIteratively(kWhite, 0, 0);
+  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
   time_mode = saved[0];
   my_time_left = saved[1];
-  EXPECT_EQ(current_iteration, 2);
-  EXPECT_FALSE(root_tb_draw);
+  EXPECT_EQ(search_state.current_iteration, 2);
+  EXPECT_FALSE(search_state.root_tb_draw);
 }
 
 }  // namespace

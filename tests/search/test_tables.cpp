@@ -19,11 +19,11 @@ class TableTest : public ::testing::Test {
     ResizeTable(6 * 1024 * 1024);
     ResizePawnTable(640 * 1024);
     ClearAllTables();
-    table_age = 1;
+    main_trans_table.age = 1;
     LoadPosition("4k3/8/8/8/8/8/4P3/4K3 w - -");
     CapturedMessages().clear();
   }
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   const Move kMove = MakeMove(E2, E4, PAWN);
 };
 
@@ -82,9 +82,9 @@ TEST_F(TableTest, ExactMateScoreIsStoredFromTheNodeAndReadFromTheRoot) {
 }
 
 TEST_F(TableTest, ShallowResultGoesToAlwaysStoreAndDeeperOneIsKept) {
-  const TableEntry* depth_slot = &DepthTable(kWhite)[static_cast<uint32_t>(st.pos.hash_key) & (trans_entries - 1)];
+  const TableEntry* depth_slot = &DepthTable(kWhite)[static_cast<uint32_t>(st.pos.hash_key) & (main_trans_table.entries - 1)];
   const TableEntry* always_slot =
-      &AlwaysTable(kWhite)[static_cast<uint32_t>(st.pos.hash_key) & (2 * trans_entries - 1)];
+      &AlwaysTable(kWhite)[static_cast<uint32_t>(st.pos.hash_key) & (2 * main_trans_table.entries - 1)];
   st.ply_move[2] = kMove;
   TableStoreFailHigh(st, 2, 600, kWhite, 70, 0);
   const TableEntry deep = *depth_slot;
@@ -94,7 +94,7 @@ TEST_F(TableTest, ShallowResultGoesToAlwaysStoreAndDeeperOneIsKept) {
   EXPECT_EQ(always_slot->word1 & kMoveMask, MakeMove(E1, D1, KING));
 
   // The next search's store replaces an old deeper entry, moving it to the always slot.
-  table_age = 2;
+  main_trans_table.age = 2;
   st.ply_move[2] = MakeMove(E1, F1, KING);
   TableStoreFailHigh(st, 2, 60, kWhite, 10, 0);
   EXPECT_EQ(depth_slot->word1 & kMoveMask, MakeMove(E1, F1, KING));
@@ -104,7 +104,7 @@ TEST_F(TableTest, ShallowResultGoesToAlwaysStoreAndDeeperOneIsKept) {
 TEST_F(TableTest, ClearTableScoresKeepsMovesButNoBound) {
   st.ply_move[3] = kMove;
   TableStoreFailHigh(st, 3, 240, kWhite, 150, 1);
-  ClearTableScores();
+  ClearTableScores(main_trans_table);
   int alpha = -500, beta = 100, threat = 0;
   EXPECT_EQ(TableProbe(st, 3, 0, kWhite, &alpha, &beta, &threat), kProbeNothing);
   EXPECT_EQ(st.table_move[3], kMove);
@@ -151,16 +151,16 @@ TEST_F(TableTest, HashSizesIncludingAbsurdOnes) {
     ResizeTable(bytes);
     const std::string out = ::testing::internal::GetCapturedStdout() + CapturedMessages();
     EXPECT_EQ(out, c.output) << c.text;
-    EXPECT_EQ(trans_entries, c.entries) << c.text;
+    EXPECT_EQ(main_trans_table.entries, c.entries) << c.text;
   }
   // With no table at all the search still runs: probes find nothing, stores do nothing.
   ResizeTable(INT64_MAX);
-  ASSERT_EQ(trans_entries, 0u);
+  ASSERT_EQ(main_trans_table.entries, 0u);
   FixedDepthResult r{};
   ASSERT_TRUE(RunFixedDepthSearch("6k1/5ppp/8/8/8/8/8/R5K1 w - -", 3, &r));
   EXPECT_EQ(r.score, MATE_SCORE - 2);
   ResizeTable(6 * 1024 * 1024);
-  EXPECT_EQ(trans_entries, 65536u);
+  EXPECT_EQ(main_trans_table.entries, 65536u);
 }
 
 TEST_F(TableTest, PawnSizesIncludingAbsurdOnes) {
@@ -181,27 +181,27 @@ TEST_F(TableTest, PawnSizesIncludingAbsurdOnes) {
     ResizePawnTable(bytes);
     const std::string out = ::testing::internal::GetCapturedStdout() + CapturedMessages();
     EXPECT_EQ(out, c.output) << c.text;
-    EXPECT_EQ(pawn_entries, c.entries) << c.text;
+    EXPECT_EQ(main_pawn_table.entries, c.entries) << c.text;
     EXPECT_EQ(PawnTableSlot(12345) != nullptr, c.entries != 0);
   }
   ResizePawnTable(0);  // refused: the table stays as it is
-  EXPECT_EQ(pawn_entries, 2097152u);
+  EXPECT_EQ(main_pawn_table.entries, 2097152u);
   ResizePawnTable(640 * 1024);
 }
 
 // Releasing leaves no table of either kind, and a search after it still runs.
 TEST_F(TableTest, ReleasedTablesLeaveNothingAndTheSearchStillRuns) {
   ReleaseTables();
-  EXPECT_EQ(trans_entries, 0u);
-  EXPECT_EQ(pawn_entries, 0u);
+  EXPECT_EQ(main_trans_table.entries, 0u);
+  EXPECT_EQ(main_pawn_table.entries, 0u);
   EXPECT_EQ(PawnTableSlot(12345), nullptr);
   FixedDepthResult r{};
   ASSERT_TRUE(RunFixedDepthSearch("6k1/5ppp/8/8/8/8/8/R5K1 w - -", 3, &r));
   EXPECT_EQ(r.score, MATE_SCORE - 2);
   ResizeTable(6 * 1024 * 1024);
   ResizePawnTable(640 * 1024);
-  EXPECT_EQ(trans_entries, 65536u);
-  EXPECT_EQ(pawn_entries, 32768u);
+  EXPECT_EQ(main_trans_table.entries, 65536u);
+  EXPECT_EQ(main_pawn_table.entries, 32768u);
 }
 
 TEST(TableSizeText, ParsesSuffixesAndRejectsJunk) {

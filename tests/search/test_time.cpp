@@ -24,7 +24,7 @@ class TimeTest : public ::testing::Test {
     increment = operator_time = surplus_threshold = usage_percent = fixed_move_time = tournament_mode = 0;
     move_number = 1;
     moves_since_book = 10;
-    easy_move = false;
+    search_state.easy_move = false;
   }
   void TearDown() override { SetUp(); }
 };
@@ -51,14 +51,14 @@ TEST_F(TimeTest, AllocationCases) {
     increment = c.inc;
     fixed_move_time = c.fixed;
     if (c.inc) moves_since_book = 1;
-    AllocateTime(c.kind);
-    EXPECT_EQ(target_time, c.target) << c.what;
-    EXPECT_EQ(absolute_limit, c.limit) << c.what;
+    AllocateTime(search_state, SettingsLimits(c.kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove));
+    EXPECT_EQ(search_state.target_time, c.target) << c.what;
+    EXPECT_EQ(search_state.absolute_limit, c.limit) << c.what;
   }
 }
 
 TEST_F(TimeTest, AllocationMessages) {
-  AllocateTime(0);
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
   EXPECT_EQ(CapturedMessages(), "              time surplus   0.00  time limit 30.00 (3:00)\n");
 
   CapturedMessages().clear();
@@ -66,73 +66,73 @@ TEST_F(TimeTest, AllocationMessages) {
   my_time_left = 2000;
   opponent_time_left = 9000;
   usage_percent = 50;
-  easy_move = true;
-  AllocateTime(0);
+  search_state.easy_move = true;
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
   EXPECT_EQ(CapturedMessages(),
             "tolvak is behind  4.0 on time, reducing by 1/12.\n"
             "              time limit 0.03 (3.42)/(50) [easy move]\n");
 
   CapturedMessages().clear();
-  AllocateTime(2);
+  AllocateTime(search_state, SettingsLimits(SearchKind::kPonderPick));
   EXPECT_EQ(CapturedMessages().find("time limit"), std::string::npos) << "silent for a ponder-move search";
 }
 
 TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   st.list_end[0] = st.move_list;
   st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
   const bool saved_pondering = pondering;
   pondering = false;
-  target_time = 10;
-  absolute_limit = 20;
-  search_start = ReadClock(clock_kind) - 100000;  // far beyond every limit
+  search_state.target_time = 10;
+  search_state.absolute_limit = 20;
+  search_state.search_start = ReadClock(clock_kind) - 100000;  // far beyond every limit
   for (int it = 1; it <= 2; ++it) {
-    current_iteration = it;
-    EXPECT_EQ(TimeIsUp(0), 0) << it;
+    search_state.current_iteration = it;
+    EXPECT_EQ(TimeIsUp(search_state, 0), 0) << it;
   }
-  current_iteration = 3;
-  EXPECT_EQ(TimeIsUp(0), 1);
+  search_state.current_iteration = 3;
+  EXPECT_EQ(TimeIsUp(search_state, 0), 1);
   pondering = true;
-  EXPECT_EQ(TimeIsUp(0), 0) << "pondering runs until the opponent moves";
+  EXPECT_EQ(TimeIsUp(search_state, 0), 0) << "pondering runs until the opponent moves";
   pondering = saved_pondering;
 
   // Within the target the search goes on; a fixed move time stops exactly at it.
-  search_start = ReadClock(clock_kind);
-  target_time = 100000;
-  absolute_limit = 600000;
-  EXPECT_EQ(TimeIsUp(0), 0);
+  search_state.search_start = ReadClock(clock_kind);
+  search_state.target_time = 100000;
+  search_state.absolute_limit = 600000;
+  EXPECT_EQ(TimeIsUp(search_state, 0), 0);
   fixed_move_time = 1;
-  target_time = absolute_limit = 1;
-  search_start = ReadClock(clock_kind) - 50;
-  EXPECT_EQ(TimeIsUp(0), 1);
+  search_state.target_time = search_state.absolute_limit = 1;
+  search_state.search_start = ReadClock(clock_kind) - 50;
+  EXPECT_EQ(TimeIsUp(search_state, 0), 1);
 
   // One root move: stop from the fifth iteration on.
   st.list_end[1] = st.list_end[0] + 1;
   fixed_move_time = 0;
-  target_time = absolute_limit = 100000;
-  search_start = ReadClock(clock_kind);
-  current_iteration = 4;
-  EXPECT_EQ(TimeIsUp(0), 0);
-  current_iteration = 5;
-  EXPECT_EQ(TimeIsUp(0), 1);
+  search_state.target_time = search_state.absolute_limit = 100000;
+  search_state.search_start = ReadClock(clock_kind);
+  search_state.current_iteration = 4;
+  EXPECT_EQ(TimeIsUp(search_state, 0), 0);
+  search_state.current_iteration = 5;
+  EXPECT_EQ(TimeIsUp(search_state, 0), 1);
 }
 
 TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   st.list_end[0] = st.move_list;
   st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
   const bool saved_pondering = pondering;
   pondering = false;
-  current_iteration = 6;
-  target_time = 100;
-  absolute_limit = 100000;
+  search_state.current_iteration = 6;
+  search_state.target_time = 100;
+  search_state.absolute_limit = 100000;
   my_time_left = 100000;
-  last_iteration_score = 0;
-  root_low = -kInfinity;
+  search_state.last_iteration_score = 0;
+  search_state.root_low = -kInfinity;
   const struct {
     bool failed_low;
     int best;
@@ -146,19 +146,19 @@ TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
       {false, -120, 200, 0},  // dropping: up to 2.5 x target
   };
   for (const auto& c : cases) {
-    root_failed_low = c.failed_low;
-    root_best_score = c.best;
-    search_start = ReadClock(clock_kind) - c.elapsed;
-    EXPECT_EQ(TimeIsUp(0), c.expected) << c.failed_low << " " << c.best << " " << c.elapsed;
+    search_state.root_failed_low = c.failed_low;
+    search_state.root_best_score = c.best;
+    search_state.search_start = ReadClock(clock_kind) - c.elapsed;
+    EXPECT_EQ(TimeIsUp(search_state, 0), c.expected) << c.failed_low << " " << c.best << " " << c.elapsed;
   }
   // Five seconds must stay on the clock.
-  root_failed_low = true;
-  root_best_score = -200;
+  search_state.root_failed_low = true;
+  search_state.root_best_score = -200;
   my_time_left = 800;
-  search_start = ReadClock(clock_kind) - 400;
-  EXPECT_EQ(TimeIsUp(0), 1);
+  search_state.search_start = ReadClock(clock_kind) - 400;
+  EXPECT_EQ(TimeIsUp(search_state, 0), 1);
   pondering = saved_pondering;
-  root_failed_low = false;
+  search_state.root_failed_low = false;
 }
 
 TEST_F(TimeTest, ChargingTheClocksAndTheControl) {

@@ -250,14 +250,14 @@ class MessageSink : public testing::Test {
     ASSERT_NE(log_, nullptr);
     saved_log_ = log_file;
     log_file = log_;
-    saved_target_ = target_time;
+    saved_target_ = search_state.target_time;
     saved_left_ = my_time_left;
   }
   void TearDown() override {
     log_file = saved_log_;
     std::fclose(log_);
     display_option_mask = 4095;
-    target_time = saved_target_;
+    search_state.target_time = saved_target_;
     my_time_left = saved_left_;
   }
   std::string LogText() {
@@ -286,7 +286,7 @@ TEST_F(MessageSink, OptionsOffStillShowAlwaysAndStillLogGeneral) {
   std::fflush(log_);
   ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
   std::rewind(log_);
-  target_time = 100;
+  search_state.target_time = 100;
   my_time_left = 180000;
   testing::internal::CaptureStdout();
   PrintMessage(kMsgGeneral, "general %d\n", 1);
@@ -297,7 +297,7 @@ TEST_F(MessageSink, OptionsOffStillShowAlwaysAndStillLogGeneral) {
 }
 
 TEST_F(MessageSink, HighlightingCodesStayOutOfTheLog) {
-  target_time = 100;
+  search_state.target_time = 100;
   testing::internal::CaptureStdout();
   ShellMessageSink(kMsgAlways, "\033[7mWhite(1): e4 \033[0m\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\033[7mWhite(1): e4 \033[0m\n");
@@ -319,7 +319,7 @@ TEST_F(MessageSink, FastGamesLogOnlyClassAlways) {
     std::fflush(log_);
     ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
     std::rewind(log_);
-    target_time = c.target;
+    search_state.target_time = c.target;
     my_time_left = c.left;
     testing::internal::CaptureStdout();
     PrintMessage(kMsgGeneral, "g\n");

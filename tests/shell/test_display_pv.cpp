@@ -77,8 +77,8 @@ TEST_F(FormatPvTest, WhiteToMoveWithChecksAndMate) {
 // A line that ended at a table hit goes on with the table's moves, numbered like the
 // rest of the line, whether the line itself held moves or none at all.
 TEST_F(FormatPvTest, TableHitLineNumbersItsExtension) {
-  SearchState& st = search_state;
-  if (trans_entries == 0) {
+  SearchWorker& st = search_state;
+  if (main_trans_table.entries == 0) {
     testing::internal::CaptureStdout();
     ResizeTable(1 << 20);
     testing::internal::GetCapturedStdout();
@@ -105,8 +105,8 @@ TEST_F(FormatPvTest, TableHitLineNumbersItsExtension) {
     PV line = known;
     line.path_length = static_cast<uint8_t>(given);
     line.path_source = 1;
-    ShowVariation(6, kWhite, 0, 10, line);
-    EXPECT_STREQ(last_line_text, " 1. e4 e5 2. Nf3 <HT>") << given << " moves given";
+    ShowVariation(search_state, 6, kWhite, 0, 10, line);
+    EXPECT_STREQ(search_state.last_line_text, " 1. e4 e5 2. Nf3 <HT>") << given << " moves given";
     EXPECT_EQ(line.path_length, 3) << given;
   }
   EXPECT_EQ(std::memcmp(&before, &st.pos, sizeof before), 0);
@@ -122,7 +122,7 @@ namespace {
 // One "ply:left/generated" item per ply, root moves counted by the searched flags, the
 // other plies by the slots not yet handed out (zeroed), eight items to a line.
 TEST(SearchProgress, ItemsPerPly) {
-  SearchState& st = search_state;
+  SearchWorker& st = search_state;
   Move* list = st.move_list;
   st.list_end[0] = list;
   st.list_end[1] = list + 5;  // five root moves, two already searched

@@ -14,6 +14,7 @@
 #include "shell/console.h"
 #include "shell/game_files.h"
 #include "shell/game_state.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {

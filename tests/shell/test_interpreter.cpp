@@ -185,7 +185,7 @@ TEST_F(Interpreter, XboardOnlyWords) {
 
 TEST_F(Interpreter, RefusedWhileSearching) {
   ResizeTable(64 * 1024);
-  const uint32_t entries = trans_entries;
+  const uint32_t entries = main_trans_table.entries;
   thinking = true;
   struct Case {
     const char* line;
@@ -197,7 +197,7 @@ TEST_F(Interpreter, RefusedWhileSearching) {
       {"perft 3", 2}, {"undo", 2},      {"setboard 8/8/8/8/8/8/8/8 w", 2}, {"white", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(RunLine(c.line).code, c.code) << c.line;
-  EXPECT_EQ(trans_entries, entries);
+  EXPECT_EQ(main_trans_table.entries, entries);
   EXPECT_EQ(RunLine("sd 5").code, 1);
   EXPECT_EQ(depth_limit, 5);
   // The clock updates of an interface are taken during a search.
@@ -208,7 +208,7 @@ TEST_F(Interpreter, RefusedWhileSearching) {
   thinking = false;
   pondering = true;
   EXPECT_EQ(RunLine("hash 8M").code, 2);
-  EXPECT_EQ(trans_entries, entries);
+  EXPECT_EQ(main_trans_table.entries, entries);
 }
 
 TEST_F(Interpreter, EpdRecognizerComesFirstOnlyWhenEnabled) {
@@ -271,12 +271,12 @@ TEST_F(Interpreter, HashSizes) {
     const char* reply;
   };
   const Case cases[] = {
-      {"hash 64K", &trans_entries, 512, "hash table memory = 48K bytes.\n"},
-      {"hash 96k", &trans_entries, 1024, "hash table memory = 96K bytes.\n"},
-      {"hash 3M", &trans_entries, 32768, "hash table memory = 3M bytes.\n"},
-      {"hash 1M", &trans_entries, 8192, "hash table memory = 768K bytes.\n"},
-      {"hash=2m", &trans_entries, 16384, "hash table memory = 1.5M bytes.\n"},
-      {"hashp 2560K", &pawn_entries, 131072, "pawn hash table memory = "},
+      {"hash 64K", &main_trans_table.entries, 512, "hash table memory = 48K bytes.\n"},
+      {"hash 96k", &main_trans_table.entries, 1024, "hash table memory = 96K bytes.\n"},
+      {"hash 3M", &main_trans_table.entries, 32768, "hash table memory = 3M bytes.\n"},
+      {"hash 1M", &main_trans_table.entries, 8192, "hash table memory = 768K bytes.\n"},
+      {"hash=2m", &main_trans_table.entries, 16384, "hash table memory = 1.5M bytes.\n"},
+      {"hashp 2560K", &main_pawn_table.entries, 131072, "pawn hash table memory = "},
   };
   for (const Case& c : cases) {
     const Result r = RunLine(c.line);
@@ -290,7 +290,7 @@ TEST_F(Interpreter, HashSizes) {
   EXPECT_NE(info.find("pawn hash table memory = 2.5M bytes.\n"), std::string::npos) << info;
   // Too small a table is refused and the size stays.
   const Result small = RunLine("hash 1000");
-  EXPECT_EQ(trans_entries, 16384u);
+  EXPECT_EQ(main_trans_table.entries, 16384u);
   EXPECT_NE(small.out.find("Minimum hash table size is 64K bytes"), std::string::npos);
   RunLine("hash 6M");
   RunLine("hashp 640K");

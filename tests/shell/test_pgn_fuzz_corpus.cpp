@@ -10,6 +10,7 @@
 #define TOLVAK_FUZZ_REPLAY
 #include "../../fuzz/fuzz_pgn.cpp"
 #include "support/corpus.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {

@@ -124,9 +124,9 @@ TEST_F(ScratchDir, NewGameMovesOnWithoutOverwritingAnExistingLog) {
   whisper_level = 5;
   side_to_move = kBlack;
   move_number = 17;
-  std::snprintf(last_line_text, sizeof last_line_text, "%s", " e4 e5 Nf3");
+  std::snprintf(search_state.last_line_text, sizeof search_state.last_line_text, "%s", " e4 e5 Nf3");
   BeginNewGame(false);
-  EXPECT_EQ(last_line_text[0], '\0');  // nothing of the old game is kibitzed
+  EXPECT_EQ(search_state.last_line_text[0], '\0');  // nothing of the old game is kibitzed
   EXPECT_EQ(log_number, 3);
   EXPECT_EQ(Read("log.002"), "older log");
   EXPECT_EQ(Read("log.003"), "");

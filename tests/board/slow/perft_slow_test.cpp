@@ -4,6 +4,7 @@
 
 #include "board/perft.h"
 #include "board_test_util.h"
+#include "search/worker.h"
 
 namespace tolvak {
 namespace {

@@ -23,7 +23,19 @@ struct PawnHashEntry {
   uint8_t outside_passer_flags;  // 1 White has an outside passer, 2 Black has one
 };
 
-// The slot of the pawn table for this key, or nullptr when the table has no entries.
+// A pawn-structure table: a power-of-two number of entries (none when it could not be
+// allocated). The search allocates and sizes it; the evaluation only looks up slots.
+struct PawnTable {
+  PawnHashEntry* slots = nullptr;
+  uint32_t entries = 0;
+  uint32_t mask = 0;
+  // The slot for this key, or nullptr when the table has no entries.
+  PawnHashEntry* Slot(uint32_t pawn_hash_key) const {
+    return entries ? &slots[pawn_hash_key & mask] : nullptr;
+  }
+};
+
+// The slot of the program's own pawn table for this key (see main_pawn_table).
 PawnHashEntry* PawnTableSlot(uint32_t pawn_hash_key);
 
 }  // namespace tolvak

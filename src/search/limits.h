@@ -1,0 +1,43 @@
+// Everything that bounds or shapes one search, built by the caller and passed by const
+// reference: the search keeps no limits of its own between searches.
+#pragma once
+#include "board/types.h"
+
+namespace tolvak {
+
+// Who is searching. They differ in the time rules and in what is reported at the end.
+enum class SearchKind {
+  kMove,        // the program's move, analysis, a test position, a fixed-depth run
+  kPonderPick,  // the short search that picks a move to ponder on: a tenth of the time
+  kAnnotate,    // the annotator's searches (never stopped early on a single legal move)
+};
+
+constexpr int kMaxSolutionMoves = 10;
+
+struct SearchLimits {
+  SearchKind kind = SearchKind::kMove;
+  int depth = 0;  // the last iteration; 0 = until time, a mate or input ends the search
+  // No clock: the search ends by depth alone (as if both sides had years left).
+  // Otherwise the game clock and the time settings bound it.
+  bool untimed = false;
+  // Hundredths of a second per move instead of the clock's own setting ("st"); -1 = the clock's.
+  int move_time = -1;
+  // The caller prepared the root move list (book and annotator searches).
+  bool root_list_ready = false;
+  // The book's search among its own moves: a tenth of the time, never asks the book.
+  bool among_book_moves = false;
+  // Root moves searched: 0 all; > 0 only this move; < 0 all but the negated move.
+  int root_move_filter = 0;
+  // A test position's solutions: the search stops after early_exit consecutive iterations
+  // whose first move is one of them (or, with avoid_moves, none of them).
+  Move solution_moves[kMaxSolutionMoves] = {};
+  int solution_count = 0;
+  bool avoid_moves = false;
+  int early_exit = 99;
+};
+
+// The limits of a search that nothing bounds but time and input (what a worker holds
+// outside a search).
+const SearchLimits& NoLimits();
+
+}  // namespace tolvak

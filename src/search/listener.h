@@ -1,0 +1,65 @@
+// What a search tells its caller and asks it. Every call has a default that does nothing
+// (or answers "no"), so a caller overrides only what it shows or serves. The search calls
+// the questions rarely (input every check_interval nodes, the tablebase at small
+// material) and the reports once per root change or iteration, never per node.
+#pragma once
+#include "board/types.h"
+
+namespace tolvak {
+
+struct SearchWorker;
+struct PV;
+
+class SearchListener {
+ public:
+  virtual ~SearchListener() = default;
+
+  // --- questions ---
+  // An input line may be waiting; HandleInput then takes it and may end the search
+  // (worker.search_aborted) or turn a ponder search into the real one.
+  virtual bool InputWaiting() { return false; }
+  virtual void HandleInput(SearchWorker&, int /*ply*/) {}
+  // Book move for the root, 0 when out of book.
+  virtual Move BookMove(SearchWorker&, int /*side*/, bool /*root_list_ready*/) { return 0; }
+  // Learned positions go into the worker's table before the iterations.
+  virtual void LoadLearnedPositions(SearchWorker&, int /*side*/) {}
+  // Whether ProbeTablebase can ever answer; asked once at the start of a search.
+  virtual bool HasTablebases() { return false; }
+  // True with *score set (side-to-move view) when the position is known.
+  virtual bool ProbeTablebase(SearchWorker&, int /*ply*/, int /*side*/, int* /*score*/) { return false; }
+
+  // --- reports ---
+  // The root is out of moves (mated or stalemated); worker.root_best_score holds the value.
+  virtual void NoLegalMoves(SearchWorker&) {}
+  // The iterations start at this depth.
+  virtual void IterationsStarting(SearchWorker&, int /*first_iteration*/) {}
+  // A line to show: kind 5 an iteration's result, 6 a new best root move within one.
+  virtual void NewBestLine(SearchWorker&, int /*kind*/, int /*side*/, int /*elapsed*/, int /*score*/, PV&) {}
+  // The root move `move` failed high with `value` (its line is not known yet).
+  virtual void FailHigh(SearchWorker&, Move /*move*/, int /*side*/, int /*elapsed*/, int /*value*/) {}
+  // The iteration failed low; the first root move is searched again with the window open.
+  virtual void FailLow(SearchWorker&, int /*side*/) {}
+  // The root move at `index` (from 0) of `count` is handed out, then made at ply 1.
+  virtual void RootMoveStarted(SearchWorker&, int /*index*/, int /*count*/) {}
+  virtual void RootMoveMade(SearchWorker&) {}
+  // A new best root line was taken (the record of ply 1 holds it); value >= beta: a fail high.
+  virtual void RootLineChanged(SearchWorker&, int /*value*/, int /*beta*/) {}
+  // The book gave the root move; no search follows.
+  virtual void BookMovePlayed(SearchWorker&, Move /*move*/, int /*side*/) {}
+  // The time the search may take: its target and absolute limit, and the surplus on a
+  // conventional clock (not in sudden death).
+  virtual void TimeAllocated(SearchWorker&, bool /*sudden_death*/, int /*surplus*/, int /*target*/, int /*limit*/) {}
+  // The elapsed time passed another progress mark while the search runs.
+  virtual void Progress(SearchWorker&, int /*elapsed*/) {}
+  // The search ended normally (not by input, not a ponder pick): its statistics.
+  virtual void SearchDone(SearchWorker&) {}
+  // A trace line of a node (only when the trace depth asks for it).
+  virtual void TraceNode(SearchWorker&, int /*ply*/, int /*depth*/, int /*side*/, int /*alpha*/, int /*beta*/,
+                         const char* /*tag*/, int /*phase*/) {}
+};
+
+// A listener that shows nothing and serves nothing: bench runs, tests, the second
+// search of a test that runs two at once.
+SearchListener& QuietListener();
+
+}  // namespace tolvak
