@@ -247,7 +247,8 @@ TEST_F(LifecycleTest, DrawOptionsSetTheDrawValue) {
     const Line l = MainLine(last->bytes.data());
     EXPECT_EQ(l.kind, 1);
     EXPECT_EQ(l.value, c.value);
-    const Call* none = LastLine(Run(Request::FromFen(stalemated).Depth(3)));
+    const std::vector<Call> stalemate_calls = Run(Request::FromFen(stalemated).Depth(3));
+    const Call* none = LastLine(stalemate_calls);
     ASSERT_NE(none, nullptr);
     const Line s = MainLine(none->bytes.data());
     EXPECT_TRUE(s.moves.empty());
