@@ -1,5 +1,5 @@
 // Perft counts against the reference file: the leaf counts and the cumulative
-// counts of CountTree. Rows above a few million moves run in the slow suite.
+// counts of CountTree. Rows above twenty million moves run in the slow suite.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace {
 
 using testing::PerftRow;
 
-constexpr uint64_t kDefaultLimit = 5200000;
+constexpr uint64_t kDefaultLimit = 20000000;
 
 void CheckRow(const PerftRow& r) {
   testing::SetUp(r.fen);
@@ -27,7 +27,7 @@ void CheckRow(const PerftRow& r) {
   EXPECT_EQ(CountPositionErrors(st, 0), 0);
 }
 
-TEST(Perft, ReferenceRowsUpToAFewMillion) {
+TEST(Perft, ReferenceRowsUpToTwentyMillion) {
   const std::vector<PerftRow> rows = testing::ReadPerftFile();
   ASSERT_GE(rows.size(), 40u) << "perft.tsv not found or short";
   int run = 0;
