@@ -1,4 +1,4 @@
-// Perft speed: start position depth 6 (124,132,536 moves made and unmade) and
+// Perft speed: start position depth 6 (124,132,536 legal moves counted) and
 // Kiwipete depth 5. Run from a Release build:
 //   cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release && cmake --build build/rel --target perft_bench
 //   build/rel/bench/perft_bench

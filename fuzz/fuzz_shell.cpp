@@ -19,7 +19,7 @@
 #include "board/output.h"
 #include "board/search_state.h"
 #include "book/book.h"
-#include "epd/epd_glue_host.h"
+#include "shell/epd_host.h"
 #include "epd/epd_kit.h"
 #include "shell/commands.h"
 #include "shell/console.h"

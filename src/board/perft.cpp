@@ -2,6 +2,7 @@
 
 #include "board/attack_inline.h"
 #include "board/board.h"
+#include "board/legal_moves.h"
 #include "board/make_inline.h"
 #include "board/output.h"
 
@@ -60,6 +61,9 @@ inline bool LeftInCheck(const Position& p, Move m, int side, bool was_in_check, 
 template <int side>
 uint64_t CountTreeT(SearchState& st, int ply, int depth) {
   if (depth <= 0 || ply > MAX_PLIES - 1 || !ListHasRoom(st, ply)) return 0;
+  // The last ply adds only its number of legal moves: counted, not made (unless
+  // they are to be listed).
+  if (depth == 1 && perft_trace_depth < ply) return CountLegalMoves(st, ply, side);
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
   const bool in_check = KingAttacked(st.pos, side);
@@ -89,6 +93,7 @@ template <int side>
 uint64_t CountLeavesT(SearchState& st, int ply, int depth) {
   if (depth <= 0) return 1;
   if (ply > MAX_PLIES - 1 || !ListHasRoom(st, ply)) return 0;
+  if (depth == 1) return CountLegalMoves(st, ply, side);
   Move* it = GenerateAll(st, ply, side);
   Move* end = st.list_end[ply + 1];
   const bool in_check = KingAttacked(st.pos, side);
@@ -98,7 +103,7 @@ uint64_t CountLeavesT(SearchState& st, int ply, int depth) {
     const Move m = *it;
     DoMoveT<side>(st, ply, m);
     if (!LeftInCheck(st.pos, m, side, in_check, pin_candidates)) {
-      count += depth == 1 ? 1 : CountLeavesT<side ^ 1>(st, ply + 1, depth - 1);
+      count += CountLeavesT<side ^ 1>(st, ply + 1, depth - 1);
     }
     UndoMoveT<side>(st, ply, m);
   }

@@ -14,10 +14,13 @@ extern int perft_trace_depth;
 // (the cumulative count: depth 2 from the start gives 420). The moves are
 // generated into the shared move list from the part that starts at list_end[ply];
 // the caller sets list_end[ply] (normally to move_list for the first ply). A
-// tree deeper than the ply arrays or the shared list allow is cut there.
+// tree deeper than the ply arrays or the shared list allow is cut there. Every
+// move above the last ply is made and unmade; the last ply's moves are counted by
+// the legal generator without being made, except where they are traced.
 uint64_t CountTree(SearchState& st, int ply, int depth, int side);
 
-// The positions reached after exactly `depth` plies (depth 0 gives 1).
+// The positions reached after exactly `depth` plies (depth 0 gives 1); the last
+// ply is counted the same way.
 uint64_t CountLeaves(SearchState& st, int ply, int depth, int side);
 
 // The "perft" entry: copies the ply-0 state to ply 1 and counts from there for

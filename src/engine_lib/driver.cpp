@@ -372,11 +372,14 @@ int SearchFromRequest(const uint8_t* req) {
   library.ponder_hit.store(false);
   library.stop_request.store(false);
   search_state.search_aborted = false;
-  if (!library.records.line || !library.records.move || !library.records.depth || !library.records.node)
+  if (!library.records.line || !library.records.move || !library.records.depth || !library.records.node || !req) {
+    RefuseRequest();
     return 0;
+  }
   if (!SetUpFromRequest(req)) {
-    // Nothing to search from: the engine goes back to a sound position and says nothing.
+    // Nothing to search from: the engine goes back to a sound position and tells the host.
     SetUpNewGame();
+    RefuseRequest();
     return 0;
   }
   ApplyTimeRequest(req);

@@ -8,9 +8,7 @@
 #include "board/types.h"
 #include "search/worker.h"
 #include "engine_lib/encoding.h"
-
-// The host's callback, exported by its library Marvik32.
-extern "C" int Func3(uint32_t code, uint32_t word16, uint32_t word8, void* record);
+#include "tolvak_eng.h"  // the entry points and the host's callback Func3, as hosts see them
 
 namespace tolvak::englib {
 
@@ -54,6 +52,9 @@ void DepthReport(int iteration);
 void MoveReport(Move move, int position, int count);
 void NodeReport(uint32_t nodes);
 void ReportMainLine(const Move* moves, int count, int score);
+// A request the engine will not search from: the start report, then a line report with
+// no moves and no score (no score flag, kind 0), so the host can tell it from a score of 0.
+void RefuseRequest();
 // Turns pending Eng3/Eng10 requests into the core's flags; on the search thread only.
 void ApplyHostRequests();
 

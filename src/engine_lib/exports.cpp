@@ -1,5 +1,6 @@
 // The fifteen entry points a host calls, the option block, table sizing and the reports.
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
@@ -15,6 +16,70 @@
 #define TOLVAK_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace tolvak::englib {
+
+// The public header's structures and the offsets the engine writes are one layout.
+#define TOLVAK_SAME_OFFSET(type, field, offset) static_assert(offsetof(type, field) == (offset), #type "." #field)
+TOLVAK_SAME_OFFSET(TolvakLineReport, word8, line_report::kHostWordA);
+TOLVAK_SAME_OFFSET(TolvakLineReport, word12, line_report::kHostWordB);
+TOLVAK_SAME_OFFSET(TolvakLineReport, word16, line_report::kHostWordC);
+TOLVAK_SAME_OFFSET(TolvakLineReport, content, line_report::kContent);
+TOLVAK_SAME_OFFSET(TolvakLineReport, zero, line_report::kZero);
+TOLVAK_SAME_OFFSET(TolvakLineReport, main_count, line_report::kMainCount);
+TOLVAK_SAME_OFFSET(TolvakLineReport, main_line, line_report::kMainMoves);
+TOLVAK_SAME_OFFSET(TolvakLineReport, main_seconds, line_report::kMainSeconds);
+TOLVAK_SAME_OFFSET(TolvakLineReport, line_count, line_report::kLineCount);
+TOLVAK_SAME_OFFSET(TolvakLineReport, line_lengths, line_report::kLineLengths);
+TOLVAK_SAME_OFFSET(TolvakLineReport, lines, line_report::kLines);
+TOLVAK_SAME_OFFSET(TolvakLineReport, line_values, line_report::kLineValues);
+TOLVAK_SAME_OFFSET(TolvakLineReport, line_kinds, line_report::kLineKinds);
+TOLVAK_SAME_OFFSET(TolvakLineReport, line_seconds, line_report::kLineSeconds);
+TOLVAK_SAME_OFFSET(TolvakLineReport, cleared, line_report::kCleared);
+TOLVAK_SAME_OFFSET(TolvakLineReport, main_value, line_report::kMainValue);
+TOLVAK_SAME_OFFSET(TolvakLineReport, main_kind, line_report::kMainKind);
+static_assert(sizeof(TolvakLineReport) == line_report::kSize);
+TOLVAK_SAME_OFFSET(TolvakMoveReport, position, small_report::kField);
+TOLVAK_SAME_OFFSET(TolvakMoveReport, count, small_report::kSecond);
+TOLVAK_SAME_OFFSET(TolvakMoveReport, move, small_report::kMove);
+TOLVAK_SAME_OFFSET(TolvakDepthReport, iteration, small_report::kField);
+TOLVAK_SAME_OFFSET(TolvakNodeReport, nodes, small_report::kField);
+TOLVAK_SAME_OFFSET(TolvakNodeReport, zero, small_report::kMove);
+TOLVAK_SAME_OFFSET(TolvakMemoryReport, kilobytes, small_report::kField);
+static_assert(sizeof(TolvakMoveReport) == small_report::kSize && sizeof(TolvakNodeReport) == small_report::kSize);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, board, request::kBoard);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, new_game, request::kNewGame);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, black_to_move, request::kSide);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, ep_file, request::kEpFile);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, castling, request::kCastling);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, moves, request::kMoves);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, move_count, request::kMoveCount);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, lines_wanted, request::kLinesWanted);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, mode, request::kMode);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, time_left, request::kTimeLeft);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, increment, request::kIncrement);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, moves_to_control, request::kMovesToControl);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, depth_limit, request::kDepthLimit);
+TOLVAK_SAME_OFFSET(TolvakSearchRequest, ponder, request::kPonder);
+static_assert(sizeof(TolvakSearchRequest) == request::kSize);
+TOLVAK_SAME_OFFSET(TolvakOptionBlock, words, options::kBlockWords);
+TOLVAK_SAME_OFFSET(TolvakOptionBlock, count, options::kBlockCount);
+TOLVAK_SAME_OFFSET(TolvakOptionBlock, first, options::kBlockFirst);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, changed, options::kDescChanged);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, type, options::kDescType);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, name_length, options::kDescNameLength);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, name, options::kDescName);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, value_size, options::kDescValueSize);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, default_value, options::kDescDefault);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, value, options::kDescValue);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, min, options::kDescMin);
+TOLVAK_SAME_OFFSET(TolvakOptionDescriptor, max, options::kDescMax);
+static_assert(sizeof(TolvakOptionBlock) == options::kBlockBytes && sizeof(TolvakOptionDescriptor) == options::kDescBytes);
+#undef TOLVAK_SAME_OFFSET
+static_assert(TOLVAK_ENG_REPORT_LINE == kCodeLine && TOLVAK_ENG_REPORT_START == kCodeStart &&
+              TOLVAK_ENG_REPORT_MOVE == kCodeMove && TOLVAK_ENG_REPORT_NODES == kCodeNodes &&
+              TOLVAK_ENG_REPORT_DEPTH == kCodeDepth);
+static_assert(TOLVAK_ENG_HAS_MAIN_LINE == line_report::kFlagMain && TOLVAK_ENG_HAS_LINE_LIST == line_report::kFlagList &&
+              TOLVAK_ENG_HAS_SCORE == line_report::kFlagScore && TOLVAK_ENG_HAS_TIME == line_report::kFlagTime &&
+              TOLVAK_ENG_HAS_LIST_EXTRA == line_report::kFlagListExtra);
 
 LibraryState library;
 
@@ -133,11 +198,13 @@ void NodeReport(uint32_t nodes) {
   SendReport(kCodeNodes, r);
 }
 
-void ReportMainLine(const Move* moves, int count, int score) {
+namespace {
+
+void SendSingleLine(const Move* moves, int count, uint32_t content, HostScore hs, int seconds) {
   namespace lr = line_report;
   uint8_t* r = library.records.line;
   if (!r || Stopped()) return;
-  WriteU32(r, lr::kContent, lr::kFlagMain | lr::kFlagScore | lr::kFlagTime);
+  WriteU32(r, lr::kContent, content);
   WriteI16(r, lr::kZero, 0);
   WriteI16(r, lr::kLineCount, 0);
   WriteI16(r, lr::kCleared, 0);
@@ -145,11 +212,24 @@ void ReportMainLine(const Move* moves, int count, int score) {
   if (count > lr::kMaxMoves) count = lr::kMaxMoves;
   WriteI16(r, lr::kMainCount, count);
   for (int i = 0; i < count; ++i) WriteHostMove(r, lr::kMainMoves + 4 * i, HostMoveFromEngine(moves[i]));
-  const HostScore hs = HostScoreFromEngine(score, draw_score);
   WriteI16(r, lr::kMainValue, hs.value);
   WriteI16(r, lr::kMainKind, hs.kind);
-  WriteU32(r, lr::kMainSeconds, static_cast<uint32_t>(ElapsedSeconds()));
+  WriteU32(r, lr::kMainSeconds, static_cast<uint32_t>(seconds));
   SendReport(kCodeLine, r);
+}
+
+}  // namespace
+
+void ReportMainLine(const Move* moves, int count, int score) {
+  namespace lr = line_report;
+  SendSingleLine(moves, count, lr::kFlagMain | lr::kFlagScore | lr::kFlagTime, HostScoreFromEngine(score, draw_score),
+                 ElapsedSeconds());
+}
+
+void RefuseRequest() {
+  namespace lr = line_report;
+  SendReport(kCodeStart, library.records.line);
+  SendSingleLine(nullptr, 0, lr::kFlagMain | lr::kFlagTime, HostScore{0, 0}, 0);
 }
 
 void ApplyHostRequests() {
@@ -222,8 +302,8 @@ int TakeOptions(const uint8_t* block) {
 using namespace tolvak;
 using namespace tolvak::englib;
 
-TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void* memory, uint32_t memory_kb,
-                           uint32_t /*unused*/) {
+TOLVAK_EXPORT int32_t Eng1(TolvakLineReport* line, TolvakMoveReport* move, TolvakDepthReport* depth,
+                           TolvakNodeReport* node, TolvakMemoryReport* memory, uint32_t memory_kb, uint32_t /*unused*/) {
   if (library.initialised.load() || library.searching.load() || library.records.line) return 1;
   if (library.initialised.exchange(1)) return 1;
 
@@ -236,14 +316,14 @@ TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void
     kept.pawn_record = PawnHashEntry{};
     kept.all_pawns = 0;
     kept.white_danger = kept.black_danger = kept.white_king_eff = kept.black_king_eff = 0;
-    const int root_side = st.root_side;
-    const int game_phase = st.game_phase;
-    const PV last_line = st.last_line;
+    const int kept_root_side = st.root_side;
+    const int kept_game_phase = st.game_phase;
+    const PV kept_line = st.last_line;
     static_cast<SearchState&>(st) = SearchState{};
     st.eval = kept;
-    st.root_side = root_side;
-    st.game_phase = game_phase;
-    st.last_line = last_line;
+    st.root_side = kept_root_side;
+    st.game_phase = kept_game_phase;
+    st.last_line = kept_line;
   }
   SetMessageSink(DiscardMessages);
   if (!tables_built) {
@@ -284,9 +364,9 @@ TOLVAK_EXPORT int32_t Eng1(void* line, void* move, void* depth, void* node, void
   // The initial position as a new game.
   SetUpNewGame();
 
-  library.records = HostRecords{static_cast<uint8_t*>(line), static_cast<uint8_t*>(move),
-                                static_cast<uint8_t*>(depth), static_cast<uint8_t*>(node),
-                                static_cast<uint8_t*>(memory)};
+  library.records = HostRecords{reinterpret_cast<uint8_t*>(line), reinterpret_cast<uint8_t*>(move),
+                                reinterpret_cast<uint8_t*>(depth), reinterpret_cast<uint8_t*>(node),
+                                reinterpret_cast<uint8_t*>(memory)};
   library.searching.store(0);
   library.tables_clean = true;
   if (library.records.memory) WriteU32(library.records.memory, small_report::kField, sizes.kilobytes);
@@ -311,9 +391,11 @@ TOLVAK_EXPORT const char* Eng6() { return kAuthor; }
 TOLVAK_EXPORT const char* Eng7() { return kName; }
 TOLVAK_EXPORT int32_t Eng8() { return 2400; }
 
-TOLVAK_EXPORT int32_t Eng9(const void* req) {
-  if (!library.initialised.load() || library.searching.load() || !req) return 0;
-  return SearchFromRequest(static_cast<const uint8_t*>(req));
+TOLVAK_EXPORT int32_t Eng9(const TolvakSearchRequest* req) {
+  // Not initialised, or a search already running on another thread: its records are in
+  // use, so this call returns without a word.
+  if (!library.initialised.load() || library.searching.load()) return 0;
+  return SearchFromRequest(reinterpret_cast<const uint8_t*>(req));
 }
 
 TOLVAK_EXPORT int32_t Eng10() {
@@ -324,15 +406,17 @@ TOLVAK_EXPORT int32_t Eng10() {
 TOLVAK_EXPORT void Eng11() {}
 TOLVAK_EXPORT int32_t Eng12() { return 8272; }
 
-TOLVAK_EXPORT void* Eng13() {
+TOLVAK_EXPORT TolvakOptionBlock* Eng13() {
   if (library.records.line) {
     for (int off = 0; off < 12; off += 4)
       WriteU32(option_area, options::kBlockWords + off, ReadU32(library.records.line, 8 + off));
   }
-  return option_area;
+  return reinterpret_cast<TolvakOptionBlock*>(option_area);
 }
 
-TOLVAK_EXPORT int32_t Eng14(const void* block) { return TakeOptions(static_cast<const uint8_t*>(block)); }
+TOLVAK_EXPORT int32_t Eng14(const TolvakOptionBlock* block) {
+  return TakeOptions(reinterpret_cast<const uint8_t*>(block));
+}
 
 TOLVAK_EXPORT int32_t Eng15() {
   if (library.tables_clean) return 1;

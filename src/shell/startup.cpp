@@ -15,7 +15,7 @@
 #include "board/output.h"
 #include "book/book.h"
 #include "egtb/tb_files.h"
-#include "epd/epd_glue_host.h"
+#include "shell/epd_host.h"
 #include "epd/epd_kit.h"
 #include "eval/eval.h"
 #include "search/draw.h"

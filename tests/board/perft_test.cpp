@@ -1,10 +1,11 @@
 // Perft counts against the reference file: the leaf counts and the cumulative
-// counts of CountTree. Rows above a few million moves run in the slow suite.
+// counts of CountTree. Rows above twenty million moves run in the slow suite.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "board/legal_moves.h"
 #include "board/perft.h"
 #include "board_test_util.h"
 #include "search/worker.h"
@@ -14,7 +15,7 @@ namespace {
 
 using testing::PerftRow;
 
-constexpr uint64_t kDefaultLimit = 5200000;
+constexpr uint64_t kDefaultLimit = 20000000;
 
 void CheckRow(const PerftRow& r) {
   testing::SetUp(r.fen);
@@ -28,7 +29,7 @@ void CheckRow(const PerftRow& r) {
   EXPECT_EQ(CountPositionErrors(st, 0), 0);
 }
 
-TEST(Perft, ReferenceRowsUpToAFewMillion) {
+TEST(Perft, ReferenceRowsUpToTwentyMillion) {
   const std::vector<PerftRow> rows = testing::ReadPerftFile();
   ASSERT_GE(rows.size(), 40u) << "perft.tsv not found or short";
   int run = 0;
@@ -72,6 +73,30 @@ TEST(Perft, DeepTreesStopAtTheListEnd) {
   search_state.ply_state[1] = search_state.ply_state[0];
   search_state.list_end[1] = search_state.move_list + MOVE_LIST_SIZE - 10;
   EXPECT_EQ(CountTree(search_state, 1, 2, kWhite), 0u);
+}
+
+TEST(Perft, LegalCountAtTheExtremes) {
+  // The count form and the list form of the legal generator on positions with the
+  // most moves known, none at all, and only king moves.
+  struct Case {
+    const char* fen;
+    int moves;
+  };
+  const Case cases[] = {
+      {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -", 218},
+      {"3Q4/1Q4Q1/4Q3/2Q4R/Q4Q2/3Q4/1Q4Rp/1K1BBNNk w - -", 218},
+      {"k7/1Q6/1K6/8/8/8/8/8 b - -", 0},    // mate
+      {"k7/8/1QK5/8/8/8/8/8 b - -", 0},     // stalemate
+      {"4k3/4r3/8/3Q4/8/5n2/8/4K3 w - -", 3},  // double check: Kd1, Kf1, Kf2 (the queen may not take)
+  };
+  for (const Case& c : cases) {
+    testing::SetUp(c.fen);
+    SearchState& st = search_state;
+    Move list[kMaxGeneratedMoves];
+    EXPECT_EQ(CountLegalMoves(st, 0, side_to_move), c.moves) << c.fen;
+    EXPECT_EQ(GenLegalMoves(st, 0, side_to_move, list) - list, c.moves) << c.fen;
+    EXPECT_EQ(PerftFromGamePosition(st, 1, side_to_move), static_cast<uint64_t>(c.moves)) << c.fen;
+  }
 }
 
 TEST(Perft, NoLegalMoveGivesZero) {

@@ -10,12 +10,37 @@
 #include <cstring>
 #include <set>
 
+#include "board/legal_moves.h"
 #include "board/perft.h"
 #include "board_test_util.h"
 #include "search/worker.h"
 
 namespace tolvak {
 namespace {
+
+// The placement, side and en passant square of a failing node, for the message.
+std::string Fen(const SearchState& st, int ply, int side) {
+  std::string text;
+  for (int rank = 7; rank >= 0; --rank) {
+    int gap = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int code = st.pos.board[SquareOf(rank, file)];
+      if (!code) {
+        ++gap;
+        continue;
+      }
+      if (gap) text += static_cast<char>('0' + gap);
+      gap = 0;
+      const char letter = " pnkxbrq"[code < 0 ? -code : code];
+      text += code > 0 ? static_cast<char>(letter - 'a' + 'A') : letter;
+    }
+    if (gap) text += static_cast<char>('0' + gap);
+    if (rank) text += '/';
+  }
+  text += side == kWhite ? " w" : " b";
+  if (const int ep = st.ply_state[ply].ep_square) text += " ep=" + std::to_string(ep);
+  return text;
+}
 
 struct Walk {
   SearchWorker& st = search_state;
@@ -73,6 +98,17 @@ struct Walk {
       if (std::memcmp(&state_before, &st.ply_state[ply], sizeof state_before) != 0) Fail("PlyState changed");
     }
 
+    {
+      // The legal generator, which makes no move, must give exactly the moves that
+      // survive make and the check test, and its count form the same number.
+      Move own[kMaxGeneratedMoves];
+      std::vector<Move> generated(own, GenLegalMoves(st, ply, side, own)), sorted_legal = legal;
+      std::sort(generated.begin(), generated.end());
+      std::sort(sorted_legal.begin(), sorted_legal.end());
+      if (generated != sorted_legal) Fail("legal generator differs from make and test: " + Fen(st, ply, side));
+      if (CountLegalMoves(st, ply, side) != static_cast<int>(legal.size())) Fail("legal count differs");
+      if (std::memcmp(&before, &st.pos, sizeof before) != 0) Fail("legal generator changed the position");
+    }
     if (InCheck(st, side)) {
       ++evasion_nodes;
       Move ev[kMaxGeneratedMoves];
@@ -115,6 +151,12 @@ const OracleCase kCases[] = {
     {"8/8/8/K2pP2q/8/8/8/7k w - d6", 4},        // en passant pinned along the rank
     {"4k3/1P6/8/8/8/8/6p1/4K3 w - -", 4},      // promotions both ways
     {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq -", 3},   // castling both sides
+    {"r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq -", 3},  // castling through and into attacked squares
+    {"3k4/3p4/8/K1P4r/8/8/8/8 b - -", 4},            // a double step that allows en passant on a pinned rank
+    {"8/8/4k3/8/2p5/8/B2P2K1/8 w - -", 4},          // en passant by a pawn pinned on a diagonal
+    {"8/5k2/8/2Pp4/2B5/1K6/8/8 w - d6", 4},         // en passant that uncovers a check
+    {"4k3/4r3/8/3Q4/8/5n2/8/4K3 w - -", 4},          // double check: only the king moves
+    {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -", 3},     // promotions with and without capture
 };
 
 TEST(TreeOracle, EveryNodeOfSmallTrees) {

@@ -248,6 +248,19 @@ inline std::vector<Line> ListedLines(const uint8_t* r) {
   return out;
 }
 
+// A host option block: a copy of the engine's, values set by index (0 "No tricks",
+// 1 "Draw score normal", 2 "Contempt value").
+struct HostBlock {
+  alignas(8) uint8_t bytes[512] = {};
+  explicit HostBlock(const void* engine_block) { std::memcpy(bytes, engine_block, sizeof bytes); }
+  uint8_t* Descriptor(int i) { return bytes + ReadU32(bytes, 24) + 40 * i; }
+  HostBlock& Set(int i, int32_t value) {
+    WriteU32(Descriptor(i), 28, static_cast<uint32_t>(value));
+    WriteU32(Descriptor(i), 4, 1);
+    return *this;
+  }
+};
+
 // Every test starts from a freshly initialised library and an empty call record.
 class EngineTest : public ::testing::Test {
  protected:

@@ -144,18 +144,6 @@ TEST_F(LifecycleTest, OptionBlockDescribesTheThreeOptions) {
   }
 }
 
-// A host block: a copy of the engine's, values set by index.
-struct HostBlock {
-  alignas(8) uint8_t bytes[512] = {};
-  explicit HostBlock(const void* engine_block) { std::memcpy(bytes, engine_block, sizeof bytes); }
-  uint8_t* Descriptor(int i) { return bytes + ReadU32(bytes, 24) + 40 * i; }
-  HostBlock& Set(int i, int32_t value) {
-    WriteU32(Descriptor(i), 28, static_cast<uint32_t>(value));
-    WriteU32(Descriptor(i), 4, 1);
-    return *this;
-  }
-};
-
 int32_t EngineValue(EngineLibrary& eng, int i) {
   const auto* b = static_cast<const uint8_t*>(eng.Eng13());
   return ReadI32(b + ReadU32(b, 24) + 40 * i, 28);
@@ -234,9 +222,11 @@ TEST_F(LifecycleTest, GarbageOptionBlocksChangeNothing) {
 }
 
 // The options act on the draw value: a position with bare kings and a knight is a draw
-// at every depth, so every line scores the draw value.
+// at every depth, so every line scores the draw value. A stalemated root is the same
+// draw for the side to move and reports the same value.
 TEST_F(LifecycleTest, DrawOptionsSetTheDrawValue) {
   const char* fen = "4k3/8/8/8/8/8/8/3NK3 w - -";
+  const char* stalemated = "7k/5Q2/6K1/8/8/8/8/8 b - -";
   struct Case {
     int draw_normal;
     int contempt;
@@ -257,6 +247,13 @@ TEST_F(LifecycleTest, DrawOptionsSetTheDrawValue) {
     const Line l = MainLine(last->bytes.data());
     EXPECT_EQ(l.kind, 1);
     EXPECT_EQ(l.value, c.value);
+    const std::vector<Call> stalemate_calls = Run(Request::FromFen(stalemated).Depth(3));
+    const Call* none = LastLine(stalemate_calls);
+    ASSERT_NE(none, nullptr);
+    const Line s = MainLine(none->bytes.data());
+    EXPECT_TRUE(s.moves.empty());
+    EXPECT_EQ(s.kind, 1);
+    EXPECT_EQ(s.value, c.value);
   }
   // Eng1 forgets option changes: after a new initialisation the defaults are back.
   eng.Eng2();

@@ -201,9 +201,27 @@ TEST_F(SearchTest, GameMovesReplayIncludingEnPassantCastlingAndPromotion) {
   }
 }
 
-// Requests the engine cannot search from get no callback at all and the result 0; the
+// The host's view of a refusal: the start report, then one line report with no moves
+// and no score (content without the score flag, kind 0), and the result 0.
+void ExpectRefusal(const std::vector<Call>& calls) {
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].code, 341u);
+  EXPECT_EQ(calls[1].code, 340u);
+  for (const Call& c : calls) {
+    EXPECT_EQ(c.word8, kLineWords[0]);
+    EXPECT_EQ(c.word16, kLineWords[2]);
+  }
+  const uint8_t* r = calls[1].bytes.data();
+  EXPECT_EQ(ReadU32(r, line_report::kContent), line_report::kFlagMain | line_report::kFlagTime);
+  EXPECT_EQ(ReadI16(r, line_report::kMainCount), 0);
+  EXPECT_EQ(ReadI16(r, line_report::kLineCount), 0);
+  EXPECT_EQ(ReadI16(r, line_report::kMainValue), 0);
+  EXPECT_EQ(ReadI16(r, line_report::kMainKind), 0);
+}
+
+// Requests the engine cannot search from are refused with the reports above; the
 // library stays usable.
-TEST_F(SearchTest, UnplayableRequestsAreRefusedQuietly) {
+TEST_F(SearchTest, UnplayableRequestsAreRefusedWithALineWithoutScore) {
   struct Case {
     const char* what;
     Request request;
@@ -242,14 +260,32 @@ TEST_F(SearchTest, UnplayableRequestsAreRefusedQuietly) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     int result = -1;
+    // A stale stop request does not silence the refusal: every Eng9 starts afresh.
+    eng.Eng3();
     const std::vector<Call> calls = Run(c.request.Depth(3), &result);
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(calls.empty());
+    ExpectRefusal(calls);
     EXPECT_EQ(eng.Eng4(), 0);
   }
+  Marvik32Reset();
   EXPECT_EQ(eng.Eng9(nullptr), 0);
+  ExpectRefusal(RecordedCalls());
   // Still searches afterwards.
   EXPECT_NE(LastLine(Run(Request::NewGame().Depth(3))), nullptr);
+  // A search that scores 0 without a move (stalemate, draw valued 0) carries the score
+  // flag and kind 1: the host can tell it from a refusal.
+  HostBlock options(eng.Eng13());
+  eng.Eng14(options.Set(1, 1).bytes);
+  int result = -1;
+  const std::vector<Call> calls = Run(Request::FromFen("7k/5Q2/6K1/8/8/8/8/8 b - -").Depth(3), &result);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(calls.front().code, 341u);
+  const Call* last = LastLine(calls);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(ReadU32(last->bytes.data(), line_report::kContent), 0x10011u);
+  EXPECT_EQ(MainLine(last->bytes.data()).kind, 1);
+  EXPECT_EQ(MainLine(last->bytes.data()).value, 0);
+  EXPECT_TRUE(MainLine(last->bytes.data()).moves.empty());
 }
 
 TEST_F(SearchTest, AbsurdRequestFieldsAreBroughtIntoRange) {
@@ -274,15 +310,16 @@ TEST_F(SearchTest, AbsurdRequestFieldsAreBroughtIntoRange) {
   EXPECT_TRUE(LineIsLegal("4k3/8/8/8/8/8/8/4K3 w - -", MainLine(LastLine(calls)->bytes.data()).moves));
 }
 
-TEST_F(SearchTest, BeforeInitialisationAndWithoutReportsNothingHappens) {
+TEST_F(SearchTest, BeforeInitialisationNothingHappensAndWithoutReportsTheRequestIsRefused) {
   eng.Eng2();
   Marvik32Reset();
   EXPECT_EQ(eng.Eng9(Request::NewGame().Depth(2).bytes), 0);
   EXPECT_EQ(Marvik32Count(), 0u);
-  // Without a depth report registered the library does not search.
+  // Without a depth report registered the library does not search, and says so.
   ASSERT_EQ(eng.Eng1(rec.line, rec.move, nullptr, rec.node, nullptr, 256, 0), 0);
+  Marvik32Reset();
   EXPECT_EQ(eng.Eng9(Request::NewGame().Depth(2).bytes), 0);
-  EXPECT_EQ(Marvik32Count(), 0u);
+  ExpectRefusal(RecordedCalls());
 }
 
 }  // namespace

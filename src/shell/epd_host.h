@@ -1,7 +1,6 @@
 // The program's side of the epd commands and of the tablebase probe, installed once by
-// start-up. It lives in this header, compiled where start-up includes it, because it
-// reaches into the shell and the search, which the kit library (also built alone for
-// its tests and fuzz targets) must not depend on.
+// start-up. It belongs to the shell: it reaches into the shell and the search, which the
+// kit library (also built alone for its tests and fuzz targets) must not depend on.
 #pragma once
 #include <cstdio>
 #include <cstring>
