@@ -253,12 +253,26 @@ int Rate(uint32_t nodes, int hundredths) {
 
 }  // namespace
 
+// What the library's searches tell the host and ask it: the host's requests at every
+// input poll, the root moves and new best lines as reports. Nothing else is shown.
+class HostListener final : public SearchListener {
+ public:
+  bool InputWaiting() override { return PollPending() != 0; }
+  void RootMoveStarted(SearchWorker& st, int index, int count) override { RootMoveSelected(st, index, count); }
+  void RootMoveMade(SearchWorker& st) override { tolvak::englib::RootMoveMade(st); }
+  void RootLineChanged(SearchWorker& st, int value, int beta) override {
+    tolvak::englib::RootLineChanged(st, value, beta);
+  }
+};
+
+SearchListener& Host() {
+  static HostListener host;
+  return host;
+}
+
 void InstallSearchHooks() {
+  // The console's hooks have no place here; the host is served by HostListener.
   search_hooks = SearchHooks{};
-  search_hooks.input_available = PollPending;
-  search_hooks.root_move_selected = RootMoveSelected;
-  search_hooks.root_move_made = RootMoveMade;
-  search_hooks.root_line_changed = RootLineChanged;
 }
 
 void SetUpNewGame() {
@@ -303,7 +317,7 @@ void BindWorker(SearchWorker& st) {
   limits = SearchLimits{};
   limits.depth = depth_limit;
   st.limits = &limits;
-  st.listener = &ConsoleListener();
+  st.listener = &Host();
   st.tablebases = false;
   TakeClock(st);
 }

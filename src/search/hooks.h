@@ -22,15 +22,6 @@ struct SearchHooks {
   int (*tablebase_probe)(SearchState& st, int ply, int side, int* score) = nullptr;
   // The program resigned: result "0-1" or "1-0" for the game record and result learning.
   void (*record_resignation)(const char* result) = nullptr;
-
-  // --- Engine library reports to its host; null in the console program ---
-  // SelectRootMove handed out the root move at position `index` (from 0) of `count`.
-  void (*root_move_selected)(SearchWorker& st, int index, int count) = nullptr;
-  // SearchRoot made the root move of ply 1 and settled its check extension.
-  void (*root_move_made)(SearchWorker& st) = nullptr;
-  // ReportRootChange took a new best root line: the record of ply 1 holds it, value is its
-  // score and beta the window's upper bound (value >= beta: a fail high).
-  void (*root_line_changed)(SearchWorker& st, int value, int beta) = nullptr;
 };
 
 extern SearchHooks search_hooks;

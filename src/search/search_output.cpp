@@ -213,13 +213,6 @@ class Console final : public SearchListener {
       std::printf("%s      \r", MoveToSan(st, st.ply_move[1], 1, st.root_side));
       std::fflush(stdout);
     }
-    if (search_hooks.root_move_selected) search_hooks.root_move_selected(st, index, count);
-  }
-  void RootMoveMade(SearchWorker& st) override {
-    if (search_hooks.root_move_made) search_hooks.root_move_made(st);
-  }
-  void RootLineChanged(SearchWorker& st, int value, int beta) override {
-    if (search_hooks.root_line_changed) search_hooks.root_line_changed(st, value, beta);
   }
   void BookMovePlayed(SearchWorker& st, Move move, int side) override {
     if (analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));

@@ -67,14 +67,14 @@ class DriverTest : public ::testing::Test {
     ics_channel = 0;
   }
   // Searches the loaded position (not through RunFixedDepthSearch, so settings stay).
-  int SearchLoaded(int depth) {
+  int SearchLoaded(int depth, SearchListener& listener = ConsoleListener()) {
     depth_limit = depth;
     ClearAllTables();
     search_state.ply_state[1] = search_state.ply_state[0];
     const int saved[] = {time_mode, my_time_left};
     time_mode = 1;
     my_time_left = 1 << 30;
-    const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
+    const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), listener).score;
     time_mode = saved[0];
     my_time_left = saved[1];
     return score;
@@ -459,7 +459,7 @@ TEST_F(DriverTest, RootWindowClosesThirtyAboveTheBestSoAMuchBetterMoveFailsHigh)
   EXPECT_EQ(st.list_end[0][0], MakeMove(D1, D5, QUEEN, QUEEN)) << "the best move leads the list";
 }
 
-// Counters for the root hooks the engine library installs.
+// Counters for the root reports the engine library's listener passes on.
 int selected_calls = 0, made_calls = 0, changed_calls = 0, bad_hook_calls = 0;
 void CountSelected(SearchWorker& s, int index, int count) {
   ++selected_calls;
@@ -477,16 +477,18 @@ void CountChanged(SearchWorker& s, int value, int beta) {
     ++bad_hook_calls;
 }
 
-TEST_F(DriverTest, RootHooksSeeEveryRootMoveAndEveryChange) {
+class RootCounter final : public SearchListener {
+ public:
+  void RootMoveStarted(SearchWorker& s, int index, int count) override { CountSelected(s, index, count); }
+  void RootMoveMade(SearchWorker& s) override { CountMade(s); }
+  void RootLineChanged(SearchWorker& s, int value, int beta) override { CountChanged(s, value, beta); }
+};
+
+TEST_F(DriverTest, RootReportsSeeEveryRootMoveAndEveryChange) {
   LoadPosition(kBench[0]);
   selected_calls = made_calls = changed_calls = bad_hook_calls = 0;
-  search_hooks.root_move_selected = CountSelected;
-  search_hooks.root_move_made = CountMade;
-  search_hooks.root_line_changed = CountChanged;
-  SearchLoaded(3);
-  search_hooks.root_move_selected = nullptr;
-  search_hooks.root_move_made = nullptr;
-  search_hooks.root_line_changed = nullptr;
+  RootCounter counter;
+  SearchLoaded(3, counter);
   EXPECT_GE(selected_calls, 3 * RootMoveCount(st)) << "every root move in every iteration";
   EXPECT_EQ(made_calls, selected_calls);
   EXPECT_GE(changed_calls, 3);
