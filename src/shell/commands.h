@@ -94,6 +94,10 @@ int CommandBookw(Position& pos);
 int CommandEgtb(Position& pos);
 int CommandTt(Position& pos);
 int CommandPath(Position& pos);  // "logpath", "bookpath", "tbpath"
+// The "<moves> <minutes>" pair of the command line: sets the control (counts and times
+// held to what the clock arithmetic takes, and said so when held), or reports a word
+// that is no number and changes nothing.
+bool SetCommandLineControl(const char* moves, const char* minutes);
 // The memory reports of "hash", "hashp" and "info" for the current table sizes.
 void PrintHashMemory();
 void PrintPawnHashMemory();
