@@ -106,6 +106,18 @@ int64_t TableBytes(const char* text) {
   return bytes;
 }
 
+// The length of word `index` of the line as typed: the argument table holds at most
+// kArgSize - 1 characters of a word, so a longer one would pass as cut short.
+size_t TypedWordLength(const char* line, int index, const char* delimiters) {
+  const char* p = line;
+  for (int i = 0;; i++) {
+    p += std::strspn(p, delimiters);
+    const size_t length = std::strcspn(p, delimiters);
+    if (i == index || length == 0) return length;
+    p += length;
+  }
+}
+
 }  // namespace
 
 void PrintHashMemory() {
@@ -604,7 +616,7 @@ int CommandPath(Position&) {
   if (!target) return 1;  // an abbreviated word does nothing
   // Log and game file names are built in 64 bytes: "/log.NNN" needs 9 of them.
   const size_t limit = target == log_path ? 54 : 127;
-  if (std::strlen(args[1]) > limit) {
+  if (TypedWordLength(command_line_buffer, 1, " \t=") > limit) {
     PrintMessage(kMsgAlways, "ERROR:  path too long (at most %d characters) [%s]\n", static_cast<int>(limit), args[1]);
     return 1;
   }

@@ -239,5 +239,30 @@ TEST_F(CommandArguments, OperatorTimeLeavesTheSearchABudget) {
   EXPECT_EQ(r.out, "reserving 10 seconds per move for operator overhead.\n");
 }
 
+TEST_F(CommandArguments, APathLongerThanItsSettingIsRefusedWhole) {
+  // The argument table keeps 127 characters of a word: a longer path must not pass as
+  // one cut to that length.
+  startup_files_opened = false;
+  char saved[128];
+  std::memcpy(saved, tb_path, sizeof saved);
+  struct Case {
+    size_t length;
+    bool taken;
+  };
+  for (const Case& c : {Case{127, true}, Case{128, false}, Case{300, false}}) {
+    std::snprintf(tb_path, sizeof tb_path, "./TB");
+    const std::string dir = "/" + std::string(c.length - 1, 't');
+    const Result r = RunLine("tbpath=" + dir);
+    if (c.taken) {
+      EXPECT_EQ(tb_path, dir) << c.length;
+      EXPECT_EQ(r.out, "") << c.length;
+    } else {
+      EXPECT_STREQ(tb_path, "./TB") << c.length;
+      EXPECT_EQ(r.out.rfind("ERROR:  path too long (at most 127 characters) [/ttt", 0), 0u) << r.out;
+    }
+  }
+  std::memcpy(tb_path, saved, sizeof saved);
+}
+
 }  // namespace
 }  // namespace tolvak
