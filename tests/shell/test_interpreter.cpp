@@ -241,7 +241,7 @@ TEST_F(Interpreter, DisplayOptions) {
       {"display move", 4095, "display move numbers in variations.\n"},  // movenum before moves
       {"display nomoves", 4095 & ~32, "don't display ply-1 moves as they are searched.\n"},
       {"display moves", 4095, "display ply-1 moves as they are searched.\n"},
-      {"display nost", 4095 & ~8, "don't.display statistics at end of each search.\n"},
+      {"display nost", 4095 & ~8, "don't display statistics at end of each search.\n"},
       {"display stats", 4095, "display statistics at end of each search.\n"},
       {"display bogusword", 4095, ""},
   };
