@@ -118,6 +118,24 @@ size_t TypedWordLength(const char* line, int index, const char* delimiters) {
   }
 }
 
+// After "hash" or "hashp" with a size: when the table taken is not the size asked for,
+// says what it holds and why. A table has a power of two of entries (the index is the
+// hash key masked), so a size between two powers takes the lower one; a size below one
+// entry still takes one.
+void ExplainTableSize(const char* label, int64_t asked, uint32_t entries, int entry_bytes) {
+  const int64_t taken = static_cast<int64_t>(entries) * entry_bytes;
+  if (entries == 0 || taken == asked) return;
+  const long long e = entries, b = entry_bytes, t = taken, a = asked;
+  if (taken > asked) {
+    PrintMessage(kMsgAlways, "%s holds %lld entry of %lld bytes = %lld bytes: the smallest table.\n", label, e, b, t);
+  } else {
+    PrintMessage(kMsgAlways,
+                 "%s holds %lld entries of %lld bytes = %lld bytes: the largest power of two of entries that "
+                 "fits in %lld bytes.\n",
+                 label, e, b, t, a);
+  }
+}
+
 }  // namespace
 
 void PrintHashMemory() {
@@ -631,7 +649,9 @@ int CommandHash(Position&) {
   }
   int64_t unused;
   if (!ParseTableSize(args[1], &unused)) return Usage("usage:  hash <n>[K|M]\n");
-  ResizeTable(TableBytes(args[1]));
+  const int64_t bytes = TableBytes(args[1]);
+  ResizeTable(bytes);
+  if (bytes >= 65536) ExplainTableSize("hash table", bytes, trans_entries, 96);
   return 1;
 }
 
@@ -642,7 +662,9 @@ int CommandHashp(Position&) {
   }
   int64_t unused;
   if (!ParseTableSize(args[1], &unused)) return Usage("usage:  hashp <n>[K|M]\n");
-  ResizePawnTable(TableBytes(args[1]));
+  const int64_t bytes = TableBytes(args[1]);
+  ResizePawnTable(bytes);
+  if (bytes >= 1) ExplainTableSize("pawn hash table", bytes, pawn_entries, 20);
   return 1;
 }
 

@@ -239,6 +239,38 @@ TEST_F(CommandArguments, OperatorTimeLeavesTheSearchABudget) {
   EXPECT_EQ(r.out, "reserving 10 seconds per move for operator overhead.\n");
 }
 
+TEST_F(CommandArguments, TableSizesSayWhatWasTakenAndWhy) {
+  struct Case {
+    const char* line;
+    uint32_t* entries;
+    uint32_t expected;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"hash 8M", &trans_entries, 65536,
+       "hash table memory = 6M bytes.\nhash table holds 65536 entries of 96 bytes = 6291456 bytes: the largest "
+       "power of two of entries that fits in 8388608 bytes.\n"},
+      {"hash 6M", &trans_entries, 65536, "hash table memory = 6M bytes.\n"},
+      {"hash 1000", &trans_entries, 65536, "ERROR.  Minimum hash table size is 64K bytes.\n"},
+      {"hashp 1", &pawn_entries, 1,
+       "pawn hash table memory = 0K bytes.\npawn hash table holds 1 entry of 20 bytes = 20 bytes: the smallest "
+       "table.\n"},
+      {"hashp 20", &pawn_entries, 1, "pawn hash table memory = 0K bytes.\n"},
+      // 131072 entries are 2.5M bytes: the whole-megabyte form would say 2M.
+      {"hashp 2560K", &pawn_entries, 131072, "pawn hash table memory = 2.5M bytes.\n"},
+      {"hashp 2M", &pawn_entries, 65536,
+       "pawn hash table memory = 1.2M bytes.\npawn hash table holds 65536 entries of 20 bytes = 1310720 bytes: "
+       "the largest power of two of entries that fits in 2097152 bytes.\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunLine(c.line);
+    EXPECT_EQ(*c.entries, c.expected) << c.line;
+    EXPECT_EQ(r.out, c.reply) << c.line;
+  }
+  RunLine("hash 6M");
+  RunLine("hashp 640K");
+}
+
 TEST_F(CommandArguments, APathLongerThanItsSettingIsRefusedWhole) {
   // The argument table keeps 127 characters of a word: a longer path must not pass as
   // one cut to that length.
