@@ -137,6 +137,8 @@ TEST_F(CommandArguments, AWordThatIsNoNumberChangesNothing) {
       {"mn abc", "usage:  mn <move_number>\n", false},
       {"reset abc", "usage:  reset <movenumber>\n", false},
       {"perft abc", "usage:  perftest <depth>\n", false},
+      {"test suite.txt 3x", "usage:  test <filename> [exitcnt]\n", false},
+      {"bench 5x", "usage:  bench [depth]   (depth 1 to 30)\n", false},
   };
   for (const Case& c : cases) {
     xboard_mode = c.xboard;
