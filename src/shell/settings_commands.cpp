@@ -390,6 +390,7 @@ int CommandSt(Position&) {
     t = 1;
   } else if (seconds > kMaxMoves) {
     PrintMessage(kMsgAlways, "search time limited to %d seconds.\n", static_cast<int>(kMaxMoves));
+    t = kMaxMoves * 100;
   }
   fixed_move_time = ClampTime(t);
   PrintMessage(kMsgAlways, "search time set to %.2f.\n", fixed_move_time / 100.0);

@@ -214,6 +214,8 @@ TEST_F(CommandArguments, FixedTimeBelowTheClockStepIsTheShortestStepNotNone) {
       {"st 0.001", 1, "0.001 seconds is below the clock's resolution: using 0.01.\nsearch time set to 0.01.\n"},
       {"st 0", 0, "search time set to 0.00.\n"},
       {"st 99999999", 10000000, "search time limited to 100000 seconds.\nsearch time set to 100000.00.\n"},
+      {"st 100000.5", 10000000, "search time limited to 100000 seconds.\nsearch time set to 100000.00.\n"},
+      {"st 100000", 10000000, "search time set to 100000.00.\n"},
   };
   for (const Case& c : cases) {
     const Result r = RunLine(c.line);
