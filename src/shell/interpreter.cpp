@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/game_state.h"
+#include "shell/uci.h"
 
 namespace tolvak {
 
@@ -162,6 +163,7 @@ const CommandEntry kCommands[] = {
     {{"timeleft"}, 0, Refused::kNever, CommandTimeleft},
     {{"trace"}, 0, Refused::kNever, CommandTrace},
     {{"tt"}, 0, Refused::kNever, CommandTt},
+    {{"uci"}, kExact0, Refused::kSearching, CommandUci},
     {{"undo"}, kExact0, Refused::kSearching, CommandUndo},
     {{"usage"}, 0, Refused::kNever, CommandUsage},
     {{"whisper"}, 0, Refused::kNever, CommandWhisper},
