@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "board/board.h"
 #include "board/output.h"
@@ -354,6 +355,10 @@ int ThinkLines(int side, bool timed) {
     }
     if (ended && have > 0) break;
     if (found == 0) break;
+    // Each line's score is exact for this depth, but a later line searched with more in
+    // the tables may come out above an earlier one: the list goes out best first.
+    for (int k = 1; k < found; ++k)
+      for (int j = k; j > 0 && next[j].score > next[j - 1].score; --j) std::swap(next[j], next[j - 1]);
     for (int k = 0; k < found; ++k) {
       lines[k] = next[k];
       PrintInfo(d, k + 1, lines[k].score, Bound::kExact, lines[k].pv);
