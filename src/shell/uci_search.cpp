@@ -311,6 +311,8 @@ int ThinkLines(int side, bool timed) {
   static Line lines[kMaxLines];
   static Line next[kMaxLines];
   int have = 0;
+  // Mate or stalemate: the driver's own answer for a root without moves.
+  if (PrepareRoot(side, nullptr, 0) == 0) return ThinkIteratively(side, 1, 1);
   const int last_depth = depth_limit ? depth_limit : kMaxDepth;
   // The clock's allocation for the whole search; each line gets what is left of it.
   int budget_target = 0, budget_limit = 0;

@@ -258,6 +258,15 @@ def check_multipv(s):
     require(len(set(firsts)) == 3, "the three lines start alike: %s" % firsts)
     require(lines[0][0] >= lines[1][0] >= lines[2][0], "lines not ordered by score: %s" % lines)
     require(firsts[0] == "a1a8" and lines[0][0] > 90000, "the first line is not the mate: %s" % lines)
+    # Fewer legal moves than lines, and none at all.
+    e.send("position fen %s" % ONE_MOVE_FEN)
+    e.send("go depth 4")
+    move, _ = bestmove(e)
+    require(move == "h1g1", "MultiPV 3 with one legal move gave %s" % move)
+    e.send("position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1 moves a1a8")
+    e.send("go depth 3")
+    move, _ = bestmove(e)
+    require(move == "0000", "MultiPV 3 in a mated position gave %s" % move)
     e.send("setoption name MultiPV value 1")
     e.skip()
     mark = e.cursor
