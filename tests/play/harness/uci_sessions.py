@@ -6,6 +6,7 @@ input of every kind.
 usage: uci_sessions.py TOLVAK
 """
 import os
+import random
 import re
 import sys
 import time
@@ -339,6 +340,39 @@ def check_bad_input(s):
     quit_cleanly(e)
 
 
+def check_random_lines(s):
+    """Seeded random lines of UCI words: the program answers every go with one bestmove
+    and is still there at the end."""
+    rng = random.Random(20261225)
+    words = ["startpos", "fen", "moves", "e2e4", "e7e5", "e7e8q", "e1g1", "a1a1", "0000", "8/8/8/8/8/8/8/8",
+             "7k/8/8/8/8/8/8/K7", "w", "b", "KQkq", "-", "0", "1", "-7", "99999999999999", "name", "value",
+             "Hash", "MultiPV", "Clear", "Move", "Overhead", "true", "on", "x" * 40, "searchmoves", "nodes",
+             "wtime", "btime", "winc", "movestogo", "mate", "movetime"]
+    commands = ["position", "position startpos moves", "go", "setoption name", "debug", "ucinewgame", "isready",
+                "stop", "ponderhit", "register", "junk"]
+    e = start(s)
+    gos = readies = 0
+    for _ in range(150):
+        command = rng.choice(commands)
+        line = " ".join([command] + [rng.choice(words) for _ in range(rng.randrange(6))])
+        if command == "go":
+            line += " depth 2"
+            gos += 1
+        readies += command == "isready"
+        if command.startswith("setoption") and "Hash" in line:
+            continue  # reallocating the table 150 times tells nothing more
+        e.send(line)
+    # isready is answered at once, also during a search: the bestmoves are counted.
+    e.send("isready")
+    for _ in range(readies + 1):
+        e.expect(r'^readyok$', 60, "readyok")
+    e.cursor = 0
+    for i in range(gos):
+        e.expect(BESTMOVE, 30, "bestmove %d of %d" % (i + 1, gos))
+    e.expect_not(BESTMOVE, 0.5, "a bestmove more than go lines")
+    quit_cleanly(e)
+
+
 def check_end_of_input(s):
     # The GUI goes away in the middle of an infinite search: the program ends.
     e = start(s)
@@ -360,6 +394,7 @@ CHECKS = [
     ("uci MultiPV 3", check_multipv),
     ("uci options and clamping", check_options),
     ("uci bad positions and bad lines", check_bad_input),
+    ("uci random lines", check_random_lines),
     ("uci end of input while searching", check_end_of_input),
 ]
 
