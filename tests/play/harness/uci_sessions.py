@@ -147,13 +147,16 @@ def check_stop_and_isready(s):
     e.send("stop")
     ready(e)
     require(len(re.findall(BESTMOVE, e.text, re.M)) == 1, "more than one bestmove for one go")
-    # An infinite search that ends by itself (one legal move) still waits for stop.
-    e.send("position fen %s" % ONE_MOVE_FEN)
-    e.send("go infinite")
-    e.expect_not(BESTMOVE, 1.5, "bestmove before stop (one legal move)")
-    e.send("stop")
-    move, _ = bestmove(e, 3)
-    require(move == "h1g1", "the one legal move is h1g1, not %s" % move)
+    # Infinite searches with one legal move, and one that ends by itself (a mate found),
+    # still wait for their stop.
+    for fen, only in ((ONE_MOVE_FEN, "h1g1"), ("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8")):
+        e.send("ucinewgame")
+        e.send("position fen %s" % fen)
+        e.send("go infinite")
+        e.expect_not(BESTMOVE, 1.5, "bestmove before stop (%s)" % fen)
+        e.send("stop")
+        move, _ = bestmove(e, 3)
+        require(move == only, "the move to play is %s, not %s" % (only, move))
     quit_cleanly(e)
 
 
