@@ -142,6 +142,11 @@ def check_stop_and_isready(s):
     e.expect_not(BESTMOVE, 0.3, "bestmove after isready")
     e.send("stop")
     move, _ = bestmove(e, 3)
+    require(re.search(r'^info depth \d+ currmove [a-h][1-8][a-h][1-8] currmovenumber \d+$', e.text, re.M),
+            "no currmove line in a search of more than two seconds")
+    require(re.search(r'^info depth \d+ seldepth \d+ score (cp|mate) -?\d+ nodes \d+ nps \d+ hashfull \d+ '
+                      r'tbhits \d+ time \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+$', e.text, re.M),
+            "no info line with every field")
     require(legal_in(e, "position startpos", move), "bestmove %s after stop is not legal" % move)
     # A stop without a search does nothing; exactly one bestmove per go.
     e.send("stop")
