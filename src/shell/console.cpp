@@ -196,6 +196,13 @@ void ClearPendingInput() {
   discarding_long_line = false;
 }
 
+int TakePendingInput(char* out, int size) {
+  const int n = pending_length < size ? pending_length : size;
+  std::memcpy(out, pending, n);
+  ClearPendingInput();
+  return n;
+}
+
 int ReadInputLine(bool wait, char* line) {
   line[0] = '\0';
   if (!LineReady()) {

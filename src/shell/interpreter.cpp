@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/game_state.h"
+#include "shell/uci.h"
 
 namespace tolvak {
 
@@ -221,6 +222,8 @@ const CommandEntry kCommands[] = {
     {{"trace"}, 0, Refused::kNever, CommandTrace, {"trace <n>", "displays the search tree below depth <n>."}},
     {{"tt"}, 0, Refused::kNever, CommandTt,
      {"tt", "tests the clock bookkeeping move by move (a negative time ends it)."}},
+    {{"uci"}, kExact0, Refused::kSearching, CommandUci,
+     {"uci", "switches to the Universal Chess Interface for the rest of the run (see the README)."}},
     {{"undo"}, kExact0, Refused::kSearching, CommandUndo, {"undo", "takes back one half-move."}},
     {{"usage"}, 0, Refused::kNever, CommandUsage,
      {"usage <percentage>", "adjusts the program's time usage up or down (-50 to 50)."}},
