@@ -4,7 +4,7 @@
 // stay consistent. Everything runs in a scratch directory, and "/" is taken out of
 // every line except those of the few commands that only use it as a separator (FEN
 // text, time controls), so that no file command reaches outside it. Lines that end
-// the program or run for long (end/quit, perft/perf, bench, analysis and test runs,
+// the program or run for long (end/quit, uci, perft/perf, bench, analysis and test runs,
 // table sizes, the epd commands that search or wait for a referee) are skipped. The
 // epd commands and the book are installed as at start-up.
 #include <fcntl.h>
@@ -52,8 +52,9 @@ bool Skipped(const char* typed) {
   static const char* const kSkippedEpd[] = {"epdcomm", "epdlink", "epdcics", "epdpfga", "epdenum"};
   for (const char* w : kSkippedEpd)
     if (std::strcmp(typed, w) == 0) return true;
-  static const char* const kSkipped[] = {"end",     "quit", "perf",   "perft", "bench",
-                                         "analyze", "annotate", "test", "evtest", "hash", "hashp"};
+  // "uci" hands the rest of the run to the UCI loop, as "end" ends it.
+  static const char* const kSkipped[] = {"end",     "quit",     "perf", "perft",  "bench", "analyze",
+                                         "annotate", "test", "evtest", "hash", "hashp", "uci"};
   const char* word = MatchCommandWord(typed);
   if (!word) return false;
   for (const char* w : kSkipped)

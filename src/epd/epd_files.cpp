@@ -18,6 +18,13 @@ namespace {
 FILE* OpenInput(const char* name, bool report) {
   FILE* f = std::fopen(name, "rb");
   if (f == nullptr && report) GluePrintf("Can't open %s for reading\n", name);
+  // A directory opens but reads as an empty file: it would pass as one with no records.
+  struct stat st;
+  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    GluePrintf("Can't open %s for reading: it is a directory\n", name);
+    std::fclose(f);
+    return nullptr;
+  }
   return f;
 }
 
@@ -41,7 +48,12 @@ bool ForEachRecord(FILE* in, const char* name, Work&& work) {
   static char line[kEpdLineSize];
   for (long n = 1;; ++n) {
     const LineRead got = ReadEpdLine(in, line, sizeof line);
-    if (got == LineRead::kEnd) return true;
+    if (got == LineRead::kEnd) {
+      // The end of the records, unless the reading failed.
+      if (!std::ferror(in)) return true;
+      GluePrintf("Can't read line %ld of %s\n", n, name);
+      return false;
+    }
     if (got == LineRead::kTooLong) {
       GluePrintf("Line %ld of %s is longer than %d characters.\n", n, name, kEpdLineSize - 1);
       return false;

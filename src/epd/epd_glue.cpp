@@ -40,6 +40,15 @@ LineRead ReadEpdLine(FILE* file, char* line, int size) {
   bool too_long = false;
   int c;
   while ((c = std::fgetc(file)) != EOF && c != '\n') {
+    // The CR of a CRLF line end is no character of the line (nor of its length).
+    if (c == '\r') {
+      const int next = std::fgetc(file);
+      if (next == '\n' || next == EOF) {
+        c = next;
+        break;
+      }
+      std::ungetc(next, file);
+    }
     if (n < size - 1) {
       line[n++] = static_cast<char>(c);
     } else {

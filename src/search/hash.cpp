@@ -109,11 +109,13 @@ uint32_t FloorPowerOfTwo(int64_t limit) {
   return static_cast<uint32_t>(n);
 }
 
-void ReportSize(const char* what, uint32_t entries, int64_t bytes_per_entry, uint32_t round_units) {
+// The whole-megabyte form only for a whole number of megabytes: a pawn table of 131072
+// entries is 2.5M bytes, not "2M".
+void ReportSize(const char* what, uint32_t entries, int64_t bytes_per_entry) {
   const int64_t size = static_cast<int64_t>(entries) * bytes_per_entry;
   if (size < 1048576) {
     PrintMessage(kMsgAlways, "%s memory = %dK bytes.\n", what, static_cast<int>(size / 1024));
-  } else if (entries % round_units == 0) {
+  } else if (size % 1048576 == 0) {
     PrintMessage(kMsgAlways, "%s memory = %dM bytes.\n", what, static_cast<int>(size / 1048576));
   } else {
     PrintMessage(kMsgAlways, "%s memory = %.1fM bytes.\n", what,
@@ -289,7 +291,7 @@ void ResizeTable(int64_t bytes) {
   }
   const uint32_t n = FloorPowerOfTwo(bytes / kTransBytesPerEntry);
   if (!AllocateTransTable(main_trans_table, n)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
-  ReportSize("hash table", main_trans_table.entries, kTransBytesPerEntry, 32768);
+  ReportSize("hash table", main_trans_table.entries, kTransBytesPerEntry);
 }
 
 void ReleaseTables() {
@@ -304,7 +306,7 @@ void ResizePawnTable(int64_t bytes) {
   }
   const uint32_t p = FloorPowerOfTwo(bytes / kPawnEntryBytes > 0 ? bytes / kPawnEntryBytes : 1);
   if (!AllocatePawnTable(main_pawn_table, p)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
-  ReportSize("pawn hash table", main_pawn_table.entries, kPawnEntryBytes, 32768);
+  ReportSize("pawn hash table", main_pawn_table.entries, kPawnEntryBytes);
 }
 
 bool ParseTableSize(const char* text, int64_t* bytes) {

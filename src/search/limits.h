@@ -26,6 +26,9 @@ struct SearchLimits {
   bool root_list_ready = false;
   // The book's search among its own moves: a tenth of the time, never asks the book.
   bool among_book_moves = false;
+  // A root with a single move searched ends after its fourth iteration (not in the
+  // annotator's searches, nor when the caller needs every depth of it).
+  bool stop_on_single_move = true;
   // Root moves searched: 0 all; > 0 only this move; < 0 all but the negated move.
   int root_move_filter = 0;
   // A test position's solutions: the search stops after early_exit consecutive iterations

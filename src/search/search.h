@@ -133,7 +133,28 @@ int RootMoveCount(const SearchState& st);
 // --- the console's text (search_output.cpp) ---
 // The listener that shows the search as the console program does (lines, fail highs
 // and lows, the kibitz/whisper/post lines, statistics, the trace) and serves its
-// questions through search_hooks.
+// questions through search_hooks. A front end derives from it to add reports of its own.
+class ConsoleSearchListener : public SearchListener {
+ public:
+  bool InputWaiting() override;
+  void HandleInput(SearchWorker& st, int ply) override;
+  Move BookMove(SearchWorker& st, int side, bool root_list_ready) override;
+  void LoadLearnedPositions(SearchWorker& st, int side) override;
+  bool HasTablebases() override;
+  bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override;
+  void NoLegalMoves(SearchWorker& st) override;
+  void IterationsStarting(SearchWorker& st, int first_iteration) override;
+  void NewBestLine(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) override;
+  void FailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) override;
+  void FailLow(SearchWorker& st, int side) override;
+  void RootMoveStarted(SearchWorker& st, int index, int count) override;
+  void BookMovePlayed(SearchWorker& st, Move move, int side) override;
+  void TimeAllocated(SearchWorker& st, bool sudden_death, int surplus, int target, int limit) override;
+  void Progress(SearchWorker& st, int elapsed) override;
+  void SearchDone(SearchWorker& st) override;
+  void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag,
+                 int phase) override;
+};
 SearchListener& ConsoleListener();
 void ShowVariation(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line);
 void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag,

@@ -170,82 +170,82 @@ void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value)
   ReportToServer(6, st.current_iteration, elapsed, value, st.node_count, -1, text);
 }
 
-class Console final : public SearchListener {
- public:
-  bool InputWaiting() override { return search_hooks.input_available && search_hooks.input_available(); }
-  void HandleInput(SearchWorker& st, int ply) override {
-    if (search_hooks.handle_input) search_hooks.handle_input(st, ply);
-  }
-  Move BookMove(SearchWorker& st, int side, bool root_list_ready) override {
-    return search_hooks.choose_book_move ? search_hooks.choose_book_move(st, side, root_list_ready ? 1 : 0) : 0;
-  }
-  void LoadLearnedPositions(SearchWorker& st, int side) override {
-    if (search_hooks.load_learned_positions) search_hooks.load_learned_positions(st, side);
-  }
-  bool HasTablebases() override { return search_hooks.tablebase_probe != nullptr; }
-  bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override {
-    return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
-  }
-
-  void NoLegalMoves(SearchWorker&) override {
-    PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation\n");
-    PrintMessage(kMsgChanges | kMsgVariation, "                                    (no moves)\n");
-  }
-  void IterationsStarting(SearchWorker&, int first_iteration) override {
-    PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation (%d)\n",
-                 first_iteration);
-  }
-  void NewBestLine(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) override {
-    ShowLine(st, kind, side, elapsed, score, line);
-  }
-  void FailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) override {
-    ShowFailHigh(st, move, side, elapsed, value);
-  }
-  void FailLow(SearchWorker& st, int side) override { ShowFailLow(st, side); }
-  void RootMoveStarted(SearchWorker& st, int index, int count) override {
-    if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves)) {
-      char moves_text[32];
-      std::snprintf(moves_text, sizeof moves_text, "%d/%d", index + 1, count);
-      std::printf("               %2i   %s%7s   ", st.current_iteration,
-                  TimeText(ReadClock(clock_kind) - st.search_start), moves_text);
-      if (display_option_mask & kMsgMoveNum)
-        std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", move_number);
-      std::printf("%s      \r", MoveToSan(st, st.ply_move[1], 1, st.root_side));
-      std::fflush(stdout);
-    }
-  }
-  void BookMovePlayed(SearchWorker& st, Move move, int side) override {
-    if (analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));
-  }
-  void Progress(SearchWorker& st, int elapsed) override {
-    std::printf("               %2i   %s\r", st.current_iteration, TimeText(elapsed));
-    std::fflush(stdout);
-  }
-  void SearchDone(SearchWorker& st) override { PrintSearchStatistics(st); }
-  void TimeAllocated(SearchWorker& st, bool sudden_death, int surplus, int target, int limit) override {
-    if (!sudden_death) PrintMessage(kMsgGeneral, "              time surplus %s  ", TimeText(surplus));
-    else PrintMessage(kMsgGeneral, "              ");
-    PrintMessage(kMsgGeneral, "time limit %s", TimeTextShort(target));
-    PrintMessage(kMsgGeneral, " (%s)", TimeTextShort(limit));
-    if (usage_percent) {
-      PrintMessage(kMsgGeneral, "/");
-      PrintMessage(kMsgGeneral, "(%d)", usage_percent);
-    }
-    if (st.easy_move) PrintMessage(kMsgGeneral, " [easy move]");
-    PrintMessage(kMsgGeneral, "\n");
-  }
-  void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag,
-                 int phase) override {
-    tolvak::TraceNode(st, ply, depth, side, alpha, beta, tag, phase);
-  }
-};
-
 class Quiet final : public SearchListener {};
 
 }  // namespace
 
+bool ConsoleSearchListener::InputWaiting() {
+  return search_hooks.input_available && search_hooks.input_available();
+}
+void ConsoleSearchListener::HandleInput(SearchWorker& st, int ply) {
+  if (search_hooks.handle_input) search_hooks.handle_input(st, ply);
+}
+Move ConsoleSearchListener::BookMove(SearchWorker& st, int side, bool root_list_ready) {
+  return search_hooks.choose_book_move ? search_hooks.choose_book_move(st, side, root_list_ready ? 1 : 0) : 0;
+}
+void ConsoleSearchListener::LoadLearnedPositions(SearchWorker& st, int side) {
+  if (search_hooks.load_learned_positions) search_hooks.load_learned_positions(st, side);
+}
+bool ConsoleSearchListener::HasTablebases() { return search_hooks.tablebase_probe != nullptr; }
+bool ConsoleSearchListener::ProbeTablebase(SearchWorker& st, int ply, int side, int* score) {
+  return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
+}
+
+void ConsoleSearchListener::NoLegalMoves(SearchWorker&) {
+  PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation\n");
+  PrintMessage(kMsgChanges | kMsgVariation, "                                    (no moves)\n");
+}
+void ConsoleSearchListener::IterationsStarting(SearchWorker&, int first_iteration) {
+  PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation (%d)\n",
+               first_iteration);
+}
+void ConsoleSearchListener::NewBestLine(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) {
+  ShowLine(st, kind, side, elapsed, score, line);
+}
+void ConsoleSearchListener::FailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) {
+  ShowFailHigh(st, move, side, elapsed, value);
+}
+void ConsoleSearchListener::FailLow(SearchWorker& st, int side) { ShowFailLow(st, side); }
+void ConsoleSearchListener::RootMoveStarted(SearchWorker& st, int index, int count) {
+  if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves)) {
+    char moves_text[32];
+    std::snprintf(moves_text, sizeof moves_text, "%d/%d", index + 1, count);
+    std::printf("               %2i   %s%7s   ", st.current_iteration,
+                TimeText(ReadClock(clock_kind) - st.search_start), moves_text);
+    if (display_option_mask & kMsgMoveNum)
+      std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", move_number);
+    std::printf("%s      \r", MoveToSan(st, st.ply_move[1], 1, st.root_side));
+    std::fflush(stdout);
+  }
+}
+void ConsoleSearchListener::BookMovePlayed(SearchWorker& st, Move move, int side) {
+  if (analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));
+}
+void ConsoleSearchListener::Progress(SearchWorker& st, int elapsed) {
+  std::printf("               %2i   %s\r", st.current_iteration, TimeText(elapsed));
+  std::fflush(stdout);
+}
+void ConsoleSearchListener::SearchDone(SearchWorker& st) { PrintSearchStatistics(st); }
+void ConsoleSearchListener::TimeAllocated(SearchWorker& st, bool sudden_death, int surplus, int target,
+                                          int limit) {
+  if (!sudden_death) PrintMessage(kMsgGeneral, "              time surplus %s  ", TimeText(surplus));
+  else PrintMessage(kMsgGeneral, "              ");
+  PrintMessage(kMsgGeneral, "time limit %s", TimeTextShort(target));
+  PrintMessage(kMsgGeneral, " (%s)", TimeTextShort(limit));
+  if (usage_percent) {
+    PrintMessage(kMsgGeneral, "/");
+    PrintMessage(kMsgGeneral, "(%d)", usage_percent);
+  }
+  if (st.easy_move) PrintMessage(kMsgGeneral, " [easy move]");
+  PrintMessage(kMsgGeneral, "\n");
+}
+void ConsoleSearchListener::TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta,
+                                      const char* tag, int phase) {
+  tolvak::TraceNode(st, ply, depth, side, alpha, beta, tag, phase);
+}
+
 SearchListener& ConsoleListener() {
-  static Console console;
+  static ConsoleSearchListener console;
   return console;
 }
 

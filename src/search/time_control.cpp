@@ -170,7 +170,7 @@ int TimeIsUp(SearchWorker& st, int busy) {
   const int e = ReadClock(clock_kind) - st.search_start;
   const int root_moves = RootMoveCount(st);
   if (root_moves == 1 && st.current_iteration > 4 && !pondering && !limits.among_book_moves &&
-      limits.kind != SearchKind::kAnnotate)
+      limits.kind != SearchKind::kAnnotate && limits.stop_on_single_move)
     return 1;
   int taken = 0;
   for (int i = 0; i < root_moves; ++i) taken += st.root_move_searched[i];

@@ -22,6 +22,17 @@ int ExecuteCommand(Position& pos);
 // "quit" for "q"), or nullptr when the word is no command.
 const char* MatchCommandWord(const char* typed);
 
+// The short help of a command: its usage line and a sentence.
+struct CommandHelpText {
+  const char* usage;
+  const char* text;
+};
+// The help of the command that a typed word selects; both nullptr when it is none.
+CommandHelpText HelpForCommand(const char* typed);
+// The command table, entry by entry: word k (0..2) of entry i, nullptr past the last.
+int CommandTableSize();
+const char* CommandTableWord(int i, int k);
+
 // Game control (game_commands.cpp).
 int CommandNew(Position& pos);
 int CommandGo(Position& pos);
@@ -94,6 +105,10 @@ int CommandBookw(Position& pos);
 int CommandEgtb(Position& pos);
 int CommandTt(Position& pos);
 int CommandPath(Position& pos);  // "logpath", "bookpath", "tbpath"
+// The "<moves> <minutes>" pair of the command line: sets the control (counts and times
+// held to what the clock arithmetic takes, and said so when held), or reports a word
+// that is no number and changes nothing.
+bool SetCommandLineControl(const char* moves, const char* minutes);
 // The memory reports of "hash", "hashp" and "info" for the current table sizes.
 void PrintHashMemory();
 void PrintPawnHashMemory();

@@ -196,6 +196,13 @@ void ClearPendingInput() {
   discarding_long_line = false;
 }
 
+int TakePendingInput(char* out, int size) {
+  const int n = pending_length < size ? pending_length : size;
+  std::memcpy(out, pending, n);
+  ClearPendingInput();
+  return n;
+}
+
 int ReadInputLine(bool wait, char* line) {
   line[0] = '\0';
   if (!LineReady()) {
@@ -327,7 +334,7 @@ constexpr DisplayOption kDisplayOptions[] = {
     {"variation", kMsgVariation, true, "display PV at end of each iteration.\n"},
     {"novariation", kMsgVariation, false, "don't display PV at end of each iteration.\n"},
     {"stats", kMsgStats, true, "display statistics at end of each search.\n"},
-    {"nostats", kMsgStats, false, "don't.display statistics at end of each search.\n"},
+    {"nostats", kMsgStats, false, "don't display statistics at end of each search.\n"},
     {"extstats", kMsgExtStats, true, "display extended statistics at end of each search.\n"},
     {"noextstats", kMsgExtStats, false, "don't display extended statistics at end of each search.\n"},
     {"movenum", kMsgMoveNum, true, "display move numbers in variations.\n"},

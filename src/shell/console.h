@@ -31,6 +31,10 @@ int OpenCommandFile(const char* name);
 bool FillPendingInput();
 // Discards pending raw input (the "exit" command).
 void ClearPendingInput();
+// Hands the raw input read but not yet taken as lines to a reader of its own (UCI
+// mode, whose lines may be longer than a console line): copies at most size bytes
+// into out, empties the buffer and returns the count.
+int TakePendingInput(char* out, int size);
 // 1 a line was taken into line (kLineSize bytes), 0 none ready (not waiting),
 // -1 end of input.
 int ReadInputLine(bool wait, char* line);

@@ -18,6 +18,7 @@
 #include "shell/game_files.h"
 #include "shell/game_loop.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 #include "shell/ponder.h"
 #include "shell/startup.h"
 
@@ -300,7 +301,11 @@ int CommandReset(Position&) {
     ConsolePrint("usage:  reset <movenumber>\n");
     return 1;
   }
-  const int n = ParseInt(args[1]);
+  int n = 0;
+  if (!ReadIntArg(args[1], &n)) {
+    ConsolePrint("usage:  reset <movenumber>\n");
+    return 1;
+  }
   ResetToMove(n > kMaxMoveNumber ? kMaxMoveNumber : n);
   return 1;
 }
@@ -312,7 +317,11 @@ int CommandMn(Position&) {
   }
   // No game is longer than about 6000 moves; a larger number would only make the game
   // move file grow to gigabytes at the next recorded move.
-  int n = ParseInt(args[1]);
+  int n = 0;
+  if (!ReadIntArg(args[1], &n)) {
+    ConsolePrint("usage:  mn <move_number>\n");
+    return 1;
+  }
   move_number = n < 1 ? 1 : n > kMaxMoveNumber ? kMaxMoveNumber : n;
   PrintMessage(kMsgAlways, "move number set to %d\n", move_number);
   return 1;
@@ -377,7 +386,11 @@ int CommandDraw(Position&) {
 
 int CommandResign(Position&) {
   if (nargs > 1) {
-    int pawns = ParseInt(args[1]);
+    int pawns = 0;
+    if (!ReadIntArg(args[1], &pawns)) {
+      ConsolePrint("usage:  resign [<pawns>]\n");
+      return 1;
+    }
     if (pawns < 0) pawns = 0;
     if (pawns > 255) pawns = 255;
     resign_threshold = static_cast<uint8_t>(pawns);

@@ -14,14 +14,14 @@ constexpr const char* kSummary[] = {
     "alarm on|off..............turns audible alarm on/off.\n",
     "analyze...................analyze a game in progress\n",
     "annotate..................annotate game [help].\n",
-    "ansi......................toggles reverse video highlighting.\n",
+    "ansi on|off...............turns reverse video highlighting on/off.\n",
     "bench.....................runs performance benchmark.\n",
     "book......................controls book [help].\n",
     "black.....................sets black to move.\n",
     "clock.....................displays chess clock.\n",
     "display...................displays chess board\n",
     "display <n>...............sets display options [help]\n",
-    "draw <n>..................sets default draw score.\n",
+    "drawscore <n>.............sets default draw score.\n",
     "echo......................echos output to display.\n",
     "edit......................edit board position. [help]\n",
     "epdhelp...................info about EPD facility.\n",
@@ -50,7 +50,7 @@ constexpr const char* kSummary[] = {
     "name......................sets opponent's name.\n",
     "new.......................initialize and start new game.\n",
     "noise n...................no status until n nodes searched.\n",
-    "operator <minutes>........allocates operator time.\n",
+    "operator <seconds>........allocates operator time.\n",
     "perf......................times the move generator/make_move.\n",
     "perft.....................tests the move generator/make_move.\n",
     "pgn option value..........set PGN header information. [help]\n",
@@ -168,14 +168,15 @@ constexpr const char* kList[] = {
     "Syntax:  list GM|IM|C [+|-name] ...\n",
     "without a name the list is shown.  a name must be preceded by + to add it\n",
     "to the list or by - to remove it.  the lists are not saved, so names that\n",
-    "should always be there belong in the rc-file \".tolvakrc\".\n",
+    "should always be there belong in the rc-file \"tolvak.rc\" (or \".tolvakrc\"\n",
+    "when there is no \"tolvak.rc\").\n",
 };
 
 constexpr const char* kPgn[] = {
     "pgn <tag> <value> sets the PGN header written by \"savegame\".\n",
     "the tags are Event, Site, Round, White, WhiteElo, Black, BlackElo and Result.\n",
     "tags that never change (Site, for example) are best set in the rc-file\n",
-    "\"tolvak.rc\" or \".tolvakrc\".\n",
+    "\"tolvak.rc\" (or \".tolvakrc\" when there is no \"tolvak.rc\").\n",
 };
 
 constexpr const char* kSetboard[] = {
@@ -259,7 +260,7 @@ int CommandHelp(Position&) {
     return 1;
   }
   // The first four and the last two topics must be typed in full; the others may be
-  // abbreviated like command words.
+  // abbreviated like command words. Any other command word gets its short help.
   const char* topic = args[1];
   if (std::strcmp(topic, "analyze") == 0) {
     PrintPage(kAnalyze);
@@ -281,6 +282,9 @@ int CommandHelp(Position&) {
     PrintPage(kTest);
   } else if (std::strcmp(topic, "time") == 0) {
     PrintPage(kTime);
+  } else if (const CommandHelpText help = HelpForCommand(topic); help.usage) {
+    std::printf("%s\n        %s\n", help.usage, help.text);
+    std::fflush(stdout);
   } else {
     std::fputs("no help available for that command\n", stdout);
     std::fflush(stdout);

@@ -10,6 +10,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 
 namespace tolvak {
 namespace {
@@ -34,7 +35,11 @@ int CommandPerft(Position&) {
     ConsolePrint("usage:  perftest <depth>\n");
     return 1;
   }
-  int depth = ParseInt(args[1]);
+  int depth = 0;
+  if (!ReadIntArg(args[1], &depth)) {
+    ConsolePrint("usage:  perftest <depth>\n");
+    return 1;
+  }
   // Deeper trees would not finish in any useful time and would run past the ply arrays.
   if (depth > MAX_PLIES - 2) depth = MAX_PLIES - 2;
   unsigned long long total = 0;

@@ -15,6 +15,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 
 namespace tolvak {
 
@@ -36,6 +37,12 @@ int ClampMoves(int64_t n) {
 }
 
 int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A command's answer to missing or unreadable arguments: its usage line, no change.
+int Usage(const char* text) {
+  ConsolePrint("%s", text);
+  return 1;
+}
 
 void LogLine(const char* format, const char* text) {
   if (!log_file) return;
@@ -90,12 +97,43 @@ void PrintMemory(const char* label, int64_t bytes, bool whole_megabytes) {
   }
 }
 
-// A size with an optional K/k (x1024) and M/m (x1048576) suffix.
+// A size with an optional K/k (x1024) and M/m (x1048576) suffix; the word is checked
+// with ParseTableSize first.
 int64_t TableBytes(const char* text) {
   int64_t bytes = ParseInt(text);
   if (std::strpbrk(text, "Kk")) bytes *= 1024;
   if (std::strpbrk(text, "Mm")) bytes *= 1048576;
   return bytes;
+}
+
+// The length of word `index` of the line as typed: the argument table holds at most
+// kArgSize - 1 characters of a word, so a longer one would pass as cut short.
+size_t TypedWordLength(const char* line, int index, const char* delimiters) {
+  const char* p = line;
+  for (int i = 0;; i++) {
+    p += std::strspn(p, delimiters);
+    const size_t length = std::strcspn(p, delimiters);
+    if (i == index || length == 0) return length;
+    p += length;
+  }
+}
+
+// After "hash" or "hashp" with a size: when the table taken is not the size asked for,
+// says what it holds and why. A table has a power of two of entries (the index is the
+// hash key masked), so a size between two powers takes the lower one; a size below one
+// entry still takes one.
+void ExplainTableSize(const char* label, int64_t asked, uint32_t entries, int entry_bytes) {
+  const int64_t taken = static_cast<int64_t>(entries) * entry_bytes;
+  if (entries == 0 || taken == asked) return;
+  const long long e = entries, b = entry_bytes, t = taken, a = asked;
+  if (taken > asked) {
+    PrintMessage(kMsgAlways, "%s holds %lld entry of %lld bytes = %lld bytes: the smallest table.\n", label, e, b, t);
+  } else {
+    PrintMessage(kMsgAlways,
+                 "%s holds %lld entries of %lld bytes = %lld bytes: the largest power of two of entries that "
+                 "fits in %lld bytes.\n",
+                 label, e, b, t, a);
+  }
 }
 
 }  // namespace
@@ -110,9 +148,27 @@ void PrintPawnHashMemory() {
   PrintMemory("pawn hash table", bytes, bytes % 1048576 == 0);
 }
 
+bool SetCommandLineControl(const char* moves_word, const char* minutes_word) {
+  int moves = 0, minutes = 0;
+  if (!ReadIntArg(moves_word, &moves) || !ReadIntArg(minutes_word, &minutes)) {
+    PrintMessage(kMsgAlways, "ERROR \"%s %s\" is no time control (<moves> <minutes>)\n", moves_word, minutes_word);
+    return false;
+  }
+  const int set_moves = ClampMoves(moves);
+  const int set_minutes = ClampInt(minutes, 0, static_cast<int>(kMaxMoves));
+  tc_moves = tc_secondary_moves = set_moves;
+  tc_time = my_time_left = tc_secondary_time = set_minutes * 6000;
+  increment = 0;
+  if (set_moves != moves || set_minutes != minutes)
+    PrintMessage(kMsgAlways, "time control limited to %d moves in %d minutes.\n", set_moves, set_minutes);
+  return true;
+}
+
 int CommandTime(Position&) {
   if (ics_mode || xboard_mode) {
-    if (nargs >= 2) my_time_left = ClampTime(ParseInt(args[1]));
+    int t = 0;
+    if (nargs >= 2 && !ReadIntArg(args[1], &t)) return Usage("usage:  time <hundredths>\n");
+    if (nargs >= 2) my_time_left = ClampTime(t);
     if (search_state.target_time >= 100) LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
     return 1;
   }
@@ -137,6 +193,12 @@ int CommandTime(Position&) {
   int64_t inc = 0;
   int mode = 0;
   const int n = nargs - 1;  // arguments after the command word
+  // Every count, time and increment given must be a number ("sd" stands for a count).
+  for (int i = 1; i <= n && i <= 5; i++) {
+    int unused;
+    const bool sd = (i == 1 || i == 3) && std::strcmp(args[i], "sd") == 0;
+    if (!sd && !ReadIntArg(args[i], &unused)) return Usage("usage:  time cpu|elapsed|<controls>\n");
+  }
   if (n >= 1 && std::strcmp(args[1], "sd") == 0) {
     mode = 1;
     primary_moves = 1000;
@@ -186,15 +248,17 @@ int CommandLevel(Position&) {
     ConsolePrint("usage:  level <nmoves> <stime> <inc>\n");
     return 1;
   }
-  const int moves = ClampMoves(ParseInt(args[1]));
   // The base time is minutes, or minutes:seconds; the increment may have decimals.
-  int64_t base_seconds;
-  if (std::strchr(args[2], ':')) {
-    base_seconds = ParseClockTime(args[2]);
-  } else {
-    base_seconds = std::llround(ParseDecimal(args[2]) * 60);
-  }
-  const int64_t inc = std::llround(ParseDecimal(args[3]) * 100);
+  int typed_moves = 0, clock_seconds = 0;
+  double minutes = 0, inc_seconds = 0;
+  const bool has_colon = std::strchr(args[2], ':') != nullptr;
+  if (!ReadIntArg(args[1], &typed_moves) ||
+      !(has_colon ? ReadClockArg(args[2], &clock_seconds) : ReadDecimalArg(args[2], &minutes)) ||
+      !ReadDecimalArg(args[3], &inc_seconds))
+    return Usage("usage:  level <nmoves> <stime> <inc>\n");
+  const int moves = ClampMoves(typed_moves);
+  const int64_t base_seconds = has_colon ? clock_seconds : std::llround(minutes * 60);
+  const int64_t inc = std::llround(inc_seconds * 100);
   tc_time = ClampTime(base_seconds < 0 ? 0 : base_seconds * 100);
   increment = ClampTime(inc < 0 ? 0 : inc);
   my_time_left = opponent_time_left = tc_time;
@@ -220,9 +284,12 @@ int CommandSettc(Position&) {
     ConsolePrint("usage:  settc <moves> <ctime> <otime>\n");
     return 1;
   }
-  moves_to_control = ClampMoves(ParseInt(args[1]));
-  my_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[2])) * 6000);
-  opponent_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[3])) * 6000);
+  int moves = 0, mine = 0, theirs = 0;
+  if (!ReadIntArg(args[1], &moves) || !ReadClockArg(args[2], &mine) || !ReadClockArg(args[3], &theirs))
+    return Usage("usage:  settc <moves> <ctime> <otime>\n");
+  moves_to_control = ClampMoves(moves);
+  my_time_left = ClampTime(static_cast<int64_t>(mine) * 6000);
+  opponent_time_left = ClampTime(static_cast<int64_t>(theirs) * 6000);
   PrintMessage(kMsgAlways, "time remaining: %s (tolvak).\n", TimeText(my_time_left));
   PrintMessage(kMsgAlways, "time remaining: %s (opponent).\n", TimeText(opponent_time_left));
   PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", moves_to_control);
@@ -230,14 +297,17 @@ int CommandSettc(Position&) {
 }
 
 int CommandClock(Position&) {
-  if (nargs >= 2) my_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[1])) * 6000);
+  int mine = 0, theirs = 0;
+  if ((nargs >= 2 && !ReadClockArg(args[1], &mine)) || (nargs >= 3 && !ReadClockArg(args[2], &theirs)))
+    return Usage("usage:  clock [<ctime> [<otime>]]\n");
+  if (nargs >= 2) my_time_left = ClampTime(static_cast<int64_t>(mine) * 6000);
   if (operator_time >= my_time_left) {
     PrintMessage(kMsgAlways, "ERROR:  remaining time less than operator time\n");
     PrintMessage(kMsgAlways, "ERROR:  resetting operator time to 0:00.\n");
     PrintMessage(kMsgAlways, "ERROR:  use \"operator n\" command to correct after time control\n");
     operator_time = 0;
   }
-  if (nargs >= 3) opponent_time_left = ClampTime(static_cast<int64_t>(ParseClockTime(args[2])) * 6000);
+  if (nargs >= 3) opponent_time_left = ClampTime(static_cast<int64_t>(theirs) * 6000);
   PrintMessage(kMsgAlways, "time remaining %s (Tolvak)", ClockText(my_time_left));
   PrintMessage(kMsgAlways, "  %s (opponent).\n", ClockText(opponent_time_left));
   PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", moves_to_control);
@@ -249,8 +319,11 @@ int CommandTimeleft(Position&) {
     ConsolePrint("usage:  timeleft <wtime> <btime>\n");
     return 1;
   }
-  const int white = ClampTime(ParseInt(args[1]));
-  const int black = ClampTime(ParseInt(args[2]));
+  int white = 0, black = 0;
+  if (!ReadIntArg(args[1], &white) || !ReadIntArg(args[2], &black))
+    return Usage("usage:  timeleft <wtime> <btime>\n");
+  white = ClampTime(white);
+  black = ClampTime(black);
   my_time_left = program_plays_white ? white : black;
   opponent_time_left = program_plays_white ? black : white;
   LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
@@ -263,7 +336,9 @@ int CommandOtime(Position&) {
     ConsolePrint("usage:  otime <time(unit=.01 secs))>\n");
     return 1;
   }
-  opponent_time_left = ClampTime(ParseInt(args[1]));
+  int t = 0;
+  if (!ReadIntArg(args[1], &t)) return Usage("usage:  otime <time(unit=.01 secs))>\n");
+  opponent_time_left = ClampTime(t);
   if (search_state.target_time >= 100) LogLine("time remaining: %s (opponent).\n", TimeText(opponent_time_left));
   if (flag_claim && xboard_mode && opponent_time_left <= 1) {
     PrintMessage(kMsgAlways, program_plays_white ? "1-0 {Black ran out of time}\n" : "0-1 {White ran out of time}\n");
@@ -276,7 +351,17 @@ int CommandOperator(Position&) {
     ConsolePrint("usage:  operator <seconds>\n");
     return 1;
   }
-  operator_time = ClampTime(static_cast<int64_t>(ParseClockTime(args[1])) * 100);
+  int seconds = 0;
+  if (!ReadClockArg(args[1], &seconds)) return Usage("usage:  operator <seconds>\n");
+  // The reserve is taken for every move to the control: more than half the control's
+  // average time per move would leave the search a negative budget.
+  const int moves = tc_moves > 0 ? tc_moves : 1;
+  const int most = tc_time / (2 * moves) / 100;
+  if (seconds > most) {
+    PrintMessage(kMsgAlways, "operator time limited to %d seconds (half the average time per move).\n", most);
+    seconds = most;
+  }
+  operator_time = seconds * 100;
   PrintMessage(kMsgAlways, "reserving %d seconds per move for operator overhead.\n", operator_time / 100);
   return 1;
 }
@@ -288,6 +373,8 @@ int CommandSt(Position&) {
   }
   // Whole seconds, then at most two digits of fraction: "1.5" is 150, "1.05" 105.
   const char* text = args[1];
+  double seconds = 0;
+  if (!ReadDecimalArg(text, &seconds) || seconds < 0) return Usage("usage:  st <time>\n");
   int64_t t = static_cast<int64_t>(ClampMoves(ParseInt(text))) * 100;
   if (const char* point = std::strchr(text, '.')) {
     int hundredths = 0;
@@ -296,6 +383,14 @@ int CommandSt(Position&) {
       if (point[2] >= '0' && point[2] <= '9') hundredths += point[2] - '0';
     }
     t += hundredths;
+  }
+  // 0 means no fixed time, so a time too short for the clock takes its shortest step.
+  if (t == 0 && seconds > 0) {
+    PrintMessage(kMsgAlways, "%s seconds is below the clock's resolution: using 0.01.\n", text);
+    t = 1;
+  } else if (seconds > kMaxMoves) {
+    PrintMessage(kMsgAlways, "search time limited to %d seconds.\n", static_cast<int>(kMaxMoves));
+    t = kMaxMoves * 100;
   }
   fixed_move_time = ClampTime(t);
   PrintMessage(kMsgAlways, "search time set to %.2f.\n", fixed_move_time / 100.0);
@@ -307,13 +402,18 @@ int CommandSd(Position&) {
     ConsolePrint(std::strcmp(args[0], "depth") == 0 ? "usage:  depth <n>\n" : "usage:  sd <depth>\n");
     return 1;
   }
-  depth_limit = ClampInt(ParseInt(args[1]), 0, 1000);
+  int depth = 0;
+  if (!ReadIntArg(args[1], &depth))
+    return Usage(std::strcmp(args[0], "depth") == 0 ? "usage:  depth <n>\n" : "usage:  sd <depth>\n");
+  depth_limit = ClampInt(depth, 0, 1000);
   PrintMessage(kMsgAlways, "search depth set to %d.\n", depth_limit);
   return 1;
 }
 
 int CommandSurplus(Position&) {
-  if (nargs == 2) surplus_threshold = ClampTime(static_cast<int64_t>(ParseInt(args[1])) * 6000);
+  int minutes = 0;
+  if (nargs == 2 && !ReadIntArg(args[1], &minutes)) return Usage("usage:  surplus [<minutes>]\n");
+  if (nargs == 2) surplus_threshold = ClampTime(static_cast<int64_t>(minutes) * 6000);
   PrintMessage(kMsgAlways, "time surplus set to %s.\n", TimeText(surplus_threshold));
   return 1;
 }
@@ -323,7 +423,9 @@ int CommandUsage(Position&) {
     ConsolePrint("usage:  usage <percentage>\n");
     return 1;
   }
-  usage_percent = ClampInt(ParseInt(args[1]), -50, 50);
+  int percent = 0;
+  if (!ReadIntArg(args[1], &percent)) return Usage("usage:  usage <percentage>\n");
+  usage_percent = ClampInt(percent, -50, 50);
   PrintMessage(kMsgAlways, "time usage up front set to %d percent increase/(-)decrease.\n", usage_percent);
   return 1;
 }
@@ -385,7 +487,8 @@ int CommandExt(Position&) {
       {"pushpp", &pawn_push_extension},  {"recapture", &recapture_extension},
       {"singular", &singular_extension}, {"threat", &threat_extension},
   };
-  const double plies = ParseDecimal(args[2]);
+  double plies = 0;
+  if (!ReadDecimalArg(args[2], &plies)) return Usage("usage:  ext/name=n\n");
   const int amount = static_cast<int>(std::lround(plies < 0 ? 0 : (plies > 1 ? 60 : plies * 60)));
   for (const Extension& e : extensions)
     if (WordMatches(args[1], e.name)) *e.amount = amount;
@@ -403,7 +506,8 @@ int CommandEgtb(Position&) {
     ConsolePrint("usage:  tb <n>\n");
     return 1;
   }
-  const int n = ParseInt(args[1]);
+  int n = 0;
+  if (!ReadIntArg(args[1], &n)) return Usage("usage:  tb <n>\n");
   if (n != 0 && n != 4 && n != 5) {
     PrintMessage(kMsgAlways, "egtb value must be 0, 4 or 5 *only*\n");
     tb_limit_setting = 0;
@@ -418,7 +522,9 @@ int CommandDrawscore(Position&) {
     ConsolePrint("usage:  drawscore <n>\n");
     return 1;
   }
-  draw_score = ClampInt(ParseInt(args[1]), -30000, 30000);
+  int score = 0;
+  if (!ReadIntArg(args[1], &score)) return Usage("usage:  drawscore <n>\n");
+  draw_score = ClampInt(score, -30000, 30000);
   ConsolePrint("draw score set to %7.2f pawns.\n", draw_score / 100.0);
   return 1;
 }
@@ -428,7 +534,9 @@ int CommandNoise(Position&) {
     ConsolePrint("usage:  noise <n>\n");
     return 1;
   }
-  noise_level = ParseInt(args[1]);
+  int nodes = 0;
+  if (!ReadIntArg(args[1], &nodes)) return Usage("usage:  noise <n>\n");
+  noise_level = nodes;
   PrintMessage(kMsgAlways, "noise level set to %d.\n", noise_level);
   return 1;
 }
@@ -438,7 +546,9 @@ int CommandTrace(Position&) {
     ConsolePrint("usage:  trace <depth>\n");
     return 1;
   }
-  trace_depth = ParseInt(args[1]);
+  int depth = 0;
+  if (!ReadIntArg(args[1], &depth)) return Usage("usage:  trace <depth>\n");
+  trace_depth = depth;
   ConsolePrint("trace=%d\n", trace_depth);
   return 1;
 }
@@ -525,7 +635,7 @@ int CommandPath(Position&) {
   if (!target) return 1;  // an abbreviated word does nothing
   // Log and game file names are built in 64 bytes: "/log.NNN" needs 9 of them.
   const size_t limit = target == log_path ? 54 : 127;
-  if (std::strlen(args[1]) > limit) {
+  if (TypedWordLength(command_line_buffer, 1, " \t=") > limit) {
     PrintMessage(kMsgAlways, "ERROR:  path too long (at most %d characters) [%s]\n", static_cast<int>(limit), args[1]);
     return 1;
   }
@@ -538,7 +648,11 @@ int CommandHash(Position&) {
     PrintHashMemory();
     return 1;
   }
-  ResizeTable(TableBytes(args[1]));
+  int64_t unused;
+  if (!ParseTableSize(args[1], &unused)) return Usage("usage:  hash <n>[K|M]\n");
+  const int64_t bytes = TableBytes(args[1]);
+  ResizeTable(bytes);
+  if (bytes >= 65536) ExplainTableSize("hash table", bytes, main_trans_table.entries, 96);
   return 1;
 }
 
@@ -547,7 +661,11 @@ int CommandHashp(Position&) {
     PrintPawnHashMemory();
     return 1;
   }
-  ResizePawnTable(TableBytes(args[1]));
+  int64_t unused;
+  if (!ParseTableSize(args[1], &unused)) return Usage("usage:  hashp <n>[K|M]\n");
+  const int64_t bytes = TableBytes(args[1]);
+  ResizePawnTable(bytes);
+  if (bytes >= 1) ExplainTableSize("pawn hash table", bytes, main_pawn_table.entries, 20);
   return 1;
 }
 

@@ -367,11 +367,7 @@ void BeginNewGame(bool save_only) {
     } else if (std::isdigit(static_cast<unsigned char>(arg[0]))) {
       if (i + 1 < count) {
         // "moves minutes": a conventional control, repeated for later controls.
-        tc_moves = tc_secondary_moves = ParseInt(arg) < 0 ? 0 : ParseInt(arg);
-        const int64_t minutes = ParseInt(argv[i + 1]);
-        const int64_t t = minutes < 0 ? 0 : (minutes > 100000 ? 100000 : minutes) * 6000;
-        tc_time = my_time_left = tc_secondary_time = static_cast<int>(t);
-        increment = 0;
+        SetCommandLineControl(arg, argv[i + 1]);
         consumed[++i] = true;
       }
     } else if (std::strstr(arg, "path")) {

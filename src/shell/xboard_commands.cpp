@@ -18,6 +18,7 @@
 #include "shell/game_files.h"
 #include "shell/game_loop.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 
 namespace tolvak {
 
@@ -167,21 +168,19 @@ int CommandIcs(Position&) {
 }
 
 int CommandKibitz(Position&) {
-  if (nargs < 2) return Usage("usage:  kibitz <level>\n");
-  kibitz_level = ParseInt(args[1]);
+  if (nargs < 2 || !ReadIntArg(args[1], &kibitz_level)) return Usage("usage:  kibitz <level>\n");
   return 1;
 }
 
 int CommandWhisper(Position&) {
-  if (nargs < 2) return Usage("usage:  whisper <level>\n");
-  whisper_level = ParseInt(args[1]);
+  if (nargs < 2 || !ReadIntArg(args[1], &whisper_level)) return Usage("usage:  whisper <level>\n");
   return 1;
 }
 
 int CommandChannel(Position&) {
   SplitArguments(command_line_buffer, " \t;");
-  if (nargs < 2) return Usage("usage:  channel <n> [title]\n");
-  const int n = ParseInt(args[1]);
+  int n = 0;
+  if (nargs < 2 || !ReadIntArg(args[1], &n)) return Usage("usage:  channel <n> [title]\n");
   if (n) ics_channel = n;
   CopyCut(ics_channel_title, sizeof ics_channel_title, nargs > 2 ? args[2] : "");
   return 1;
@@ -296,9 +295,11 @@ int CommandComputer(Position&) {
 }
 
 int CommandRating(Position&) {
-  if (nargs < 3) return Usage("usage:  rating <tolvak> <opponent>\n");
-  program_rating = ParseInt(args[1]);
-  opponent_rating = ParseInt(args[2]);
+  int mine = 0, theirs = 0;
+  if (nargs < 3 || !ReadIntArg(args[1], &mine) || !ReadIntArg(args[2], &theirs))
+    return Usage("usage:  rating <tolvak> <opponent>\n");
+  program_rating = mine;
+  opponent_rating = theirs;
   if (opponent_rating > program_rating) draw_score = 20;
   if (log_file) {
     std::fprintf(log_file, "Tolvak's rating: %d.\n", program_rating);
@@ -354,8 +355,7 @@ int CommandAuto232(Position&) {
 }
 
 int CommandDelay(Position&) {
-  if (nargs < 2) return Usage("usage:  delay <n>\n");
-  auto232_delay = ParseInt(args[1]);
+  if (nargs < 2 || !ReadIntArg(args[1], &auto232_delay)) return Usage("usage:  delay <n>\n");
   PrintMessage(kMsgAlways, "auto232 delay value set to %d ms.\n", auto232_delay);
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 #include "shell/startup.h"
 #include "tools/tools.h"
 
@@ -140,8 +141,8 @@ int CommandBench(Position&) {
     RunTimedBench();
     return 1;
   }
-  int depth = ParseInt(args[1]);
-  if (depth < 1 || depth > kMaxSignatureDepth) {
+  int depth = 0;
+  if (!ReadIntArg(args[1], &depth) || depth < 1 || depth > kMaxSignatureDepth) {
     ConsolePrint("usage:  bench [depth]   (depth 1 to %d)\n", kMaxSignatureDepth);
     return 1;
   }

@@ -15,6 +15,7 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 #include "tools/tools.h"
 
 namespace tolvak {
@@ -257,8 +258,8 @@ int CommandTest(Position&) {
   char name[kArgSize];
   std::snprintf(name, sizeof name, "%s", args[1]);
   if (nargs > 2) {
-    int count = std::atoi(args[2]);
-    if (count < 1) {
+    int count = 0;
+    if (!ReadIntArg(args[2], &count) || count < 1) {
       ConsolePrint("usage:  test <filename> [exitcnt]\n");
       return 1;
     }

@@ -241,7 +241,7 @@ TEST_F(Interpreter, DisplayOptions) {
       {"display move", 4095, "display move numbers in variations.\n"},  // movenum before moves
       {"display nomoves", 4095 & ~32, "don't display ply-1 moves as they are searched.\n"},
       {"display moves", 4095, "display ply-1 moves as they are searched.\n"},
-      {"display nost", 4095 & ~8, "don't.display statistics at end of each search.\n"},
+      {"display nost", 4095 & ~8, "don't display statistics at end of each search.\n"},
       {"display stats", 4095, "display statistics at end of each search.\n"},
       {"display bogusword", 4095, ""},
   };
@@ -370,11 +370,12 @@ TEST_F(Interpreter, ClockCommands) {
   operator_time = 0;
   Result r = RunLine("clock 1:30");
   EXPECT_EQ(my_time_left, 90 * 6000);
+  // A time with a stray character is refused whole: neither clock changes.
+  const int opponent_before = opponent_time_left;
   r = RunLine("clock 1x30 45");
-  EXPECT_EQ(my_time_left, 130 * 6000);
-  EXPECT_EQ(opponent_time_left, 45 * 6000);
-  EXPECT_NE(r.out.find("illegal character in time, please re-enter\n"), std::string::npos);
-  EXPECT_NE(r.out.find("time remaining   2:10 (Tolvak)    0:45 (opponent).\n"), std::string::npos) << r.out;
+  EXPECT_EQ(my_time_left, 90 * 6000);
+  EXPECT_EQ(opponent_time_left, opponent_before);
+  EXPECT_EQ(r.out, "usage:  clock [<ctime> [<otime>]]\n");
 
   // An operator reserve not below the clock is reset, with the three warnings.
   operator_time = 100000;
@@ -406,6 +407,8 @@ TEST_F(Interpreter, ClockCommands) {
 
   RunLine("otime 777");
   EXPECT_EQ(opponent_time_left, 777);
+  // The reserve is held below half the time per move of the control (30 s here).
+  RunLine("level 60 30 0");
   EXPECT_EQ(RunLine("operator 5").out, "reserving 5 seconds per move for operator overhead.\n");
   EXPECT_EQ(operator_time, 500);
   operator_time = 0;

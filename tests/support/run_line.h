@@ -7,6 +7,7 @@
 
 #include "board/search_state.h"
 #include "shell/commands.h"
+#include "search/worker.h"
 
 namespace tolvak {
 

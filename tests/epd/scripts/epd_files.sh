@@ -116,6 +116,26 @@ check "word counts" '[ "$(echo "$out" | grep -c "^This command takes \(one\|two\
 out=$(run "epdpfdr longpv.epd longpv_out.epd")
 check "a very long variation is repaired in part" '[ -z "$out" ] && [ "$(grep -o " Nf3 " longpv_out.epd | wc -l)" -ge 100 ] &&
   [ "$(grep -o " Ng1f3 " longpv_out.epd | wc -l)" -ge 1 ]'
+# A directory opens like a file but reads as an empty one: it must be refused, not
+# taken for a file without records. A failing read is no end of file either.
+mkdir folder.epd
+out=$(run "epdpfdn folder.epd f.epd" "epdscor folder.epd" "epdenum 1 folder.epd f2.epd" "epdpflc /proc/self/mem")
+check "a directory is no input" '[ "$out" = "$(printf "%s\n" \
+  "Can'"'"'t open folder.epd for reading: it is a directory" "EG fault: a problem occurred during epdpfdn processing" \
+  "Can'"'"'t open folder.epd for reading: it is a directory" "EG fault: a problem occurred during epdscor processing" \
+  "Can'"'"'t open folder.epd for reading: it is a directory" "EG fault: a problem occurred during epdenum processing" \
+  "Can'"'"'t read line 1 of /proc/self/mem" "EG fault: a problem occurred during epdpflc processing")" ]'
+check "no output made for a directory" '[ ! -e f.epd ] && [ ! -e f2.epd ]'
+# The CR of a CRLF line end does not count towards the 4095 characters of a line.
+rec=$(sed -n 1p files_in.epd)
+pad() { printf '%s' "$rec"; head -c $(($1 - ${#rec})) /dev/zero | tr '\0' ' '; printf '\r\n'; }
+{ pad 4095; pad 4095; } > crlf_4095.epd
+pad 4096 > crlf_4096.epd
+out=$(run "epdpfdn crlf_4095.epd crlf_out.epd" "epdpfdn crlf_4096.epd crlf_out2.epd")
+check "a CRLF line of 4095 characters is read" '[ "$(sed -n 1p norm1.epd)" = "$(sed -n 1p crlf_out.epd)" ] &&
+  [ "$(wc -l < crlf_out.epd)" = 2 ]'
+check "one character more is too long" '[ "$out" = "$(printf "%s\n" "Line 1 of crlf_4096.epd is longer than 4095 characters." \
+  "EG fault: a problem occurred during epdpfdn processing")" ]'
 check "the program is still alive after all of it" 'echo epdshow | timeout 60 "$TOLVAK" 2>&1 | grep -q "^.*rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$"'
 
 [ $fail -eq 0 ] && echo "epd_files: all checks passed"
