@@ -2,10 +2,9 @@
 // fixed-depth search with fresh tables, and a check that the search allocates nothing.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
+
+#include "counting_new.h"
 
 #include "board/board.h"
 #include "board/output.h"
@@ -14,7 +13,7 @@
 
 namespace {
 
-std::atomic<long> allocations{0};
+using bench_support::allocations;
 
 void QuietSink(int, const char*) {}
 
@@ -68,18 +67,5 @@ BENCHMARK(BM_SearchMiddleGame)
     ->UseRealTime();
 
 }  // namespace
-
-// Counts every allocation made through operator new while the benchmark runs; the
-// matching deletes hand the memory back to free, which is where it came from.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 BENCHMARK_MAIN();

@@ -128,8 +128,8 @@ void LoadPositionLearning(SearchWorker& st) {
       const uint64_t key = DecodeWord64(bytes + i * kPositionRecordBytes + 8);
       TableEntry* table = t.depth[static_cast<int>(w >> 63)];
       TableEntry& e = table[static_cast<uint32_t>(key) & mask];
-      e.word1 = ((w >> 22) & 0x000000FFFFE00000ULL) | 0x1800000000000000ULL;
-      e.word2 = (key >> 16) | ((w & 0xFFFF) << 48);
+      WriteTableEntry(e, ((w >> 22) & 0x000000FFFFE00000ULL) | 0x1800000000000000ULL,
+                      (key >> 16) | ((w & 0xFFFF) << 48));
     }
     if (got < static_cast<size_t>(want)) break;
     done += want;

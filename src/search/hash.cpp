@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "board/output.h"
 #include "board/pawn_entry.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/worker.h"
 
 namespace tolvak {
@@ -39,17 +42,34 @@ constexpr uint64_t kSignatureMask = 0xFFFFFFFFFFFFULL;
 constexpr uint64_t kDraftShift = 48;
 
 // Entries of a freshly cleared table: age 7, so that the first search (age 1) treats them
-// as left over and replaces them freely.
-constexpr TableEntry kEmptyEntry = {7ULL << kAgeShift, 0};
+// as left over and replaces them freely; signature and draft 0.
+constexpr TableEntry kEmptyEntry = {7ULL << kAgeShift, 7ULL << kAgeShift};
 
-inline int EntryAge(const TableEntry& e) { return static_cast<int>(e.word1 >> kAgeShift); }
-inline int EntryType(const TableEntry& e) { return static_cast<int>((e.word1 >> kTypeShift) & 3); }
-inline int EntryThreat(const TableEntry& e) { return static_cast<int>((e.word1 >> kThreatShift) & 1); }
-inline int EntryValue(const TableEntry& e) {
+// An entry as one search reads it: both words loaded once, the second decoded. Other
+// threads may write the entry meanwhile; relaxed atomic accesses are plain moves on the
+// machines the program runs on, so one thread searches exactly as without them.
+struct LoadedEntry {
+  uint64_t word1;
+  uint64_t word2;  // decoded: signature and draft
+};
+inline LoadedEntry Load(const TableEntry& e) {
+  const uint64_t w1 = std::atomic_ref<const uint64_t>(e.word1).load(std::memory_order_relaxed);
+  const uint64_t w2 = std::atomic_ref<const uint64_t>(e.word2).load(std::memory_order_relaxed);
+  return {w1, w2 ^ w1};
+}
+inline void Store(TableEntry& e, uint64_t word1, uint64_t word2) {
+  std::atomic_ref<uint64_t>(e.word1).store(word1, std::memory_order_relaxed);
+  std::atomic_ref<uint64_t>(e.word2).store(word2 ^ word1, std::memory_order_relaxed);
+}
+
+inline int EntryAge(const LoadedEntry& e) { return static_cast<int>(e.word1 >> kAgeShift); }
+inline int EntryType(const LoadedEntry& e) { return static_cast<int>((e.word1 >> kTypeShift) & 3); }
+inline int EntryThreat(const LoadedEntry& e) { return static_cast<int>((e.word1 >> kThreatShift) & 1); }
+inline int EntryValue(const LoadedEntry& e) {
   return static_cast<int>((e.word1 >> kValueShift) & kValueMask) - kValueBias;
 }
-inline Move EntryMove(const TableEntry& e) { return static_cast<Move>(e.word1 & kMoveBits); }
-inline int EntryDraft(const TableEntry& e) { return static_cast<int>(e.word2 >> kDraftShift); }
+inline Move EntryMove(const LoadedEntry& e) { return static_cast<Move>(e.word1 & kMoveBits); }
+inline int EntryDraft(const LoadedEntry& e) { return static_cast<int>(e.word2 >> kDraftShift); }
 inline uint64_t Signature(uint64_t key) { return key >> 16; }
 
 inline uint64_t PackWord1(int table_age, Move move, int value, int threat, int type) {
@@ -70,14 +90,13 @@ inline void StoreEntry(TransTable& t, int side, uint64_t key, int depth, uint64_
   const uint32_t index = static_cast<uint32_t>(key);
   TableEntry& d = t.depth[side][index & t.depth_mask];
   TableEntry& a = t.always[side][index & t.always_mask];
-  const int d_age = EntryAge(d);
-  if ((d_age != 0 && d_age != t.age) || depth >= EntryDraft(d)) {
-    a = d;
-    d.word1 = word1;
-    d.word2 = word2;
+  const LoadedEntry old = Load(d);
+  const int d_age = EntryAge(old);
+  if ((d_age != 0 && d_age != t.age) || depth >= EntryDraft(old)) {
+    Store(a, old.word1, old.word2);
+    Store(d, word1, word2);
   } else {
-    a.word1 = word1;
-    a.word2 = word2;
+    Store(a, word1, word2);
   }
 }
 
@@ -199,14 +218,15 @@ int TableProbe(SearchWorker& st, int ply, int depth, int side, int* alpha, int* 
   const uint32_t index = static_cast<uint32_t>(key);
   int result = kProbeNothing;
   const TableEntry* slots[2] = {&t.depth[side][index & t.depth_mask], &t.always[side][index & t.always_mask]};
-  for (const TableEntry* e : slots) {
-    if ((e->word2 & kSignatureMask) != signature) continue;
+  for (const TableEntry* slot : slots) {
+    const LoadedEntry e = Load(*slot);
+    if ((e.word2 & kSignatureMask) != signature) continue;
     ++st.hash_hits;
-    if (st.table_move[ply] == 0) st.table_move[ply] = EntryMove(*e);
-    *threat = EntryThreat(*e);
-    const int value = EntryValue(*e);
-    const int draft = EntryDraft(*e);
-    const int type = EntryType(*e);
+    if (st.table_move[ply] == 0) st.table_move[ply] = EntryMove(e);
+    *threat = EntryThreat(e);
+    const int value = EntryValue(e);
+    const int draft = EntryDraft(e);
+    const int type = EntryType(e);
     // An upper bound deep enough below beta says a null move would not fail high.
     if ((type & kBoundUpper) && draft >= depth - 3 * PLY_UNITS && value < *beta)
       result = kProbeAvoidNull;
@@ -268,8 +288,7 @@ void TableStorePVMove(SearchWorker& st, int ply, int side) {
   if (t.entries == 0) return;
   const uint64_t key = st.pos.hash_key;
   TableEntry& a = t.always[side][static_cast<uint32_t>(key) & t.always_mask];
-  a.word1 = PackWord1(t.age, st.pv[ply].path[ply], 0, 0, kBoundNone);
-  a.word2 = PackWord2(key, 0);
+  Store(a, PackWord1(t.age, st.pv[ply].path[ply], 0, 0, kBoundNone), PackWord2(key, 0));
 }
 
 void ClearAllTables() { ClearTables(main_trans_table, main_pawn_table); }
@@ -277,10 +296,10 @@ void ClearAllTables() { ClearTables(main_trans_table, main_pawn_table); }
 void ClearTableScores(TransTable& t) {
   constexpr uint64_t keep = kMoveBits | (7ULL << kAgeShift);
   constexpr uint64_t zero_score = static_cast<uint64_t>(kValueBias) << kValueShift;
+  const auto clear = [](TableEntry& e) { WriteTableEntry(e, (e.word1 & keep) | zero_score, EntryKeyWord(e)); };
   for (int s = 0; s < 2; ++s) {
-    for (uint32_t i = 0; i < t.entries; ++i) t.depth[s][i].word1 = (t.depth[s][i].word1 & keep) | zero_score;
-    for (uint32_t i = 0; i < 2 * t.entries; ++i)
-      t.always[s][i].word1 = (t.always[s][i].word1 & keep) | zero_score;
+    for (uint32_t i = 0; i < t.entries; ++i) clear(t.depth[s][i]);
+    for (uint32_t i = 0; i < 2 * t.entries; ++i) clear(t.always[s][i]);
   }
 }
 
@@ -307,6 +326,7 @@ void ResizePawnTable(int64_t bytes) {
   const uint32_t p = FloorPowerOfTwo(bytes / kPawnEntryBytes > 0 ? bytes / kPawnEntryBytes : 1);
   if (!AllocatePawnTable(main_pawn_table, p)) PrintMessage(kMsgAlways, "malloc() failed, not enough memory.\n");
   ReportSize("pawn hash table", main_pawn_table.entries, kPawnEntryBytes);
+  ResizeHelperPawnTables();
 }
 
 bool ParseTableSize(const char* text, int64_t* bytes) {
@@ -334,7 +354,7 @@ int TableUsedPercent(const TransTable& t, int side) {
   if (t.entries == 0) return 0;
   uint64_t used = 0;
   for (uint32_t i = 0; i < t.entries; ++i)
-    if (EntryAge(t.depth[side & 1][i]) == t.age) ++used;
+    if (EntryAge(Load(t.depth[side & 1][i])) == t.age) ++used;
   return static_cast<int>(used * 100 / (static_cast<uint64_t>(t.entries) + 1));
 }
 

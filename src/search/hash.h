@@ -11,11 +11,22 @@ namespace tolvak {
 struct SearchWorker;
 
 // One transposition entry. word1: move (bits 0-20), value + 65536 (21-39), threat (58),
-// type (59-60), age (61-63). word2: hash_key >> 16 (bits 0-47), draft (48-63).
+// type (59-60), age (61-63). word2 holds, XORed with word1, hash_key >> 16 (bits 0-47)
+// and the draft (48-63): searches on several threads write the shared table without
+// locks, and an entry torn between two writers decodes to a signature no position has
+// (up to the chance of a 48-bit collision), so it is never used.
 struct TableEntry {
   uint64_t word1;
   uint64_t word2;
 };
+
+// The signature-and-draft word of an entry as it was packed.
+inline uint64_t EntryKeyWord(const TableEntry& e) { return e.word2 ^ e.word1; }
+// An entry written from its two packed words (outside a search: position learning).
+inline void WriteTableEntry(TableEntry& e, uint64_t word1, uint64_t key_word) {
+  e.word1 = word1;
+  e.word2 = key_word ^ word1;
+}
 
 constexpr int kBoundNone = 0;
 constexpr int kBoundLower = 1;  // failed high: true score >= value

@@ -10,6 +10,7 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/text_formats.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 
 namespace tolvak {
@@ -299,6 +300,7 @@ int Iterate(SearchWorker& st, int side) {
     st.root_high = last_search_score + kAspiration;
   }
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_nodes[i] = 0;
+  StartHelpers(st, side, first_iteration);
 
   // 13. The iterations.
   for (st.current_iteration = first_iteration; st.current_iteration <= kMaxIterations; ++st.current_iteration) {
@@ -353,7 +355,8 @@ int Iterate(SearchWorker& st, int side) {
   }
   if (st.current_iteration > kMaxIterations) st.current_iteration = kMaxIterations;
 
-  // 14. Statistics.
+  // 14. Statistics, with the helpers' nodes once they have stopped.
+  st.node_count += StopHelpers(st);
   st.white_used_percent = TableUsedPercent(table, kWhite);
   st.black_used_percent = TableUsedPercent(table, kBlack);
   st.search_end = ReadClock(clock_kind);
@@ -373,6 +376,20 @@ int Iterate(SearchWorker& st, int side) {
 }
 
 }  // namespace
+
+void IterateHelper(SearchWorker& st, int side, int first_iteration) {
+  ClearCounters(st);
+  for (st.current_iteration = first_iteration; st.current_iteration <= kMaxIterations; ++st.current_iteration) {
+    InstallPreviousLine(st, side);
+    for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+    st.root_failed_high = st.root_failed_low = false;
+    const int value = SearchIterationInWindow(st, side, {nullptr, nullptr});
+    if (st.search_aborted) break;
+    st.root_low = st.root_best_score = value - kAspiration;
+    st.root_high = value + kAspiration;
+    ReorderRootList(st);
+  }
+}
 
 SearchResult Think(SearchWorker& st, int side, const SearchLimits& limits, SearchListener& listener) {
   // The worker keeps the limits and listener of an outer search it runs within (the

@@ -10,6 +10,7 @@ enum class SearchKind {
   kMove,        // the program's move, analysis, a test position, a fixed-depth run
   kPonderPick,  // the short search that picks a move to ponder on: a tenth of the time
   kAnnotate,    // the annotator's searches (never stopped early on a single legal move)
+  kHelper,      // a helper thread's search: no clock, it ends when the main search does
 };
 
 constexpr int kMaxSolutionMoves = 10;

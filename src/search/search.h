@@ -111,6 +111,9 @@ struct WindowReports {
 // the last root search's value (0 when time or input ended the iteration first).
 int SearchIterationInWindow(SearchWorker& st, int side, const WindowReports& reports);
 void PrepareRootMoves(SearchWorker& st, int side);
+// A helper thread's iterations on a worker set up like the main one's before its first:
+// one ply more each, until its listener stops it (search_aborted) or the last iteration.
+void IterateHelper(SearchWorker& st, int side, int first_iteration);
 int HangingValue(const SearchState& st, int square, int side);
 // Makes a root move at ply 1 with its extensions settled (the root's passed-pawn
 // push, then check, with their flags and counters); returns the depth change, one

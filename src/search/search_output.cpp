@@ -1,6 +1,7 @@
 // What the search tells the user: lines, trace lines, and the kibitz/whisper/post lines.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "board/board.h"
 #include "board/output.h"
@@ -9,6 +10,7 @@
 #include "search/time_control.h"
 #include "search/search.h"
 #include "search/text_formats.h"
+#include "search/threads.h"
 
 namespace tolvak {
 
@@ -131,7 +133,7 @@ void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, cons
       rest = cut + 1;
       continuation = true;
     }
-    ReportToServer(kind, st.current_iteration, elapsed, score, st.node_count, 0, text);
+    ReportToServer(kind, st.current_iteration, elapsed, score, SearchNodes(st), 0, text);
   }
 
   // 4. Back to the root position.
@@ -167,7 +169,7 @@ void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value)
   }
   PrintMessage(kMsgChanges, "%s!!\n", san);
   std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %s!!", san);
-  ReportToServer(6, st.current_iteration, elapsed, value, st.node_count, -1, text);
+  ReportToServer(6, st.current_iteration, elapsed, value, SearchNodes(st), -1, text);
 }
 
 class Quiet final : public SearchListener {};
@@ -188,6 +190,10 @@ void ConsoleSearchListener::LoadLearnedPositions(SearchWorker& st, int side) {
 }
 bool ConsoleSearchListener::HasTablebases() { return search_hooks.tablebase_probe != nullptr; }
 bool ConsoleSearchListener::ProbeTablebase(SearchWorker& st, int ply, int side, int* score) {
+  // The probe goes through one position of the tablebase kit and one cache of open files:
+  // helper threads ask through this listener too, one at a time.
+  static std::mutex probing;
+  std::lock_guard<std::mutex> lock(probing);
   return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
 }
 

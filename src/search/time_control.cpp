@@ -163,6 +163,8 @@ void AllocateTime(SearchWorker& st, const SearchLimits& limits) {
 }
 
 int TimeIsUp(SearchWorker& st, int busy) {
+  // A helper reads no clock: the main search stops it.
+  if (st.limits->kind == SearchKind::kHelper) return 0;
   // The clock as it stands now: a line typed during the search may have changed it.
   TakeClock(st);
   const SearchClock& c = st.clock;

@@ -89,6 +89,7 @@ int CommandUsage(Position& pos);
 int CommandSurplus(Position& pos);
 int CommandHash(Position& pos);
 int CommandHashp(Position& pos);
+int CommandCores(Position& pos);
 int CommandExt(Position& pos);
 int CommandDrawscore(Position& pos);
 int CommandEasy(Position& pos);

@@ -101,6 +101,8 @@ const CommandEntry kCommands[] = {
      {"clock [<ctime> [<otime>]]", "shows the chess clocks, or sets them (minutes or hours:minutes)."}},
     {{"computer"}, 0, Refused::kNever, CommandComputer,
      {"computer", "tells the program that its opponent is a computer."}},
+    {{"cores"}, kExact0, Refused::kSearching, CommandCores,
+     {"cores [<n>]", "sets the number of threads the search uses (1 up to the machine's), or shows it."}},
     {{"display"}, 0, Refused::kNever, CommandDisplay,  // refuses its piece form itself
      {"display [<option>]", "displays the board, or sets a display option [help]."}},
     {{"delay"}, kExact0, Refused::kNever, CommandDelay, {"delay <n>", "sets the auto232 delay in milliseconds."}},

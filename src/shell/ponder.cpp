@@ -16,6 +16,7 @@
 #include "search/hash.h"
 #include "search/hooks.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/text_formats.h"
 #include "search/time_control.h"
 #include "shell/commands.h"
@@ -98,17 +99,18 @@ int EchoMoveNumber() { return side_to_move == kBlack ? move_number - 1 : move_nu
 // The "." report: a front end's stat01 line, or time, nodes and the search path.
 void ShowSearchState(SearchState& st, int ply) {
   const int elapsed = ReadClock(clock_kind) - search_state.search_start;
+  const uint32_t nodes = &st == &search_state ? SearchNodes(search_state) : st.node_count;
   if (xboard_mode) {
     const int total = RootMoveCount(st);
     int left = 0;
     for (int i = 0; i < total && i < ROOT_LIST_SIZE; ++i)
       if (!st.root_move_searched[i]) ++left;
-    std::printf("stat01: %d %u %d %d %d\n", elapsed, st.node_count, search_state.current_iteration, left, total);
+    std::printf("stat01: %d %u %d %d %d\n", elapsed, nodes, search_state.current_iteration, left, total);
     std::fflush(stdout);
     return;
   }
   PrintMessage(kMsgAlways, "time:%s ", TimeText(elapsed));
-  PrintMessage(kMsgAlways, "nodes:%u\n", st.node_count);
+  PrintMessage(kMsgAlways, "nodes:%u\n", nodes);
   ShowSearchProgress(st, ply);
 }
 

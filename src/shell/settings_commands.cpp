@@ -9,6 +9,7 @@
 #include "board/output.h"
 #include "search/draw.h"
 #include "search/hash.h"
+#include "search/threads.h"
 #include "search/search.h"
 #include "search/text_formats.h"
 #include "search/time_control.h"
@@ -653,6 +654,16 @@ int CommandHash(Position&) {
   const int64_t bytes = TableBytes(args[1]);
   ResizeTable(bytes);
   if (bytes >= 65536) ExplainTableSize("hash table", bytes, main_trans_table.entries, 96);
+  return 1;
+}
+
+int CommandCores(Position&) {
+  if (nargs >= 2) {
+    int n = 0;
+    if (!ReadIntArg(args[1], &n) || n < 1) return Usage("usage:  cores <n>  (n >= 1)\n");
+    SetSearchThreads(n);
+  }
+  PrintMessage(kMsgAlways, "search threads = %d.\n", SearchThreads());
   return 1;
 }
 

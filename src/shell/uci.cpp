@@ -22,6 +22,7 @@
 #include "shell/console.h"
 #include "shell/game_state.h"
 #include "shell/uci_search.h"
+#include "search/threads.h"
 #include "search/worker.h"
 
 namespace tolvak {
@@ -131,6 +132,7 @@ int Zero() { return 0; }
 
 const Option kOptions[] = {
     {"Hash", OptionType::kSpin, 1, 1024, UciHashMegabytes, [](int v, const std::string&) { UciSetHash(v); }},
+    {"Threads", OptionType::kSpin, 1, 1024, SearchThreads, [](int v, const std::string&) { SetSearchThreads(v); }},
     {"Clear Hash", OptionType::kButton, 0, 0, Zero, [](int, const std::string&) { UciClearHash(); }},
     {"Ponder", OptionType::kCheck, 0, 1, [] { return ponder_option ? 1 : 0; },
      [](int v, const std::string&) { ponder_option = v != 0; }},

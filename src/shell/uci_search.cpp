@@ -17,6 +17,7 @@
 #include "search/hash.h"
 #include "search/hooks.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/text_formats.h"
 #include "search/time_control.h"
 #include "shell/commands.h"
@@ -69,7 +70,7 @@ bool debug_messages = false;
 char partial_message[1024];
 size_t partial_length = 0;
 
-uint64_t TotalNodes() { return think.nodes_before + search_state.node_count; }
+uint64_t TotalNodes() { return think.nodes_before + SearchNodes(search_state); }
 
 // Moves to mate (negative when mated) for a mate score, in whole moves.
 void ScoreText(int score, char* out, size_t size) {

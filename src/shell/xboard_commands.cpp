@@ -12,6 +12,7 @@
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/text_formats.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -141,8 +142,8 @@ int CommandXboard(Position&) {
   display_option_mask &= ~(1 | 2 | 4 | 8 | 16 | 32 | 128);
   ansi_highlighting = false;
   std::printf("\n");
-  std::printf("kibitz Hello from Tolvak v%s! (%d cpus)\n", kVersion, 1);
-  std::printf("tellics set 1 Tolvak v%s (%d cpus)\n", kVersion, 1);
+  std::printf("kibitz Hello from Tolvak v%s! (%d cpus)\n", kVersion, SearchThreads());
+  std::printf("tellics set 1 Tolvak v%s (%d cpus)\n", kVersion, SearchThreads());
   std::fflush(stdout);
   return 1;
 }
@@ -153,7 +154,7 @@ int CommandProtover(Position&) {
   // nothing), no node-rate clock.
   std::printf(
       "feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1 draw=1 sigint=0 sigterm=0 "
-      "reuse=1 analyze=1 colors=1 nps=0 variants=\"normal\" myname=\"Tolvak %s\" done=1\n",
+      "reuse=1 analyze=1 colors=1 nps=0 smp=1 variants=\"normal\" myname=\"Tolvak %s\" done=1\n",
       kVersion);
   std::fflush(stdout);
   return 1;

@@ -474,15 +474,15 @@ TEST_F(PositionLearning, StoredPositionsEnterTheTableAsExactScores) {
   search_state.target_time = 99;
   moves_since_book = 0;
   LoadPositionLearning(search_state);
-  EXPECT_NE(e.word2 & 0xFFFFFFFFFFFFULL, key >> 16) << "a search shorter than a second loads nothing";
+  EXPECT_NE(EntryKeyWord(e) & 0xFFFFFFFFFFFFULL, key >> 16) << "a search shorter than a second loads nothing";
   search_state.target_time = 100;
   moves_since_book = 10;
   LoadPositionLearning(search_state);
-  EXPECT_NE(e.word2 & 0xFFFFFFFFFFFFULL, key >> 16) << "ten moves out of the book load nothing";
+  EXPECT_NE(EntryKeyWord(e) & 0xFFFFFFFFFFFFULL, key >> 16) << "ten moves out of the book load nothing";
   moves_since_book = 9;
   LoadPositionLearning(search_state);
   search_state.target_time = saved_target;
-  EXPECT_EQ(e.word2, (key >> 16) | (6ULL * 60 << 48));
+  EXPECT_EQ(EntryKeyWord(e), (key >> 16) | (6ULL * 60 << 48));
   EXPECT_EQ(e.word1, ((static_cast<uint64_t>(-80 + 65536)) << 21) | (3ULL << 59));
   // The probe finds it: an exact score at the stored depth.
   int alpha = -1000, beta = 1000, threat = 0;

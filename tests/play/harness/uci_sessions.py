@@ -295,6 +295,8 @@ def check_options(s):
         ("setoption name OwnBook value perhaps", r'OwnBook takes true or false'),
         ("setoption name TablebaseMen value 3", r'TablebaseMen 3 taken as 0'),
         ("setoption name Move Overhead value -5", r'Move Overhead -5 is outside 0\.\.5000, set to 0'),
+        ("setoption name Threads value 1024", r'1024 threads asked for, \d+ taken'),
+        ("setoption name Threads value 0", r'Threads 0 is outside 1\.\.1024, set to 1'),
         ("setoption name Clear Hash", r'hash tables cleared'),
         ("setoption name TablebasePath value %s" % e.cwd, r'tablebase files'),
     ]
@@ -310,6 +312,19 @@ def check_options(s):
     ready(e)
     e.send("setoption name Hash value 1")  # back to a small table
     ready(e)
+    # Two threads: the handshake offers the option; a search and its stop answer as ever.
+    require(re.search(r'^option name Threads type spin default 1 min 1 max 1024$', e.text, re.M),
+            "no Threads option in the handshake")
+    e.send("setoption name Threads value 2")
+    e.send("position startpos moves e2e4")
+    e.send("go depth 7")
+    move, _ = bestmove(e)
+    require(re.match(r'^[a-h][1-8][a-h][1-8]$', move), "two threads gave bestmove %s" % move)
+    e.send("go infinite")
+    time.sleep(0.3)
+    e.send("stop")
+    move, _ = bestmove(e, 5)
+    require(move != "0000", "a stopped two-thread search gave no move")
     quit_cleanly(e)
 
 
@@ -409,8 +424,10 @@ CHECKS = [
 
 def main():
     suite = Suite(sys.argv[1])
+    only = sys.argv[2] if len(sys.argv) > 2 else ""
     for name, check in CHECKS:
-        suite.run(name, check)
+        if only in name:
+            suite.run(name, check)
     suite.finish()
 
 

@@ -2,7 +2,7 @@
 game-control words, move-now, ping, pondering, end of input, and a whole game of the
 program against itself in which each side's record of the game is compared.
 
-usage: xboard_sessions.py TOLVAK [group]   (groups: protocol, ponder, selfplay; default all)
+usage: xboard_sessions.py TOLVAK [group]   (groups: protocol, ponder, selfplay, threads; default all)
 """
 import glob
 import os
@@ -17,11 +17,17 @@ RESULT_RE = r'^(1-0|0-1|1/2-1/2) \{[^}]*\}\s*$'
 MOVE_OR_RESULT = r'^(move [a-h][1-8][a-h][1-8][NBRQnbrq]?|(?:1-0|0-1|1/2-1/2) \{[^}]*\})\s*$'
 
 
+# Lines every session sends after the handshake (the threads group's "cores 2").
+START_LINES = []
+
+
 def start(s, name="tolvak"):
     e = s.engine(name=name)
     e.send("xboard")
     e.send("protover 2")
     e.expect(r'^feature .*done=1', 3, "the feature line")
+    for line in START_LINES:
+        e.send(line)
     return e
 
 
@@ -354,12 +360,44 @@ def check_selfplay(s, max_plies=160):
         quit_cleanly(e)
 
 
+# --- threads group ---
+
+def check_cores_setting(s):
+    e = start(s)
+    e.send("protover 2")
+    require(re.search(r'^feature .*\bsmp=1\b', e.text, re.M), "the feature line offers no smp=1")
+    e.send("cores 2")
+    m = e.expect(r'^search threads = (\d+)\.$', 3, "the threads taken")
+    taken = int(m.group(1))
+    require(taken in (1, 2), "cores 2 took %d threads" % taken)
+    e.send("cores 100000")
+    e.expect(r'^100000 threads asked for, (\d+) taken: the machine has \1 hardware threads\.$', 3,
+             "the clamp message")
+    e.expect(r'^search threads = \d+\.$', 3, "the clamped count")
+    e.send("cores 0")
+    e.expect(r'usage: +cores <n>', 3, "the refusal of 0 threads")
+    quit_cleanly(e)
+
+
+def on_two_threads(check):
+    def run(s):
+        START_LINES[:] = ["cores 2"]
+        try:
+            check(s)
+        finally:
+            START_LINES.clear()
+    run.__name__ = check.__name__ + "_on_two_threads"
+    return run
+
+
 GROUPS = {
     "protocol": [check_handshake, check_ping_order, check_illegal_move_keeps_position, check_undo_and_remove,
                  check_setboard_then_go, check_move_now, check_ping_while_thinking, check_end_of_input],
     "ponder": [check_ponder_hit_and_miss, check_new_and_force_end_ponder, check_finished_ponder_search_is_reused,
                check_force_after_ponder_hit, check_line_during_the_search_for_a_ponder_move],
     "selfplay": [check_selfplay],
+    "threads": [check_cores_setting] + [on_two_threads(c) for c in (
+        check_move_now, check_ping_while_thinking, check_ponder_hit_and_miss, check_new_and_force_end_ponder)],
 }
 
 if __name__ == "__main__":

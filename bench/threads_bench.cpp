@@ -1,0 +1,72 @@
+// The search on several threads over the six "bench" positions, each searched to a fixed
+// depth with fresh tables: nodes per second (every thread's nodes over the wall-clock
+// time), the wall-clock time to reach the depth on all six, and the allocations made
+// meanwhile (none: helpers and their threads exist before the search).
+//   threads_bench --benchmark_filter='Nps'        nps at 1, 2, 4, 8 threads, depth 10
+//   threads_bench --benchmark_filter='ToDepth'    time to depth 12 at 1 and 4 threads
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "counting_new.h"
+
+#include "board/board.h"
+#include "board/output.h"
+#include "eval/eval.h"
+#include "search/search.h"
+#include "search/threads.h"
+#include "tools/tools.h"
+
+namespace {
+
+using bench_support::allocations;
+
+void QuietSink(int, const char*) {}
+
+void Prepare() {
+  static bool ready = false;
+  if (ready) return;
+  tolvak::InitializeTables();
+  tolvak::MirrorPieceTables();
+  tolvak::SetMessageSink(QuietSink);
+  tolvak::display_option_mask = 0;
+  ready = true;
+}
+
+void SearchAll(benchmark::State& state) {
+  Prepare();
+  const int threads = static_cast<int>(state.range(0));
+  const int depth = static_cast<int>(state.range(1));
+  if (tolvak::SetSearchThreads(threads) != threads) {
+    state.SkipWithError("fewer hardware threads than asked for");
+    return;
+  }
+  uint64_t nodes = 0;
+  long allocated = 0;
+  for (auto _ : state) {
+    for (const tolvak::BenchPosition& p : tolvak::bench_positions) {
+      char fen[160];
+      std::snprintf(fen, sizeof fen, "%s %s %s -", p.board, p.side, p.castling ? p.castling : "-");
+      tolvak::FixedDepthResult r{};
+      const long before = allocations.load();
+      tolvak::RunFixedDepthSearch(fen, depth, &r);
+      allocated += allocations.load() - before;
+      nodes += r.nodes;
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  tolvak::SetSearchThreads(1);
+  state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
+  state.counters["nps"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Nps(benchmark::State& state) { SearchAll(state); }
+BENCHMARK(BM_Nps)->ArgsProduct({{1, 2, 4, 8}, {10}})->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+void BM_ToDepth(benchmark::State& state) { SearchAll(state); }
+BENCHMARK(BM_ToDepth)->ArgsProduct({{1, 4}, {12}})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,244 @@
+#include "search/threads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "board/output.h"
+#include "search/hash.h"
+#include "search/search.h"
+
+namespace tolvak {
+
+namespace {
+
+// Nodes between a helper's looks at the stop flag: a fraction of a millisecond, so the
+// main worker waits no longer than that for its helpers after its search ends.
+constexpr int kHelperCheckInterval = 1024;
+
+// What a helper's search hears and asks: the stop flag in place of input, and the
+// tablebases through the main worker's listener (which serializes the probes).
+class HelperListener final : public SearchListener {
+ public:
+  bool InputWaiting() override {
+    nodes.store(worker->node_count, std::memory_order_relaxed);
+    return stop->load(std::memory_order_relaxed);
+  }
+  void HandleInput(SearchWorker& st, int) override { st.search_aborted = true; }
+  bool HasTablebases() override { return tablebases; }
+  bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override {
+    return main_listener->ProbeTablebase(st, ply, side, score);
+  }
+
+  SearchWorker* worker = nullptr;
+  SearchListener* main_listener = nullptr;
+  const std::atomic<bool>* stop = nullptr;
+  bool tablebases = false;
+  std::atomic<uint32_t> nodes{0};
+};
+
+struct Helper {
+  int index = 0;  // 1.. (the main worker is 0)
+  PawnTable pawns;
+  std::unique_ptr<SearchWorker> worker;
+  HelperListener listener;
+  int side = kWhite;
+  int first_iteration = 1;
+  uint64_t seen = 0;  // the last search it joined (a new helper joins from the next one on)
+  std::thread thread;
+};
+
+struct Pool {
+  std::mutex mutex;
+  std::condition_variable wake;  // a search to join, or the end
+  std::condition_variable done;  // the last running helper stopped
+  uint64_t generation = 0;       // searches started so far
+  int running = 0;
+  bool quit = false;
+  bool active = false;  // helpers are searching for the main worker
+  std::atomic<bool> stop{false};
+  std::vector<std::unique_ptr<Helper>> helpers;
+
+  ~Pool() { Resize(0); }
+  void Resize(int count);
+  void Loop(Helper& h);
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+void Pool::Loop(Helper& h) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      wake.wait(lock, [&] { return quit || generation != h.seen; });
+      if (quit) return;
+      h.seen = generation;
+    }
+    IterateHelper(*h.worker, h.side, h.first_iteration + (h.index & 1));
+    h.listener.nodes.store(h.worker->node_count, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (--running == 0) done.notify_all();
+  }
+}
+
+void Pool::Resize(int count) {
+  if (!helpers.empty()) {
+    {
+      // The program may end in the middle of a search (a "quit" read during it): the
+      // helpers stop searching first.
+      std::lock_guard<std::mutex> lock(mutex);
+      stop.store(true, std::memory_order_relaxed);
+      quit = true;
+    }
+    wake.notify_all();
+    for (auto& h : helpers) {
+      h->thread.join();
+      h->worker.reset();
+      ReleasePawnTable(h->pawns);
+    }
+    helpers.clear();
+    quit = false;
+  }
+  for (int i = 1; i <= count; ++i) {
+    auto h = std::make_unique<Helper>();
+    h->index = i;
+    if (!AllocatePawnTable(h->pawns, main_pawn_table.entries ? main_pawn_table.entries : 1)) {
+      PrintMessage(kMsgAlways, "malloc() failed, %d search threads only.\n", i);
+      break;
+    }
+    h->worker = std::make_unique<SearchWorker>(main_trans_table, h->pawns);
+    h->listener.worker = h->worker.get();
+    h->listener.stop = &stop;
+    h->seen = generation;
+    Helper& ref = *h;
+    h->thread = std::thread([this, &ref] { Loop(ref); });
+    helpers.push_back(std::move(h));
+  }
+}
+
+// Pointers into one worker's move list, moved to the same place in another's.
+template <typename T>
+T* Rebase(T* p, const SearchWorker& from, SearchWorker& to) {
+  if (p < from.move_list || p > from.move_list + MOVE_LIST_SIZE) return p;
+  return to.move_list + (p - from.move_list);
+}
+
+// The helper takes the main worker's position, root list, line, window, killers and
+// history as they stand before the first iteration; done on the main thread, before the
+// main worker goes on.
+void PrepareHelper(Helper& h, SearchWorker& main, int side, int first_iteration) {
+  SearchWorker& w = *h.worker;
+  static_cast<SearchState&>(w) = static_cast<const SearchState&>(main);
+  for (Move*& p : w.list_end) p = Rebase(p, main, w);
+  for (NextStatus& s : w.next_status) s.next = Rebase(s.next, main, w);
+  w.eval.pawn_table = &h.pawns;
+  w.table = main.table;
+  w.listener = &h.listener;
+  static const SearchLimits helper_limits = [] {
+    SearchLimits l;
+    l.kind = SearchKind::kHelper;
+    l.untimed = true;
+    l.stop_on_single_move = false;
+    return l;
+  }();
+  w.limits = &helper_limits;
+  w.root_low = main.root_low;
+  w.root_high = main.root_high;
+  w.root_best_score = main.root_best_score;
+  w.last_iteration_score = main.last_iteration_score;
+  w.root_tb_draw = main.root_tb_draw;
+  w.root_tb_permitted = main.root_tb_permitted;
+  w.tablebases = main.tablebases;
+  w.tb_limit = main.tb_limit;
+  w.root_white_pieces = main.root_white_pieces;
+  w.root_white_pawns = main.root_white_pawns;
+  w.root_black_pieces = main.root_black_pieces;
+  w.root_black_pawns = main.root_black_pawns;
+  w.clock = main.clock;
+  w.search_start = main.search_start;
+  w.wall_start = main.wall_start;
+  w.target_time = main.target_time;
+  w.absolute_limit = main.absolute_limit;
+  w.easy_move = false;
+  w.search_aborted = false;
+  w.time_up = 0;
+  w.check_interval = w.nodes_until_check = kHelperCheckInterval;
+  w.node_count = w.fail_highs = w.first_move_fail_highs = 0;
+  h.listener.main_listener = main.listener;
+  h.listener.tablebases = main.tablebases;
+  h.listener.nodes.store(0, std::memory_order_relaxed);
+  h.side = side;
+  h.first_iteration = first_iteration;
+}
+
+}  // namespace
+
+int HardwareThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+int SetSearchThreads(int n) {
+  const int most = HardwareThreads();
+  if (n > most) {
+    PrintMessage(kMsgAlways, "%d threads asked for, %d taken: the machine has %d hardware threads.\n", n, most,
+                 most);
+    n = most;
+  }
+  if (n < 1) n = 1;
+  Pool& pool = ThePool();
+  if (static_cast<int>(pool.helpers.size()) != n - 1) pool.Resize(n - 1);
+  return SearchThreads();
+}
+
+void ResizeHelperPawnTables() {
+  for (auto& h : ThePool().helpers) {
+    if (h->pawns.entries == main_pawn_table.entries) continue;
+    if (!AllocatePawnTable(h->pawns, main_pawn_table.entries ? main_pawn_table.entries : 1))
+      AllocatePawnTable(h->pawns, 1);
+  }
+}
+
+int SearchThreads() { return static_cast<int>(ThePool().helpers.size()) + 1; }
+
+void StartHelpers(SearchWorker& main, int side, int first_iteration) {
+  Pool& pool = ThePool();
+  if (&main != &search_state || pool.helpers.empty() || pool.active) return;
+  pool.stop.store(false, std::memory_order_relaxed);
+  for (auto& h : pool.helpers) PrepareHelper(*h, main, side, first_iteration);
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.running = static_cast<int>(pool.helpers.size());
+    pool.active = true;
+    ++pool.generation;
+  }
+  pool.wake.notify_all();
+}
+
+uint32_t StopHelpers(SearchWorker& main) {
+  Pool& pool = ThePool();
+  if (&main != &search_state || !pool.active) return 0;
+  pool.stop.store(true, std::memory_order_relaxed);
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  pool.done.wait(lock, [&] { return pool.running == 0; });
+  pool.active = false;
+  uint32_t nodes = 0;
+  for (auto& h : pool.helpers) nodes += h->worker->node_count;
+  return nodes;
+}
+
+uint32_t SearchNodes(const SearchWorker& main) {
+  Pool& pool = ThePool();
+  uint32_t nodes = main.node_count;
+  if (&main != &search_state || !pool.active) return nodes;
+  for (auto& h : pool.helpers) nodes += h->listener.nodes.load(std::memory_order_relaxed);
+  return nodes;
+}
+
+}  // namespace tolvak

@@ -1,0 +1,198 @@
+// The program's searches on several threads: helpers share the program's table, the
+// main worker's result is played. Run under ThreadSanitizer too (scripts/test-all), so
+// any unprotected access from two threads fails the build's run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/search_test_util.h"
+#include "search/threads.h"
+
+namespace tolvak {
+namespace {
+
+using testing_support::CapturedMessages;
+
+class ThreadsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_support::PrepareEngine(); }
+  void TearDown() override {
+    SetSearchThreads(1);
+    testing_support::PrepareEngine();
+  }
+};
+
+int Square(const char* name) { return SquareOf(name[1] - '1', name[0] - 'a'); }
+
+// Solved at a fixed depth by one thread; more threads must solve them too: the main
+// worker's result is what is played, whatever the helpers stored meanwhile.
+struct Solved {
+  const char* fen;
+  int depth;
+  const char* best;  // from and to square
+  int score;         // a mate score to match exactly, or 0 for "at least a piece up"
+};
+constexpr Solved kSolved[] = {
+    {"r5k1/5ppp/8/8/8/8/3R1PPP/3R2K1 w - -", 5, "d2d8", MATE_SCORE - 4},
+    {"3r2k1/3r1ppp/8/8/8/8/5PPP/R5K1 b - -", 5, "d7d1", MATE_SCORE - 4},
+    {"k7/8/8/2K5/8/8/8/1R6 w - -", 7, nullptr, MATE_SCORE - 6},
+    {"q3k3/8/8/3N4/8/8/7P/4K3 w - -", 6, "d5c7", 0},
+    {"4q3/8/8/4k3/8/8/8/R6K w - -", 6, "a1e1", 0},
+    {"r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - -", 9, nullptr, kInfinity},
+};
+
+TEST_F(ThreadsTest, SeveralThreadsSolveWhatOneSolves) {
+  for (int threads : {2, 4}) {
+    ASSERT_EQ(SetSearchThreads(threads), std::min(threads, HardwareThreads()));
+    for (const Solved& c : kSolved) {
+      SCOPED_TRACE(std::string(c.fen) + " on " + std::to_string(threads) + " threads");
+      FixedDepthResult r{};
+      ASSERT_TRUE(RunFixedDepthSearch(c.fen, c.depth, &r));
+      ASSERT_NE(r.move, 0u);
+      if (c.best) {
+        EXPECT_EQ(MoveFrom(r.move), Square(c.best));
+        EXPECT_EQ(MoveTo(r.move), Square(c.best + 2));
+      }
+      // A helper's table entries may hand the main worker a longer mate than the
+      // shortest, never a shorter one.
+      if (c.score == 0) {
+        EXPECT_GE(r.score, 300);
+      } else if (c.score != kInfinity) {
+        EXPECT_GT(r.score, kMateThreshold);
+        EXPECT_LE(r.score, c.score);
+      }
+    }
+  }
+}
+
+// The nodes of the helpers count in the statistics: the search's total is the main
+// worker's and the helpers', so four threads report more than the main worker searched.
+TEST_F(ThreadsTest, NodesOfEveryThreadAreCounted) {
+  struct CountingListener final : SearchListener {
+    void SearchDone(SearchWorker& st) override { done_nodes = st.node_count; }
+    uint32_t done_nodes = 0;
+  };
+  const char* fen = kSolved[5].fen;
+  int side = kWhite;
+  ASSERT_EQ(SetSearchThreads(1), 1);
+  ASSERT_TRUE(PrepareFixedDepthSearch(search_state, fen, &side));
+  CountingListener one;
+  const SearchResult alone = Think(search_state, side, FixedDepthLimits(8), one);
+  EXPECT_EQ(one.done_nodes, alone.nodes);
+  if (HardwareThreads() < 2) GTEST_SKIP() << "one hardware thread";
+  SetSearchThreads(4);
+  ASSERT_TRUE(PrepareFixedDepthSearch(search_state, fen, &side));
+  CountingListener four;
+  const SearchResult together = Think(search_state, side, FixedDepthLimits(8), four);
+  EXPECT_EQ(four.done_nodes, together.nodes);
+  // The helpers search as long as the main worker does, on their own threads: the main
+  // worker alone would have to be well over twice as slow to account for it.
+  EXPECT_GT(together.nodes, alone.nodes + alone.nodes / 4);
+}
+
+// The main worker's input ends the search (a stop, "?", a move in a ponder miss): every
+// helper stops with it, again and again, and the next search is a whole one.
+TEST_F(ThreadsTest, InputStopsEveryThreadEachTime) {
+  struct StoppingListener final : SearchListener {
+    bool InputWaiting() override { return ++polls >= stop_after; }
+    void HandleInput(SearchWorker& st, int) override { st.search_aborted = true; }
+    int polls = 0;
+    int stop_after = 0;
+  };
+  SetSearchThreads(4);
+  const char* fen = kSolved[5].fen;
+  SearchLimits limits = FixedDepthLimits(40);
+  for (int round = 0; round < 9; ++round) {
+    int side = kWhite;
+    ASSERT_TRUE(PrepareFixedDepthSearch(search_state, fen, &side));
+    search_state.check_interval = 200;
+    StoppingListener stopping;
+    stopping.stop_after = 1 + round % 3;
+    const SearchResult r = Think(search_state, side, limits, stopping);
+    EXPECT_TRUE(search_state.search_aborted) << "round " << round;
+    EXPECT_LT(search_state.current_iteration, 40) << "round " << round;
+    EXPECT_EQ(stopping.polls, stopping.stop_after) << "the main worker stopped at its own input";
+    (void)r;
+  }
+  // After all those stops a whole search to a depth still finds the forced mate.
+  FixedDepthResult r{};
+  ASSERT_TRUE(RunFixedDepthSearch(kSolved[2].fen, kSolved[2].depth, &r));
+  EXPECT_GT(r.score, kMateThreshold);
+  EXPECT_LE(r.score, kSolved[2].score);
+}
+
+// Back to one thread, the search is the single-threaded one node for node: the helpers
+// leave nothing behind in the program's worker or tables.
+TEST_F(ThreadsTest, OneThreadAgainIsTheSingleThreadedSearch) {
+  const char* fen = kSolved[5].fen;
+  FixedDepthResult before{}, after{};
+  ASSERT_EQ(SetSearchThreads(1), 1);
+  ASSERT_TRUE(RunFixedDepthSearch(fen, 7, &before));
+  SetSearchThreads(3);
+  FixedDepthResult threaded{};
+  ASSERT_TRUE(RunFixedDepthSearch(fen, 7, &threaded));
+  ASSERT_EQ(SetSearchThreads(1), 1);
+  ASSERT_TRUE(RunFixedDepthSearch(fen, 7, &after));
+  EXPECT_EQ(after.nodes, before.nodes);
+  EXPECT_EQ(after.move, before.move);
+  EXPECT_EQ(after.score, before.score);
+}
+
+TEST_F(ThreadsTest, TheThreadCountIsClampedToTheMachine) {
+  const int most = HardwareThreads();
+  EXPECT_GE(most, 1);
+  CapturedMessages().clear();
+  EXPECT_EQ(SetSearchThreads(most + 7), most);
+  EXPECT_EQ(SearchThreads(), most);
+  EXPECT_NE(CapturedMessages().find(std::to_string(most + 7) + " threads asked for, " + std::to_string(most) +
+                                    " taken"),
+            std::string::npos)
+      << CapturedMessages();
+  EXPECT_EQ(SetSearchThreads(0), 1);
+  EXPECT_EQ(SetSearchThreads(-3), 1);
+  EXPECT_EQ(SearchThreads(), 1);
+}
+
+// Two threads storing into one slot at once can leave the first word of one entry with
+// the second word of the other. Such an entry must answer neither position.
+TEST_F(ThreadsTest, AnEntryTornBetweenTwoWritersIsNeverUsed) {
+  ClearAllTables();
+  SearchWorker& st = search_state;
+  testing_support::LoadPosition("4k3/8/8/8/8/8/8/4K2R w K -");
+  const uint64_t first_key = st.pos.hash_key;
+  const uint64_t second_key = first_key ^ (0x5A5AULL << 32);  // same slot, other signature
+  const uint32_t slot = static_cast<uint32_t>(first_key) & main_trans_table.depth_mask;
+  ASSERT_EQ(static_cast<uint32_t>(second_key) & main_trans_table.depth_mask, slot);
+
+  main_trans_table.age = 1;
+  st.ply_move[2] = MakeMove(SquareOf(0, 7), SquareOf(6, 7), ROOK);
+  TableStoreFailHigh(st, 2, 600, kWhite, 250, 0);
+  const TableEntry first = main_trans_table.depth[kWhite][slot];
+  st.pos.hash_key = second_key;
+  st.ply_move[2] = MakeMove(SquareOf(0, 4), SquareOf(1, 4), KING);
+  TableStoreFailHigh(st, 2, 900, kWhite, -40, 0);
+  const TableEntry second = main_trans_table.depth[kWhite][slot];
+
+  // Either whole entry answers its own position...
+  int alpha = -kInfinity, beta = 100, threat = 0;
+  EXPECT_EQ(TableProbe(st, 2, 600, kWhite, &alpha, &beta, &threat), kProbeNothing) << "second key, low bound";
+  EXPECT_EQ(MoveTo(st.table_move[2]), SquareOf(1, 4));
+  // ...but the two torn mixtures answer none, for either key.
+  const TableEntry torn[2] = {{first.word1, second.word2}, {second.word1, first.word2}};
+  for (const TableEntry& t : torn) {
+    main_trans_table.depth[kWhite][slot] = t;
+    main_trans_table.always[kWhite][static_cast<uint32_t>(first_key) & main_trans_table.always_mask] = {};
+    for (uint64_t key : {first_key, second_key}) {
+      st.pos.hash_key = key;
+      alpha = -kInfinity;
+      beta = 100;
+      EXPECT_EQ(TableProbe(st, 2, 0, kWhite, &alpha, &beta, &threat), kProbeNothing);
+      EXPECT_EQ(st.table_move[2], 0u) << "a torn entry gave a move";
+    }
+  }
+  st.pos.hash_key = first_key;
+  ClearAllTables();
+}
+
+}  // namespace
+}  // namespace tolvak
