@@ -32,7 +32,7 @@ int SetCheckInterval(const SearchWorker& st) {
   int speed = st.nodes_per_second;
   if (speed < kMinCheckInterval) speed = kMinCheckInterval;
   if (speed > kMaxCheckInterval) speed = kMaxCheckInterval;
-  if (analyze_mode) return 5000;
+  if (st.limits->analyze) return 5000;
   if (st.target_time <= 300 || auto232_mode) {
     if (st.target_time > 100 || auto232_mode) return speed / 10;
     if (st.target_time <= 50) return speed / 100;
@@ -271,7 +271,7 @@ int Iterate(SearchWorker& st, int side) {
     st.pv[0].path_length = 0;
     st.pv[0].path_source = 0;
     st.pv[0].path_depth = 10;
-    const int score = InCheck(st, side) ? kRootMatedScore : DrawScore(st, program_plays_white != 0);
+    const int score = InCheck(st, side) ? kRootMatedScore : DrawScore(st, limits.program_plays_white != 0);
     st.root_best_score = st.last_iteration_score = score;
     listener.NoLegalMoves(st);
     st.node_count = 1;
@@ -341,7 +341,7 @@ int Iterate(SearchWorker& st, int side) {
     if (st.current_iteration > 1 && value > kMateThreshold && value > last_mate_score) stop = true;
     if (limits.depth && st.current_iteration >= limits.depth) stop = true;
     if (st.time_up || st.search_aborted) stop = true;
-    if (thinking && elapsed >= st.target_time) stop = true;
+    if (listener.Thinking() && elapsed >= st.target_time) stop = true;
     if (st.correct_iterations >= limits.early_exit) stop = true;
     if (!stop && st.current_iteration >= 2 && pos.TotalPieces <= 5 && st.root_tb_permitted && st.tb_limit &&
         st.tablebases) {
@@ -422,6 +422,7 @@ SearchLimits FixedDepthLimits(int depth) {
   SearchLimits limits;
   limits.depth = depth;
   limits.untimed = true;
+  limits.program_plays_white = program_plays_white;
   return limits;
 }
 

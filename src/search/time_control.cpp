@@ -49,8 +49,8 @@ int MinInt(int a, int b) { return a < b ? a : b; }
 // passed, and the pipe's latency and the gap between two time checks come out of the
 // program's share: towards one, a tenth of the time (at least 0.05 s) stays in hand.
 // At the console the setting is the time to use.
-int FixedMoveBudget(int per_move) {
-  if (!xboard_mode && !ics_mode) return per_move;
+int FixedMoveBudget(int per_move, bool interface_clock) {
+  if (!interface_clock) return per_move;
   const int margin = per_move / 10 > 5 ? per_move / 10 : 5;
   return per_move - margin > 1 ? per_move - margin : 1;
 }
@@ -138,7 +138,7 @@ void AllocateTime(SearchWorker& st) {
       if (c.my_time_left < kCriticalClock) target = 1;
     }
   }
-  if (c.fixed_move_time) target = limit = FixedMoveBudget(c.fixed_move_time);
+  if (c.fixed_move_time) target = limit = FixedMoveBudget(c.fixed_move_time, limits.interface_clock);
   if (short_search) {
     target /= 10;
     limit = 3 * target;
@@ -169,7 +169,7 @@ int TimeIsUp(SearchWorker& st, int busy) {
   const SearchLimits& limits = *st.limits;
   const int e = ReadClock(clock_kind) - st.search_start;
   const int root_moves = RootMoveCount(st);
-  if (root_moves == 1 && st.current_iteration > 4 && !pondering && !limits.among_book_moves &&
+  if (root_moves == 1 && st.current_iteration > 4 && !st.listener->Pondering() && !limits.among_book_moves &&
       limits.kind != SearchKind::kAnnotate && limits.stop_on_single_move)
     return 1;
   int taken = 0;
@@ -181,7 +181,7 @@ int TimeIsUp(SearchWorker& st, int busy) {
     st.listener->Progress(st, e);
     st.next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
   }
-  if (pondering || analyze_mode) return 0;
+  if (st.listener->Pondering() || limits.analyze) return 0;
   if (e > st.absolute_limit) return 1;
   if (st.easy_move && !c.fixed_move_time) {
     if (st.target_time > 100 && e < st.target_time / 3) return 0;

@@ -257,7 +257,8 @@ bool ApplyLimits(const UciGo& go, const UciSearchSettings& settings, SearchLimit
   const int inc = white ? go.winc : go.binc;
   const int overhead = settings.move_overhead;
 
-  limits = SearchLimits{};
+  limits = SettingsLimits(SearchKind::kMove);
+  limits.root_move_filter = 0;
   limits.move_time = 0;
   limits.depth = go.depth > 0 ? (go.depth < kMaxDepth ? go.depth : kMaxDepth) : 0;
   if (go.mate > 0) {
