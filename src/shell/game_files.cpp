@@ -328,8 +328,16 @@ bool FinishSave(FILE* out, WholeFileWriter& writer) {
 // while a search owns the board.
 const char* DecidedResult() {
   if (std::strcmp(pgn_tags.result, "*") != 0 || thinking || pondering) return pgn_tags.result;
-  SearchState& st = search_state;
   const int side = side_to_move;
+  if (FirstLegalMove(side) != 0) return pgn_tags.result;
+  if (InCheck(search_state, side) == 0) return "1/2-1/2";
+  return side == kWhite ? "0-1" : "1-0";
+}
+
+}  // namespace
+
+Move FirstLegalMove(int side) {
+  SearchState& st = search_state;
   st.ply_state[kScratchPly] = st.ply_state[0];
   Move list[256];
   Move* end = GenCaptures(st, kScratchPly, side, list);
@@ -338,13 +346,10 @@ const char* DecidedResult() {
     DoMove(st, kScratchPly, *m, side);
     const bool legal = InCheck(st, side) == 0;
     UndoMove(st, kScratchPly, *m, side);
-    if (legal) return pgn_tags.result;
+    if (legal) return *m;
   }
-  if (InCheck(st, side) == 0) return "1/2-1/2";
-  return side == kWhite ? "0-1" : "1-0";
+  return 0;
 }
-
-}  // namespace
 
 void SetPgnTag(char* field, size_t capacity, const char* value) {
   if (capacity == 0) return;
