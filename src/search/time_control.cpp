@@ -38,6 +38,10 @@ constexpr int kLowClock = 3000;
 constexpr int kVeryLowClock = 2000;
 constexpr int kCriticalClock = 1000;
 constexpr int kClockReserve = 500;
+// Under a second on the clock the search takes at most a tenth of what is left: the
+// pipe, the interface and the last time check need the rest.
+constexpr int kLastSecond = 100;
+constexpr int kLastSecondShare = 10;
 
 struct BehindRatio {
   double factor;
@@ -124,6 +128,10 @@ void AllocateTime(int search_kind) {
   }
   if (time_mode == 0 && !fixed_move_time && tc_moves > 0)
     target = MinInt(target, tc_time * 3 / tc_moves);
+  if (!fixed_move_time && my_time_left < kLastSecond) {
+    limit = MinInt(limit, my_time_left / kLastSecondShare);
+    target = MinInt(target, limit);
+  }
   if (search_kind != 2) {
     if (time_mode != 1) PrintMessage(kMsgGeneral, "              time surplus %s  ", TimeText(surplus));
     else PrintMessage(kMsgGeneral, "              ");

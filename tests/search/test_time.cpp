@@ -57,6 +57,66 @@ TEST_F(TimeTest, AllocationCases) {
   }
 }
 
+// Under a second on the clock the search may take a tenth of what is left at most,
+// whatever the control: 10 ms left (a front end's "time 1") leaves no hundredth to use.
+TEST_F(TimeTest, TheLastSecondTakesATenthAtMost) {
+  struct Case {
+    const char* what;
+    int mode, mine, theirs, inc, kind;
+    int target, limit;
+  } cases[] = {
+      {"10 ms left, sudden death", 1, 1, 3000, 0, 0, 1, 0},
+      {"50 ms left, sudden death", 1, 5, 3000, 0, 0, 1, 0},
+      {"200 ms left, sudden death, behind", 1, 20, 3000, 0, 0, 1, 2},
+      {"200 ms left, sudden death, ahead", 1, 20, 10, 0, 0, 2, 2},
+      {"200 ms left, one second increment", 1, 20, 20, 100, 0, 2, 2},
+      {"500 ms left, one second increment", 1, 50, 50, 100, 0, 5, 5},
+      {"200 ms left, 60 moves in 30 minutes", 0, 20, 20, 0, 0, 2, 2},
+      {"200 ms left, the ponder-move search", 1, 20, 10, 0, 2, 1, 0},
+      {"990 ms left, sudden death, ahead", 1, 99, 50, 0, 0, 2, 9},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    time_mode = c.mode;
+    my_time_left = c.mine;
+    opponent_time_left = c.theirs;
+    increment = c.inc;
+    AllocateTime(c.kind);
+    EXPECT_EQ(target_time, c.target) << c.what;
+    EXPECT_EQ(absolute_limit, c.limit) << c.what;
+    EXPECT_LE(absolute_limit * 10, c.mine) << c.what;
+  }
+  // A fixed time per move stays as set: the front end's clock is not the one that counts.
+  SetUp();
+  time_mode = 1;
+  my_time_left = 20;
+  fixed_move_time = 300;
+  AllocateTime(0);
+  EXPECT_EQ(absolute_limit, 300);
+}
+
+// A search with a budget of a few hundredths checks the clock about every millisecond
+// from its first node, whatever interval the search before it used.
+TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
+  LoadPosition("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - -");
+  const int saved_rate = nodes_per_second;
+  const bool saved_xboard = xboard_mode;
+  xboard_mode = true;  // the console's "time" is not the front end's clock
+  time_mode = 1;
+  my_time_left = 5;
+  opponent_time_left = 3000;
+  depth_limit = 1;
+  nodes_per_second = 300000;
+  check_interval = 300000;  // what a long search before leaves
+  last_line.path_length = 0;
+  last_line.path_depth = 0;
+  ThinkIteratively(kWhite, 1, 0);
+  EXPECT_LE(check_interval, 300) << "a thousandth of a second's nodes";
+  nodes_per_second = saved_rate;
+  xboard_mode = saved_xboard;
+  depth_limit = 0;
+}
+
 TEST_F(TimeTest, AllocationMessages) {
   AllocateTime(0);
   EXPECT_EQ(CapturedMessages(), "              time surplus   0.00  time limit 30.00 (3:00)\n");
