@@ -27,6 +27,17 @@ class TimeTest : public ::testing::Test {
     easy_move = false;
   }
   void TearDown() override { SetUp(); }
+  // One allocation from the defaults with the given clocks.
+  void AllocateFor(int mode, int mine, int theirs, int inc, int fixed, int kind) {
+    SetUp();
+    time_mode = mode;
+    my_time_left = mine;
+    opponent_time_left = theirs;
+    increment = inc;
+    fixed_move_time = fixed;
+    if (inc) moves_since_book = 1;
+    AllocateTime(kind);
+  }
 };
 
 TEST_F(TimeTest, AllocationCases) {
@@ -44,14 +55,7 @@ TEST_F(TimeTest, AllocationCases) {
       {"increment above 2 s right after the book", 1, 60000, 60000, 300, 0, 0, 2760, 16560},
   };
   for (const Case& c : cases) {
-    SetUp();
-    time_mode = c.mode;
-    my_time_left = c.mine;
-    opponent_time_left = c.theirs;
-    increment = c.inc;
-    fixed_move_time = c.fixed;
-    if (c.inc) moves_since_book = 1;
-    AllocateTime(c.kind);
+    AllocateFor(c.mode, c.mine, c.theirs, c.inc, c.fixed, c.kind);
     EXPECT_EQ(target_time, c.target) << c.what;
     EXPECT_EQ(absolute_limit, c.limit) << c.what;
   }
@@ -76,22 +80,13 @@ TEST_F(TimeTest, TheLastSecondTakesATenthAtMost) {
       {"990 ms left, sudden death, ahead", 1, 99, 50, 0, 0, 2, 9},
   };
   for (const Case& c : cases) {
-    SetUp();
-    time_mode = c.mode;
-    my_time_left = c.mine;
-    opponent_time_left = c.theirs;
-    increment = c.inc;
-    AllocateTime(c.kind);
+    AllocateFor(c.mode, c.mine, c.theirs, c.inc, 0, c.kind);
     EXPECT_EQ(target_time, c.target) << c.what;
     EXPECT_EQ(absolute_limit, c.limit) << c.what;
     EXPECT_LE(absolute_limit * 10, c.mine) << c.what;
   }
   // A fixed time per move stays as set: the front end's clock is not the one that counts.
-  SetUp();
-  time_mode = 1;
-  my_time_left = 20;
-  fixed_move_time = 300;
-  AllocateTime(0);
+  AllocateFor(1, 20, 3000, 0, 300, 0);
   EXPECT_EQ(absolute_limit, 300);
 }
 
