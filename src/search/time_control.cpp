@@ -168,7 +168,9 @@ int TimeIsUp(int busy) {
     next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
   }
   if (pondering || analyze_mode) return 0;
-  if (e > absolute_limit) return 1;
+  // No whole hundredth to spend (the last tenth of a second): the first two iterations
+  // are all there is time for.
+  if (e > absolute_limit || absolute_limit == 0) return 1;
   if (easy_move && !fixed_move_time) {
     if (target_time > 100 && e < target_time / 3) return 0;
   } else {

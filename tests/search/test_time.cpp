@@ -112,6 +112,29 @@ TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
   depth_limit = 0;
 }
 
+// Without a whole hundredth in the budget the search does not wait for the clock to tick
+// over: it stops as soon as the first two iterations are done.
+TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
+  SearchState& st = search_state;
+  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  st.list_end[0] = st.move_list;
+  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+  const bool saved_pondering = pondering;
+  pondering = false;
+  target_time = 1;
+  search_start = ReadClock(clock_kind) + 1000;  // the clock cannot have ticked over
+  const struct {
+    int limit, iteration, expected;
+  } cases[] = {{0, 2, 0}, {0, 3, 1}, {1, 3, 0}};
+  for (const auto& c : cases) {
+    absolute_limit = c.limit;
+    current_iteration = c.iteration;
+    EXPECT_EQ(TimeIsUp(1), c.expected) << c.limit << " " << c.iteration;
+  }
+  pondering = saved_pondering;
+}
+
 TEST_F(TimeTest, AllocationMessages) {
   AllocateTime(0);
   EXPECT_EQ(CapturedMessages(), "              time surplus   0.00  time limit 30.00 (3:00)\n");
