@@ -27,6 +27,15 @@ class TimeTest : public ::testing::Test {
     easy_move = false;
   }
   void TearDown() override { SetUp(); }
+  // The start position with its root list, none of the moves taken up yet.
+  static SearchState& StartPositionRoot() {
+    SearchState& st = search_state;
+    LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    st.list_end[0] = st.move_list;
+    st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+    for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+    return st;
+  }
   // One allocation from the defaults with the given clocks.
   void AllocateFor(int mode, int mine, int theirs, int inc, int fixed, int kind) {
     SetUp();
@@ -115,11 +124,7 @@ TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
 // Without a whole hundredth in the budget the search does not wait for the clock to tick
 // over: it stops as soon as the first two iterations are done.
 TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
-  SearchState& st = search_state;
-  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  st.list_end[0] = st.move_list;
-  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
-  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+  StartPositionRoot();
   const bool saved_pondering = pondering;
   pondering = false;
   target_time = 1;
@@ -156,11 +161,7 @@ TEST_F(TimeTest, AllocationMessages) {
 }
 
 TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
-  SearchState& st = search_state;
-  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  st.list_end[0] = st.move_list;
-  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
-  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+  SearchState& st = StartPositionRoot();
   const bool saved_pondering = pondering;
   pondering = false;
   target_time = 10;
@@ -198,10 +199,7 @@ TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
 }
 
 TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
-  SearchState& st = search_state;
-  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  st.list_end[0] = st.move_list;
-  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+  SearchState& st = StartPositionRoot();
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
   const bool saved_pondering = pondering;
   pondering = false;
