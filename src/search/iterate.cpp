@@ -22,6 +22,7 @@ constexpr int kMaxIterations = 60;
 constexpr int kIterationExtra = 45;  // each iteration searches three quarters of a ply beyond
 constexpr int kMinCheckInterval = 5000;
 constexpr int kMaxCheckInterval = 300000;
+constexpr int kFineCheckLimit = 10;
 
 bool root_tb_permitted = false;
 
@@ -36,6 +37,8 @@ int SetCheckInterval() {
   if (speed < kMinCheckInterval) speed = kMinCheckInterval;
   if (speed > kMaxCheckInterval) speed = kMaxCheckInterval;
   if (analyze_mode) return 5000;
+  // A budget under a tenth of a second is checked about every millisecond.
+  if (absolute_limit < kFineCheckLimit) return speed / 1000;
   if (target_time <= 300 || auto232_mode) {
     if (target_time > 100 || auto232_mode) return speed / 10;
     if (target_time <= 50) return speed / 100;
@@ -277,8 +280,11 @@ int ThinkIteratively(int side, int search_kind, int root_list_ready) {
     return score;
   }
 
-  // 11. Time, the first iteration, the remembered line.
+  // 11. Time, the first iteration, the remembered line. The polling interval follows
+  // this search's budget from its first node, not the last search's.
   AllocateTime(search_kind);
+  check_interval = SetCheckInterval();
+  nodes_until_check = check_interval;
   int first_iteration = last_line.path_depth >= 2 ? last_line.path_depth + 1 : 1;
   if (first_iteration > kMaxIterations) first_iteration = kMaxIterations;
   PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation (%d)\n",

@@ -38,6 +38,10 @@ constexpr int kLowClock = 3000;
 constexpr int kVeryLowClock = 2000;
 constexpr int kCriticalClock = 1000;
 constexpr int kClockReserve = 500;
+// Under a second on the clock the search takes at most a tenth of what is left: the
+// pipe, the interface and the last time check need the rest.
+constexpr int kLastSecond = 100;
+constexpr int kLastSecondShare = 10;
 
 struct BehindRatio {
   double factor;
@@ -124,6 +128,10 @@ void AllocateTime(int search_kind) {
   }
   if (time_mode == 0 && !fixed_move_time && tc_moves > 0)
     target = MinInt(target, tc_time * 3 / tc_moves);
+  if (!fixed_move_time && my_time_left < kLastSecond) {
+    limit = MinInt(limit, my_time_left / kLastSecondShare);
+    target = MinInt(target, limit);
+  }
   if (search_kind != 2) {
     if (time_mode != 1) PrintMessage(kMsgGeneral, "              time surplus %s  ", TimeText(surplus));
     else PrintMessage(kMsgGeneral, "              ");
@@ -160,7 +168,9 @@ int TimeIsUp(int busy) {
     next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
   }
   if (pondering || analyze_mode) return 0;
-  if (e > absolute_limit) return 1;
+  // No whole hundredth to spend (the last tenth of a second): the first two iterations
+  // are all there is time for.
+  if (e > absolute_limit || absolute_limit == 0) return 1;
   if (easy_move && !fixed_move_time) {
     if (target_time > 100 && e < target_time / 3) return 0;
   } else {

@@ -48,6 +48,7 @@ void LogLine(const char* format, const char* text) {
   if (!log_file) return;
   std::fprintf(log_file, format, text);
   std::fflush(log_file);
+  CheckFileWrite(log_file);
 }
 
 // "%d minutes" for whole minutes, "%d:%02d minutes" when a base time has seconds

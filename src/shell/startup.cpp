@@ -247,6 +247,7 @@ void RecordGameMove(int side, int number, const char* text) {
   if (offset < 0 || std::fseek(game_move_file, offset, SEEK_SET) != 0) return;
   std::fprintf(game_move_file, "%9.9s\n", text);
   std::fflush(game_move_file);
+  CheckFileWrite(game_move_file);
 }
 
 void InstallSignalHandlers() {
@@ -387,9 +388,15 @@ void BeginNewGame(bool save_only) {
   display_position = search_state.pos;
   epd_commands_enabled = true;
 
-  const int rc = OpenCommandFile("tolvak.rc");
+  // The rc-file goes by two names; only the first one found is read.
+  const char* rc_name = "tolvak.rc";
+  int rc = OpenCommandFile(rc_name);
+  if (rc == -1) {
+    rc_name = ".tolvakrc";
+    rc = OpenCommandFile(rc_name);
+  }
   if (rc == -2) {
-    PrintMessage(kMsgAlways, "ERROR \"tolvak.rc\" is a directory, not an rc-file\n");
+    PrintMessage(kMsgAlways, "ERROR \"%s\" is a directory, not an rc-file\n", rc_name);
   } else if (rc >= 0) {
     SetInputFile(rc);
     while (ReadInputLine(true, command_line_buffer) >= 0) {
