@@ -1,6 +1,14 @@
 // Generated tables checked position by position with the kit's own move generator:
 // every value must follow from the values after each legal move (a mate distance is
 // one more than the best reply's), which pins the table down completely.
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "tb_test_util.h"
@@ -240,10 +248,78 @@ TEST_F(TbGenerate, RefusesWhatItCannotMake) {
   char error[256];
   EXPECT_FALSE(GenerateTablebase("KXK", dir_.c_str(), nullptr, nullptr, error, sizeof error));
   EXPECT_STREQ(error, "unknown tablebase name: KXK");
-  EXPECT_FALSE(GenerateTablebase("KRPKR", dir_.c_str(), nullptr, nullptr, error, sizeof error));
-  EXPECT_STREQ(error, "KRPKR has 5 men; the generator makes tables of at most 4");
+  EXPECT_FALSE(GenerateTablebase("KRPPKR", dir_.c_str(), nullptr, nullptr, error, sizeof error));
+  EXPECT_STREQ(error, "unknown tablebase name: KRPPKR");
   EXPECT_FALSE(GenerateTablebase("KQK", (dir_ + "/absent").c_str(), nullptr, nullptr, error, sizeof error));
   EXPECT_NE(std::string(error).find("cannot create"), std::string::npos) << error;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> DirEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The workers share the passes over a table; whatever order they settle positions in,
+// the files are the same bytes as with one thread (KPK with its promotions, KRKN
+// without pawns, KBBK with two men of one kind), dependencies included.
+TEST_F(TbGenerate, ThreadsWriteTheSameFiles) {
+  const std::string one = dir_ + "/one", many = dir_ + "/many";
+  ASSERT_EQ(mkdir(one.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(many.c_str(), 0755), 0);
+  SetTbGenThreads(1);
+  ASSERT_TRUE(GenerateInto(one, {"KPK", "KRKN", "KBBK"}));
+  ReleaseGeneratedTables();
+  SetTbGenThreads(4);
+  EXPECT_EQ(TbGenThreads(), 4);
+  const bool made = GenerateInto(many, {"KPK", "KRKN", "KBBK"});
+  SetTbGenThreads(1);
+  ASSERT_TRUE(made);
+  const std::vector<std::string> names = DirEntries(one);
+  EXPECT_EQ(names, DirEntries(many));
+  EXPECT_EQ(names.size(), 2u * 8);  // the three and KK, KNK, KBK, KRK, KQK they lead into
+  for (const std::string& n : names) {
+    const std::string a = FileBytes(one + "/" + n), b = FileBytes(many + "/" + n);
+    EXPECT_FALSE(a.empty()) << n;
+    EXPECT_TRUE(a == b) << n << " differs between 1 and 4 threads";
+  }
+}
+
+// A file-size limit stops the second table halfway: the call fails with the reason,
+// and neither a part of it nor a temporary file is left; the first table is whole.
+TEST_F(TbGenerate, FailedWriteLeavesNoPartialTable) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{50000, 50000};  // KQK's 40960 bytes fit, KPK's 131072 do not
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    char error[256];
+    if (!GenerateTablebase("KQK", dir_.c_str(), nullptr, nullptr, error, sizeof error)) _exit(4);
+    if (GenerateTablebase("KPK", dir_.c_str(), nullptr, nullptr, error, sizeof error)) _exit(5);
+    const std::string want = "cannot write " + dir_ + "/KPK.tbw: File too large";
+    _exit(want == error ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> names = DirEntries(dir_);
+  // KPK's dependencies were written before it, each whole.
+  EXPECT_EQ(names, (std::vector<std::string>{"KBK.tbb", "KBK.tbw", "KK.tbb", "KK.tbw", "KNK.tbb", "KNK.tbw",
+                                              "KQK.tbb", "KQK.tbw", "KRK.tbb", "KRK.tbw"}));
+  EXPECT_EQ(FileBytes(dir_ + "/KQK.tbw").size(), 40960u);
+  EXPECT_EQ(FileBytes(dir_ + "/KQK.tbb").size(), 40960u);
 }
 
 }  // namespace
