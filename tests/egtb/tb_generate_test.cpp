@@ -16,19 +16,6 @@
 namespace tolvak {
 namespace {
 
-struct Dtm {
-  int kind;  // 0 draw, 1 win, 2 loss, 3 no information
-  int plies;
-  bool operator==(const Dtm& o) const { return kind == o.kind && plies == o.plies; }
-};
-
-Dtm FromByte(int b) {
-  if (b == 0) return {0, 0};
-  if (b >= 1 && b <= 126) return {1, 2 * (127 - b) - 1};
-  if (b >= -126 && b <= -1) return {2, 2 * (126 + b)};
-  return {3, 0};
-}
-
 // The stored value of the kit position, read from the tables held in memory.
 Dtm Held() {
   int id, colour;
@@ -37,34 +24,6 @@ Dtm Held() {
   const std::vector<int8_t>* t = GeneratedTable(id, colour);
   if (t == nullptr) return {3, 0};
   return FromByte((*t)[static_cast<size_t>(index)]);
-}
-
-// The value the moves of the kit position imply.
-Dtm FromMoves(Dtm (*lookup)()) {
-  EPDGeneratePL();
-  KitMove* list = KitCurrentList();
-  int n = kit_list_count;
-  bool any = false, draw = false;
-  int best_win = 0, worst_loss = -1;
-  for (int i = 0; i < n; ++i) {
-    EPDExecute(&list[i]);
-    if (!(list[i].flags & kMoveIllegal)) {
-      any = true;
-      Dtm c = lookup();
-      if (c.kind == 2 && (!best_win || c.plies + 1 < best_win)) best_win = c.plies + 1;
-      if (c.kind == 1) worst_loss = std::max(worst_loss, c.plies + 1);
-      if (c.kind == 0) draw = true;
-      if (c.kind == 3) {
-        UndoKitMove();
-        return {3, -1};
-      }
-    }
-    UndoKitMove();
-  }
-  if (!any) return KitInCheck() ? Dtm{2, 0} : Dtm{0, 0};
-  if (best_win) return {1, best_win};
-  if (draw) return {0, 0};
-  return {2, worst_loss};
 }
 
 // Calls f for every legal placement of the men (codes) with either side to move.
@@ -134,15 +93,6 @@ TEST_F(TbGenerate, ThreeMenTablesAreConsistentEverywhere) {
       EXPECT_GT(wins, checked / 4);
     }
   }
-}
-
-// Reads the kit position through the probe: files, cache and the score encoding.
-Dtm Probed() {
-  int s = ProbeTablebase();
-  if (s == kTbNoScore) return {3, 0};
-  if (s == 0) return {0, 0};
-  if (s > 0) return FromByte((s - 32514) / 2);
-  return FromByte((s + 32515) / 2);
 }
 
 TEST_F(TbGenerate, ProbeAgreesWithSymmetricAndColourReversedImages) {
@@ -215,25 +165,8 @@ TEST_P(TbGenerateFourMen, TableAgreesWithItsMoves) {
   EXPECT_EQ((stats.longest_plies + 1) / 2, c.longest_moves) << c.name;
   EXPECT_EQ(stats.positions, tb_descriptors[FindTablebaseByName(c.name)].size);
   SetTablebasePath(dir_.c_str());
-  std::mt19937 rng(11);
-  int checked = 0, decided = 0;
-  while (checked < 20000) {
-    int16_t board[64];
-    for (auto& b : board) b = kKitEmpty;
-    for (int code : c.men) {
-      int s;
-      do s = static_cast<int>(rng() % 64);
-      while (board[s] != kKitEmpty);
-      board[s] = static_cast<int16_t>(code);
-    }
-    KitSetPosition(board, static_cast<int>(rng() % 2), 0, -1, 0, 1);
-    if (!KitPositionLegal()) continue;
-    ++checked;
-    Dtm stored = Probed();
-    ASSERT_NE(stored.kind, 3) << c.name << " " << KitText();
-    ASSERT_EQ(stored, FromMoves(Probed)) << c.name << " " << KitText();
-    if (stored.kind != 0) ++decided;
-  }
+  const int checked = 20000;
+  const long decided = CheckSampledPositions(c.men, checked, 11);
   EXPECT_GT(decided, checked / 3) << c.name;  // same-coloured bishops draw
   CloseTablebaseFiles();
 }

@@ -3,8 +3,8 @@
 # in a scratch folder: the mate distances the search finds at depths 1 and 2 against
 # epdcert's reading of the tables and against a plain search without them; the driver's
 # stop at a tablebase root, the statistics line, the "egtb" limits, the swindle at a
-# drawn root (with a doctored table that makes one move lose), epdcert's answers, and
-# missing and truncated tables.
+# drawn root (with a doctored table that makes one move lose), epdcert's answers,
+# missing and truncated tables, and a pipe or a folder in the tables' place.
 set -u
 gen="$TOLVAK_BUILD/src/tolvak-tbgen"
 [ -x "$gen" ] || { echo "FAIL: $gen not built"; exit 1; }
@@ -159,6 +159,14 @@ out=$(run "$work/cut" "setboard 8/8/8/8/8/2k5/8/KQ6 w" epdcert "sd 3" go)
 check "truncated table: no certain evaluation" 'echo "$out" | grep -q "No certain evaluation is available\."'
 check "truncated table: probes fail, the search plays" 'echo "$out" | grep -Eq "probes done=[1-9][0-9]*  successful=0" && echo "$out" | grep -q "^Black(1): "'
 check "tables are only read" 'cmp -s TB/KQK.tbw doctored/KQK.tbw && [ "$(stat -c %s cut/KQK.tbw)" = 1000 ]'
+# Only regular files are tables: a named pipe used to block start-up forever (even with
+# "egtb 0"), and a folder with a table's name is not counted.
+mkdir odd && cp TB/KQK.tbb odd/ && mkfifo odd/KQK.tbw && mkdir odd/KRK.tbw odd/KRK.tbb
+start=$(printf 'egtb 0\nquit\n' | timeout 60 "$TOLVAK" tbpath="$work/odd" 2>&1); rc=$?
+check "a pipe and folders among the tables: start-up ends ($rc)" '[ $rc -eq 0 ]'
+check "a pipe and folders are not counted" 'echo "$start" | grep -q "^1 tablebase file(s) found in the $work/odd directory\.$"'
+out=$(run "$work/odd" "setboard 8/8/8/8/8/2k5/8/KQ6 w" epdcert "setboard 8/8/8/8/8/2k5/8/KQ6 b" epdcert)
+check "the pipe gives no value, the regular file does" 'echo "$out" | grep -q "No certain evaluation is available\." && echo "$out" | grep -q "Black can be mated in 7 moves\."'
 
 [ $fail -eq 0 ] && echo "tb_search: all checks passed"
 exit $fail
