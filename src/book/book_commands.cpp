@@ -5,6 +5,7 @@
 
 #include "board/output.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "search/hooks.h"
 #include "search/search.h"
 #include "shell/commands.h"
@@ -77,7 +78,7 @@ int CommandBook(Position&) {
     PrintMessage(kMsgAlways, "book file disabled.\n");
   } else if (std::strcmp(option, "on") == 0) {
     // An open book is left as it is, without a word.
-    if (!book_file && ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
+    if (!MainBookOpen() && ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
   } else if (std::strcmp(option, "mask") == 0) {
     if (nargs < 4) {
       Usage("usage:  book mask accept|reject value\n");
@@ -115,6 +116,19 @@ int CommandBook(Position&) {
     } else {
       book_width = v;
       PrintMessage(kMsgAlways, "choose from %d best moves.\n", v);
+    }
+  } else if (std::strcmp(option, "polyglot") == 0 || std::strcmp(option, "open") == 0) {
+    if (nargs < 3) {
+      Usage("usage:  book polyglot <filename>\n");
+    } else {
+      OpenPolyglotBookCommand(args[2]);
+    }
+  } else if (std::strcmp(option, "convert") == 0) {
+    if (thinking || pondering) return 2;
+    if (nargs < 3) {
+      Usage("usage:  book convert <polyglot file>\n");
+    } else {
+      ConvertPolyglotCommand(args[2]);
     }
   } else if (std::strcmp(option, "create") == 0) {
     // The board is the creation's scratch space.

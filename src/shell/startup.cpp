@@ -74,42 +74,7 @@ bool FileExists(const char* name) {
   return stat(name, &info) == 0;
 }
 
-void OpenBookFiles() {
-  char name[160];
-  std::snprintf(name, sizeof name, "%s/book.bin", book_path);
-  book_file = OpenRegularFile(name, "rb+");
-  if (!book_file) {
-    book_file = OpenRegularFile(name, "rb");
-    if (book_file) {
-      ConsolePrint("unable to open book file [%s/book.bin] for \"write\".\n", book_path);
-      ConsolePrint("learning is disabled\n");
-    } else {
-      ConsolePrint("unable to open book file [%s/book.bin].\n", book_path);
-      ConsolePrint("book is disabled\n");
-    }
-  }
-  std::snprintf(name, sizeof name, "%s/books.bin", book_path);
-  books_file = OpenRegularFile(name, "rb");
-  if (!books_file) ConsolePrint("unable to open book file [%s/books.bin].\n", book_path);
-  if (book_file) {
-    // The last word of book.bin: major version (high 16 bits), minor (low 16 bits).
-    unsigned char b[4];
-    bool current = false;
-    if (std::fseek(book_file, -4, SEEK_END) == 0 && std::fread(b, 1, 4, book_file) == 4) {
-      const uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-      const int major = static_cast<int16_t>(word >> 16);
-      const int minor = static_cast<int>(word & 0xFFFF);
-      current = major > 15 || (major == 15 && minor >= 15);
-    }
-    if (!current) {
-      PrintMessage(kMsgAlways, "\nERROR!  book.bin not made by version 15.15 or later\n");
-      std::fclose(book_file);
-      book_file = nullptr;
-      if (books_file) std::fclose(books_file);
-      books_file = nullptr;
-    }
-  }
-}
+void OpenBookFiles() { OpenBookFilesAtStartup(); }
 
 void OpenLearningFiles() {
   char name[160];
