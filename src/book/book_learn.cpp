@@ -184,6 +184,8 @@ void LearnBookFromMoves(SearchState& st, const GameMoves& moves, int program_col
   // 9. Which positions of the game offered several playable book moves.
   static int counts[kLearnMaxPlies];
   const int last_book_ply = CountPlayableBookMoves(st, moves, counts);
+  // A game that never met the book has nothing to teach it, and no entry to log.
+  if (last_book_ply < 0) return;
 
   // 10. The deepest book position takes the whole value; each earlier position with a
   // choice divides it among the moves it offered.
