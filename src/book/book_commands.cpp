@@ -26,6 +26,16 @@ bool WholeNumber(const char* text, int* value) {
   return true;
 }
 
+// A decimal number and nothing else ("1", "0.25", "-.5").
+bool DecimalNumber(const char* text, double* value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (*end != '\0' || v != v || v > 1e9 || v < -1e9) return false;
+  *value = v;
+  return true;
+}
+
 void Usage(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
@@ -139,6 +149,44 @@ int CommandBook(Position&) {
   } else {
     Usage("usage:  book [option] [filename] [maxply] [minplay]\n");
   }
+  return 1;
+}
+
+int CommandBookw(Position&) {
+  if (nargs < 2) {
+    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", weight_frequency);
+    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", weight_evaluation);
+    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", weight_learning);
+    return 1;
+  }
+  float* weight = nullptr;
+  if (std::strcmp(args[1], "freq") == 0) weight = &weight_frequency;
+  if (std::strcmp(args[1], "eval") == 0) weight = &weight_evaluation;
+  if (std::strcmp(args[1], "learn") == 0) weight = &weight_learning;
+  if (!weight) return 1;  // another word changes nothing
+  double value = 0;
+  if (nargs < 3 || !DecimalNumber(args[2], &value)) {
+    Usage("usage:  bookw freq|eval|learn <value>   (a number, such as 0.3)\n");
+    return 1;
+  }
+  *weight = static_cast<float>(value);
+  return 1;
+}
+
+int CommandLearn(Position&) {
+  if (nargs >= 2) {
+    int flags = 0;
+    if (nargs > 2 || !WholeNumber(args[1], &flags) || flags < 0) {
+      Usage("usage:  learn <n>   (the sum of 1 book, 2 position and 4 result learning)\n");
+      return 1;
+    }
+    learning_flags = flags;
+  }
+  PrintMessage(kMsgAlways, (learning_flags & kLearnBook) ? "book learning enabled\n" : "book learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnResult) ? "result learning enabled\n" : "result learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnPosition) ? "position learning enabled\n" : "position learning disabled\n");
   return 1;
 }
 

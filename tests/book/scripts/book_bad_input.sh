@@ -107,3 +107,17 @@ expect_contains "$dir/out.txt" "usage:  import <filename> [clear]" "learning fil
 expect_contains "$dir/out.txt" "White(1): e4" "learning files"
 cmp -s "$dir/book.bin" "$SCRATCH/good.bin" || fail "a junk import changed book.bin"
 cmp -s "$dir/position.bin" "$SCRATCH/position.before" || fail "position.bin with a bad header was written"
+
+# Weights and learning flags that are no numbers: a usage line, the settings unchanged.
+dir=$(new_dir settings)
+printf 'bookw freq 2.5\nlearn 3\nbookw eval x\nbookw learn\nbookw freq 1e99\nlearn abc\nlearn 5 6\nlearn\nbookw\nquit\n' \
+  >"$dir/in.txt"
+run_in "$dir"
+expect_clean_exit "$dir" "settings"
+[ "$(grep -c -F "usage:  bookw freq|eval|learn <value>" "$dir/out.txt")" = 3 ] || fail "bookw: not three usage lines"
+[ "$(grep -c -F "usage:  learn <n>" "$dir/out.txt")" = 2 ] || fail "learn: not two usage lines"
+for line in "frequency (freq)..............2.50" "static evaluation (eval)......0.10" \
+  "learning (learn)..............0.30" "result learning disabled"; do
+  expect_contains "$dir/out.txt" "$line" "settings"
+done
+[ "$(grep -c -F "book learning enabled" "$dir/out.txt")" = 2 ] || fail "learn: the flags changed"
