@@ -113,8 +113,8 @@ void AppendBookLearnEntry(const GameMoves& moves, int last_ply, int value, int d
       length = 0;
     }
   }
-  std::fprintf(book_learn_file, "%s {%d %d %d}\n", line, value, depth, rating_difference);
-  std::fflush(book_learn_file);
+  const bool ok = std::fprintf(book_learn_file, "%s {%d %d %d}\n", line, value, depth, rating_difference) > 0;
+  FinishLearnWrite(book_learn_file, kBookLrnFile, ok);
 }
 
 int LearnValueFactor(int score, int depth, int rating_difference, bool negative) {

@@ -97,8 +97,12 @@ void OpenLearningFiles() {
     if (position_file) {
       // An empty position-learning file: the words 0 and -1, little-endian.
       const unsigned char empty[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-      std::fwrite(empty, 1, sizeof empty, position_file);
-      std::fflush(position_file);
+      const bool written = std::fwrite(empty, 1, sizeof empty, position_file) == sizeof empty;
+      if (std::fflush(position_file) != 0 || !written) {
+        ConsolePrint("ERROR!  writing %s/position.bin failed, disk probably full.\n", book_path);
+        std::fclose(position_file);
+        position_file = nullptr;
+      }
     }
   }
   if (!position_file) {
@@ -111,7 +115,8 @@ void OpenLearningFiles() {
   position_learn_file = OpenRegularFile(name, "ab");
   if (position_learn_file && !existed) {
     std::fputs("position\n", position_learn_file);
-    std::fflush(position_learn_file);
+    if (std::fflush(position_learn_file) != 0)
+      ConsolePrint("ERROR!  writing %s/position.lrn failed, disk probably full.\n", book_path);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_internal.h"
 #include "book_test_util.h"
 #include "search/hash.h"
 #include "search/hooks.h"
@@ -638,6 +639,52 @@ TEST_F(Learning, AGameOutsideTheBookLeavesNoEntry) {
   testing::internal::GetCapturedStdout();
   EXPECT_NE(ReadBytes("book.lrn").find(" e4 e5"), std::string::npos);
   (void)out;
+}
+
+}  // namespace
+}  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A full disk (/dev/full) under the learning logs: said once per file, and the learning
+// that can still be done is done.
+TEST_F(PositionLearning, AFullDiskIsSaidOnceAndPlayGoesOn) {
+  if (FILE* probe = std::fopen("/dev/full", "a")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  std::fclose(book_learn_file);
+  book_learn_file = std::fopen("/dev/full", "a");
+  std::fclose(position_learn_file);
+  position_learn_file = std::fopen("/dev/full", "a");
+  std::string out;
+  for (int game = 0; game < 2; ++game) {
+    learning_flags |= kLearnBook;
+    SetGame(kGame);
+    FeedScores(kWhite, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, std::vector<int>(10, 8));
+    testing::internal::CaptureStdout();
+    moves_since_book = 11;
+    LearnBook(search_state, kWhite, 100, 8, 0, 0);
+    SetPosition({"Nf3"}, "d5", 5);
+    moves_since_book = 1;
+    StorePositionLearning(search_state, kBlack, 20, -40);
+    out += testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(Occurrences(out, "writing " + dir_ + "/book.lrn failed, disk probably full"), 1u) << out;
+  EXPECT_EQ(Occurrences(out, "writing " + dir_ + "/position.lrn failed, disk probably full"), 1u) << out;
+  // The book and the ring were written all the same.
+  EXPECT_GT(LearnOf({"e4"}), 0.0f);
+  int count = 0, last = 0;
+  ASSERT_TRUE(ReadPositionHeader(position_file, &count, &last));
+  EXPECT_EQ(count, 2);
 }
 
 }  // namespace

@@ -121,3 +121,15 @@ for line in "frequency (freq)..............2.50" "static evaluation (eval)......
   expect_contains "$dir/out.txt" "$line" "settings"
 done
 [ "$(grep -c -F "book learning enabled" "$dir/out.txt")" = 2 ] || fail "learn: the flags changed"
+
+# No room for the learning files at start-up (file size limit 0, as on a full disk): each
+# failure is said, and the program plays on. The output goes through a pipe, which the
+# limit does not bound.
+dir=$(new_dir fulldisk)
+printf 'ponder off\nsd 2\nmove\nquit\n' >"$dir/in.txt"
+(cd "$dir" && trap '' XFSZ && ulimit -f 0 && exec timeout 120 "$TOLVAK" <in.txt 2>&1) | cat >"$SCRATCH/fulldisk.txt"
+for line in "ERROR!  writing ./position.bin failed, disk probably full." \
+  "ERROR!  writing ./position.lrn failed, disk probably full." "White(1): "; do
+  expect_contains "$SCRATCH/fulldisk.txt" "$line" "full disk"
+done
+grep -q -E "White\(1\): ([NBRQK]?[a-h]?x?[a-h][1-8]|O-O) *$" "$SCRATCH/fulldisk.txt" || fail "full disk: no move played"
