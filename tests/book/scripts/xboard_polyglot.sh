@@ -2,7 +2,7 @@
 # Two games through a real xboard (no window, under Xvfb) against fairymax, tolvak
 # playing from Debian's gnuchess Polyglot book ("book polyglot FILE" on its command
 # line): its first move in each game must be one the book holds, as an independent
-# reader of the format lists it, and its log must show it played from the book. Skips
+# reader of the format lists it, and a log must show it playing from the book. Skips
 # when the packages xboard, xvfb, fairymax or gnuchess-book are not installed.
 set -uo pipefail
 book=/usr/share/games/gnuchess/book.bin
@@ -42,7 +42,7 @@ debug=$(ls "$out"/match/pair*/xboard.debug | head -1)
 python3 "$here/tests/book/polyglot_game_check.py" "$here/src/book/polyglot_random.inc" "$book" "$debug" || exit 1
 logs=("$out"/match/pair*/log.[0-9][0-9][0-9])
 grep -q -F "Polyglot book $book" "${logs[@]}" || { echo "FAIL: the book was not opened"; exit 1; }
-# One log per game (and one for the session before the first): both games played book moves.
-with_book=$(grep -l -E "^ +book +0\.0s" "${logs[@]}" | wc -l)
-[ "$with_book" -ge 2 ] || { echo "FAIL: book moves in $with_book game logs, not 2"; exit 1; }
+# The book's own words for a move it chose (a reply found while pondering is logged
+# with the pondering, so not every game's log need show one).
+grep -q -E "^ +book +0\.0s" "${logs[@]}" || { echo "FAIL: no log shows a move from the book"; exit 1; }
 echo "ok"
