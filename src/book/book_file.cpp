@@ -241,6 +241,13 @@ bool OpenPolyglotBookCommand(const char* name) {
 }
 
 void ConvertPolyglotCommand(const char* name) {
+  // The new book.bin must not be written over its own source.
+  struct stat source_info, target_info;
+  if (stat(name, &source_info) == 0 && stat("book.bin", &target_info) == 0 &&
+      source_info.st_dev == target_info.st_dev && source_info.st_ino == target_info.st_ino) {
+    PrintMessage(kMsgAlways, "ERROR.  %s is book.bin itself: copy it under another name first.\n", name);
+    return;
+  }
   PolyglotBook source;
   if (!LoadPolyglotFile(name, &source)) {
     PrintMessage(kMsgAlways, "%s cannot be read as a Polyglot book.\n", name);

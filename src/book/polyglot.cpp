@@ -114,13 +114,12 @@ int FindPolyglotEntries(const PolyglotBook& book, uint64_t key, const PolyglotEn
   return static_cast<int>(upper - lower);
 }
 
-uint16_t MoveToPolyglot(const SearchState& st, Move m) {
+uint16_t MoveToPolyglot(Move m) {
   int from = MoveFrom(m), to = MoveTo(m);
   // Castling: the king "takes" its own rook.
   if (MovePiece(m) == KING && (from == E1 || from == E8) && (to - from == 2 || from - to == 2))
     to = to > from ? from + 3 : from - 4;
   static const int kPromotion[8] = {0, 0, 1, 0, 0, 2, 3, 4};  // by piece code
-  (void)st;
   return static_cast<uint16_t>(File(to) | (Rank(to) << 3) | (File(from) << 6) | (Rank(from) << 9) |
                                (kPromotion[MovePromote(m)] << 12));
 }
@@ -130,7 +129,7 @@ Move PolyglotToMove(SearchState& st, int ply, int side, uint16_t word) {
   Move* end = GenCaptures(st, ply, side, list);
   end = GenNonCaptures(st, ply, side, end);
   for (Move* p = list; p < end; ++p) {
-    if (MoveToPolyglot(st, *p) != word) continue;
+    if (MoveToPolyglot(*p) != word) continue;
     DoMove(st, ply, *p, side);
     const bool legal = !InCheck(st, side);
     UndoMove(st, ply, *p, side);

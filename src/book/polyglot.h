@@ -39,7 +39,7 @@ int FindPolyglotEntries(const PolyglotBook& book, uint64_t key, const PolyglotEn
 // The legal move at `ply` that a Polyglot move word names (castling is written as the
 // king taking its own rook), or 0. And the word of a move.
 Move PolyglotToMove(SearchState& st, int ply, int side, uint16_t word);
-uint16_t MoveToPolyglot(const SearchState& st, Move m);
+uint16_t MoveToPolyglot(Move m);
 
 // How an entry looks in this program's book records: the weight becomes the count;
 // the format has no result flags, so both "won" flags are set and no move is screened

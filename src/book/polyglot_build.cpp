@@ -87,7 +87,7 @@ int BuildBookFromPgn(const char* text, PolyglotBook* book) {
       skipping = true;
       continue;
     }
-    uint32_t& w = weights[{PolyglotKey(*st, ply, side), MoveToPolyglot(*st, m)}];
+    uint32_t& w = weights[{PolyglotKey(*st, ply, side), MoveToPolyglot(m)}];
     if (w < 0xFFFF) ++w;
     DoMove(*st, ply, m, side);
     ++ply;

@@ -69,7 +69,7 @@ std::vector<std::string> EngineEntries(const PolyglotBook& book, const std::stri
   for (Move* p = list; p < end; ++p) {
     const BookRecord* r = FindBookRecord(cluster, BookKeyOfMove(*st, 0, side, *p));
     if (!r) continue;
-    const uint16_t w = MoveToPolyglot(*st, *p);
+    const uint16_t w = MoveToPolyglot(*p);
     char text[64];
     std::snprintf(text, sizeof text, "%c%d%c%d %d", 'a' + ((w >> 6) & 7), ((w >> 9) & 7) + 1, 'a' + (w & 7),
                   ((w >> 3) & 7) + 1, BookRecordCount(*r));
@@ -159,7 +159,7 @@ TEST_F(PolyglotTest, MoveWords) {
     EXPECT_EQ(MoveFrom(m), c.from);
     EXPECT_EQ(MoveTo(m), c.to);
     EXPECT_EQ(MovePromote(m), c.promote);
-    EXPECT_EQ(MoveToPolyglot(*st, m), c.word);
+    EXPECT_EQ(MoveToPolyglot(m), c.word);
   }
   // e1g1 is no move of the format's notation, and a move into check is none either.
   EXPECT_EQ(PolyglotToMove(*st, 0, kWhite, static_cast<uint16_t>(6 | (4 << 6))), 0u);

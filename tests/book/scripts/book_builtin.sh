@@ -46,6 +46,16 @@ if [ -r "$poly" ]; then
   expect_lacks "$dir/out.txt" "not made by version" "polyglot"
   expect_contains "$dir/out.txt" "book moves {e4, d4, Nf3, c4}" "polyglot"
   cmp -s "$poly" "$dir/book.bin" || fail "polyglot: book.bin was changed"
+  # Converted: never over its own source; from the other copy, a book.bin of this
+  # program's format that plays the same moves and can be learned into.
+  printf 'ponder off\nsd 3\nbook convert book.bin\nbook convert %s\nnew\nmove\nquit\n' "$poly" >"$dir/in.txt"
+  run_in "$dir"
+  expect_clean_exit "$dir" "convert"
+  expect_contains "$dir/out.txt" "ERROR.  book.bin is book.bin itself" "convert"
+  expect_contains "$dir/out.txt" "180358 entries read from $poly; 139787 moves of 109325 positions" "convert"
+  expect_contains "$dir/out.txt" "book moves {e4, d4, Nf3, c4}" "convert"
+  [ "$(word_at "$dir/book.bin" $(($(stat -c %s "$dir/book.bin") - 4)))" = 983060 ] || fail "convert: no version word"
+  [ -w "$dir/book.bin" ] || fail "convert: book.bin is not writable"
 else
   echo "note: $poly is absent (package gnuchess-book); its part is skipped"
 fi
