@@ -151,6 +151,18 @@ bool OpenPolyglotMainBook(const char* name) {
   return true;
 }
 
+// books.bin refines book.bin record by record and must be of this program's format: a
+// Polyglot file there is said and left closed.
+FILE* OpenSmallBook(const char* name) {
+  PolyglotBook probe;
+  if (LoadPolyglotFile(name, &probe)) {
+    PrintMessage(kMsgAlways, "%s is a Polyglot book; books.bin must be made by \"books create\": not used.\n",
+                 name);
+    return nullptr;
+  }
+  return OpenRegular(name, "rb");
+}
+
 void UseBuiltInBook() {
   UsePolyglotMainBook(&BuiltInBook());
   ConsolePrint("using the built-in opening book.\n");
@@ -184,7 +196,7 @@ void OpenBookFilesAtStartup() {
     }
   }
   std::snprintf(name, sizeof name, "%s/books.bin", book_path);
-  books_file = OpenRegular(name, "rb");
+  books_file = OpenSmallBook(name);
   if (!books_file) ConsolePrint("unable to open book file [%s/books.bin].\n", book_path);
   if (book_file) {
     // The last word of book.bin: major version (high 16 bits), minor (low 16 bits).
@@ -202,7 +214,12 @@ bool ReopenBookFiles() {
   if (MainBookOpen()) return true;
   char name[160];
   std::snprintf(name, sizeof name, "%s/book.bin", book_path);
-  if (!OpenPolyglotMainBook(name)) book_file = OpenBookFileForUse(name, true);
+  if (OpenPolyglotMainBook(name)) {
+    PrintMessage(kMsgAlways, "book file [%s/book.bin] is a Polyglot book (%zu entries).\n", book_path,
+                 loaded_polyglot.entries.size());
+  } else {
+    book_file = OpenBookFileForUse(name, true);
+  }
   if (!MainBookOpen()) {
     PrintMessage(kMsgAlways, "unable to open book file [%s/book.bin].\n", book_path);
     struct stat info;
@@ -214,7 +231,7 @@ bool ReopenBookFiles() {
   }
   if (!books_file) {
     std::snprintf(name, sizeof name, "%s/books.bin", book_path);
-    books_file = OpenBookFileForUse(name, false);
+    books_file = OpenSmallBook(name);
   }
   return true;
 }

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The built-in book: a fresh folder plays book moves from the first move on (and the
 # game's first moves all come from it); "book off" and a user's own book.bin win over
-# it; a Polyglot file named book.bin is recognised at start-up and by "book on".
+# it; a Polyglot file named book.bin is recognised at start-up and by "book on" (and
+# one named books.bin refused).
 source "$(dirname "$0")/../fixtures/book_lib.sh"
 
 # 1. A fresh folder: the program's first move as White and its reply to 1.e4 as Black
@@ -39,9 +40,15 @@ poly=/usr/share/games/gnuchess/book.bin
 if [ -r "$poly" ]; then
   dir=$(new_dir polyglot)
   cp "$poly" "$dir/book.bin"
+  cp "$poly" "$dir/books.bin"
   printf 'ponder off\nsd 3\nbook off\nbook on\nmove\nquit\n' >"$dir/in.txt"
   run_in "$dir"
   expect_clean_exit "$dir" "polyglot"
+  [ "$(grep -c -F "is a Polyglot book; books.bin must be made by" "$dir/out.txt")" = 2 ] ||
+    fail "polyglot: a Polyglot books.bin was not refused at start-up and by book on"
+  [ "$(grep -c -F "book file [./book.bin] is a Polyglot book (180358 entries)" "$dir/out.txt")" = 2 ] ||
+    fail "polyglot: book on did not say what book.bin is"
+  rm "$dir/books.bin"
   expect_contains "$dir/out.txt" "book file [./book.bin] is a Polyglot book (180358 entries)" "polyglot"
   expect_lacks "$dir/out.txt" "not made by version" "polyglot"
   expect_contains "$dir/out.txt" "book moves {e4, d4, Nf3, c4}" "polyglot"
