@@ -5,6 +5,7 @@
 
 #include "board/output.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "search/hooks.h"
 #include "search/search.h"
 #include "shell/commands.h"
@@ -22,6 +23,16 @@ bool WholeNumber(const char* text, int* value) {
   const long v = std::strtol(text, &end, 10);
   if (*end != '\0' || v < -1000000000L || v > 1000000000L) return false;
   *value = static_cast<int>(v);
+  return true;
+}
+
+// A decimal number and nothing else ("1", "0.25", "-.5").
+bool DecimalNumber(const char* text, double* value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (*end != '\0' || v != v || v > 1e9 || v < -1e9) return false;
+  *value = v;
   return true;
 }
 
@@ -77,7 +88,7 @@ int CommandBook(Position&) {
     PrintMessage(kMsgAlways, "book file disabled.\n");
   } else if (std::strcmp(option, "on") == 0) {
     // An open book is left as it is, without a word.
-    if (!book_file && ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
+    if (!MainBookOpen() && ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
   } else if (std::strcmp(option, "mask") == 0) {
     if (nargs < 4) {
       Usage("usage:  book mask accept|reject value\n");
@@ -116,6 +127,19 @@ int CommandBook(Position&) {
       book_width = v;
       PrintMessage(kMsgAlways, "choose from %d best moves.\n", v);
     }
+  } else if (std::strcmp(option, "polyglot") == 0 || std::strcmp(option, "open") == 0) {
+    if (nargs < 3) {
+      Usage("usage:  book polyglot <filename>\n");
+    } else {
+      OpenPolyglotBookCommand(args[2]);
+    }
+  } else if (std::strcmp(option, "convert") == 0) {
+    if (thinking || pondering) return 2;
+    if (nargs < 3) {
+      Usage("usage:  book convert <polyglot file>\n");
+    } else {
+      ConvertPolyglotCommand(args[2]);
+    }
   } else if (std::strcmp(option, "create") == 0) {
     // The board is the creation's scratch space.
     if (thinking || pondering) return 2;
@@ -125,6 +149,44 @@ int CommandBook(Position&) {
   } else {
     Usage("usage:  book [option] [filename] [maxply] [minplay]\n");
   }
+  return 1;
+}
+
+int CommandBookw(Position&) {
+  if (nargs < 2) {
+    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", weight_frequency);
+    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", weight_evaluation);
+    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", weight_learning);
+    return 1;
+  }
+  float* weight = nullptr;
+  if (std::strcmp(args[1], "freq") == 0) weight = &weight_frequency;
+  if (std::strcmp(args[1], "eval") == 0) weight = &weight_evaluation;
+  if (std::strcmp(args[1], "learn") == 0) weight = &weight_learning;
+  if (!weight) return 1;  // another word changes nothing
+  double value = 0;
+  if (nargs < 3 || !DecimalNumber(args[2], &value)) {
+    Usage("usage:  bookw freq|eval|learn <value>   (a number, such as 0.3)\n");
+    return 1;
+  }
+  *weight = static_cast<float>(value);
+  return 1;
+}
+
+int CommandLearn(Position&) {
+  if (nargs >= 2) {
+    int flags = 0;
+    if (nargs > 2 || !WholeNumber(args[1], &flags) || flags < 0) {
+      Usage("usage:  learn <n>   (the sum of 1 book, 2 position and 4 result learning)\n");
+      return 1;
+    }
+    learning_flags = flags;
+  }
+  PrintMessage(kMsgAlways, (learning_flags & kLearnBook) ? "book learning enabled\n" : "book learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnResult) ? "result learning enabled\n" : "result learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnPosition) ? "position learning enabled\n" : "position learning disabled\n");
   return 1;
 }
 

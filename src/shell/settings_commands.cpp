@@ -566,35 +566,6 @@ int CommandShow(Position&) {
   return 1;
 }
 
-int CommandBookw(Position&) {
-  if (nargs < 2) {
-    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", weight_frequency);
-    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", weight_evaluation);
-    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", weight_learning);
-    return 1;
-  }
-  if (nargs < 3) return 1;
-  const float value = static_cast<float>(ParseDecimal(args[2]));
-  if (std::strcmp(args[1], "freq") == 0) {
-    weight_frequency = value;
-  } else if (std::strcmp(args[1], "eval") == 0) {
-    weight_evaluation = value;
-  } else if (std::strcmp(args[1], "learn") == 0) {
-    weight_learning = value;
-  }
-  return 1;
-}
-
-int CommandLearn(Position&) {
-  if (nargs == 2) learning_flags = ParseInt(args[1]);
-  PrintMessage(kMsgAlways, (learning_flags & kLearnBook) ? "book learning enabled\n" : "book learning disabled\n");
-  PrintMessage(kMsgAlways,
-               (learning_flags & kLearnResult) ? "result learning enabled\n" : "result learning disabled\n");
-  PrintMessage(kMsgAlways,
-               (learning_flags & kLearnPosition) ? "position learning enabled\n" : "position learning disabled\n");
-  return 1;
-}
-
 int CommandMode(Position&) {
   if (nargs < 2) {
     PrintMessage(kMsgAlways, tournament_mode ? "tournament mode.\n" : "normal mode.\n");

@@ -6,10 +6,11 @@ set -u
 source "$TOLVAK_TEST_DATA/tools/fixtures/script_lib.sh"
 setup
 
-# run_piped input output: as run_tolvak, with the time limit.
+# run_piped input output: as run_tolvak, with the time limit ("book off": the built-in
+# book would answer the start position without a search).
 run_piped() {
   OUT="$2"
-  timeout 120 "$TOLVAK" < "$1" > "$2" 2>&1
+  timeout 120 "$TOLVAK" "book off" < "$1" > "$2" 2>&1
   local rc=$?
   [ $rc -ne 124 ] || fail "the analysis never ended on $1"
   [ $rc -eq 0 ] || fail "tolvak exited with status $rc on $1"
@@ -34,7 +35,7 @@ expect_text out_nonl.txt "analyze complete."
 # Lines that come later: the analysis runs on meanwhile (past the first iterations, which
 # always complete) and the line stops it when it comes.
 (echo analyze; sleep 2; echo d4; sleep 1; echo exit; echo "savegame slow.pgn"; echo quit) |
-  timeout 120 "$TOLVAK" > out_slow.txt 2>&1
+  timeout 120 "$TOLVAK" "book off" > out_slow.txt 2>&1
 rc=$?
 OUT=out_slow.txt
 [ $rc -eq 0 ] || fail "slow writer: status $rc"
