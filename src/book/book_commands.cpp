@@ -12,29 +12,11 @@
 #include "shell/game_files.h"
 #include "shell/game_loop.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 
 namespace tolvak {
 
 namespace {
-
-bool WholeNumber(const char* text, int* value) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (*end != '\0' || v < -1000000000L || v > 1000000000L) return false;
-  *value = static_cast<int>(v);
-  return true;
-}
-
-// A decimal number and nothing else ("1", "0.25", "-.5").
-bool DecimalNumber(const char* text, double* value) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  const double v = std::strtod(text, &end);
-  if (*end != '\0' || v != v || v > 1e9 || v < -1e9) return false;
-  *value = v;
-  return true;
-}
 
 void Usage(const char* text) {
   std::fputs(text, stdout);
@@ -103,7 +85,7 @@ int CommandBook(Position&) {
     int v = 0;
     if (nargs < 3) {
       Usage("usage:  book random <n>\n");
-    } else if (!WholeNumber(args[2], &v) || v < 0 || v > 1) {
+    } else if (!ReadIntArg(args[2], &v) || v < 0 || v > 1) {
       PrintMessage(kMsgAlways, "valid options are 0-1.\n");
     } else {
       book_random = v;
@@ -112,7 +94,7 @@ int CommandBook(Position&) {
     }
   } else if (std::strcmp(option, "trigger") == 0) {
     int v = 0;
-    if (nargs < 3 || !WholeNumber(args[2], &v)) {
+    if (nargs < 3 || !ReadIntArg(args[2], &v)) {
       Usage("usage:  book trigger <n>\n");
     } else {
       book_trigger = v;
@@ -121,7 +103,7 @@ int CommandBook(Position&) {
     }
   } else if (std::strcmp(option, "width") == 0) {
     int v = 0;
-    if (nargs < 3 || !WholeNumber(args[2], &v)) {
+    if (nargs < 3 || !ReadIntArg(args[2], &v)) {
       Usage("usage:  book width <n>\n");
     } else {
       book_width = v;
@@ -165,7 +147,7 @@ int CommandBookw(Position&) {
   if (std::strcmp(args[1], "learn") == 0) weight = &weight_learning;
   if (!weight) return 1;  // another word changes nothing
   double value = 0;
-  if (nargs < 3 || !DecimalNumber(args[2], &value)) {
+  if (nargs < 3 || !ReadDecimalArg(args[2], &value)) {
     Usage("usage:  bookw freq|eval|learn <value>   (a number, such as 0.3)\n");
     return 1;
   }
@@ -176,7 +158,7 @@ int CommandBookw(Position&) {
 int CommandLearn(Position&) {
   if (nargs >= 2) {
     int flags = 0;
-    if (nargs > 2 || !WholeNumber(args[1], &flags) || flags < 0) {
+    if (nargs > 2 || !ReadIntArg(args[1], &flags) || flags < 0) {
       Usage("usage:  learn <n>   (the sum of 1 book, 2 position and 4 result learning)\n");
       return 1;
     }
