@@ -21,6 +21,7 @@ constexpr int kMaxIterations = 60;
 constexpr int kIterationExtra = 45;  // each iteration searches three quarters of a ply beyond
 constexpr int kMinCheckInterval = 5000;
 constexpr int kMaxCheckInterval = 300000;
+constexpr int kFineCheckLimit = 10;
 
 void ClearCounters(SearchWorker& st) {
   st.eval_count = st.hash_probes = st.hash_hits = st.pawn_probes = st.pawn_hits = 0;
@@ -33,6 +34,8 @@ int SetCheckInterval(const SearchWorker& st) {
   if (speed < kMinCheckInterval) speed = kMinCheckInterval;
   if (speed > kMaxCheckInterval) speed = kMaxCheckInterval;
   if (st.limits->analyze) return 5000;
+  // A budget under a tenth of a second is checked about every millisecond.
+  if (st.absolute_limit < kFineCheckLimit) return speed / 1000;
   if (st.target_time <= 300 || auto232_mode) {
     if (st.target_time > 100 || auto232_mode) return speed / 10;
     if (st.target_time <= 50) return speed / 100;
@@ -278,8 +281,11 @@ int Iterate(SearchWorker& st, int side) {
     return score;
   }
 
-  // 11. Time, the first iteration, the remembered line.
+  // 11. Time, the first iteration, the remembered line. The polling interval follows
+  // this search's budget from its first node, not the last search's.
   AllocateTime(st);
+  st.check_interval = SetCheckInterval(st);
+  st.nodes_until_check = st.check_interval;
   int first_iteration = st.last_line.path_depth >= 2 ? st.last_line.path_depth + 1 : 1;
   if (first_iteration > kMaxIterations) first_iteration = kMaxIterations;
   listener.IterationsStarting(st, first_iteration);

@@ -36,6 +36,10 @@ constexpr int kLowClock = 3000;
 constexpr int kVeryLowClock = 2000;
 constexpr int kCriticalClock = 1000;
 constexpr int kClockReserve = 500;
+// Under a second on the clock the search takes at most a tenth of what is left: the
+// pipe, the interface and the last time check need the rest.
+constexpr int kLastSecond = 100;
+constexpr int kLastSecondShare = 10;
 
 struct BehindRatio {
   double factor;
@@ -145,6 +149,10 @@ void AllocateTime(SearchWorker& st) {
   }
   if (c.time_mode == 0 && !c.fixed_move_time && c.tc_moves > 0)
     target = MinInt(target, c.tc_time * 3 / c.tc_moves);
+  if (!c.fixed_move_time && c.my_time_left < kLastSecond) {
+    limit = MinInt(limit, c.my_time_left / kLastSecondShare);
+    target = MinInt(target, limit);
+  }
   if (limits.kind != SearchKind::kPonderPick) st.listener->TimeAllocated(st, c.time_mode == 1, surplus, target, limit);
   if (target <= 1) {
     target = 1;
@@ -182,7 +190,9 @@ int TimeIsUp(SearchWorker& st, int busy) {
     st.next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
   }
   if (st.listener->Pondering() || limits.analyze) return 0;
-  if (e > st.absolute_limit) return 1;
+  // No whole hundredth to spend (the last tenth of a second): the first two iterations
+  // are all there is time for.
+  if (e > st.absolute_limit || st.absolute_limit == 0) return 1;
   if (st.easy_move && !c.fixed_move_time) {
     if (st.target_time > 100 && e < st.target_time / 3) return 0;
   } else {

@@ -125,7 +125,7 @@ void Remember(int depth, int score, Bound bound) {
 
 bool NodeLimitReached() { return think.go && think.go->nodes && TotalNodes() >= think.go->nodes; }
 
-int PollInput() {
+int PollUciInput() {
   if (!searching || !think.input.waiting) return 0;
   // The next poll comes soon enough for "stop", and exactly at a node limit.
   int next = search_state.nodes_per_second / kPollsPerSecond;
@@ -422,7 +422,7 @@ void UciSetDebug(bool on) { debug_messages = on; }
 
 void UciInstallSearchHooks() {
   SetMessageSink(UciMessageSink);
-  search_hooks.input_available = PollInput;
+  search_hooks.input_available = PollUciInput;
   search_hooks.handle_input = HandleInput;
   // Only UCI lines go out: no console displays, no server or interface lines.
   display_option_mask = 0;
