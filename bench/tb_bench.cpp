@@ -1,5 +1,5 @@
-// Tablebase speed: probes through the file cache, generation of 3-man tables, and
-// the kit's tree count.
+// Tablebase speed: probes through the file cache, generation of 3-man tables and of a
+// 4-man table by several workers, and the kit's tree count.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -99,6 +99,14 @@ void BM_GenerateTable(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_GenerateTable, KQK, "KQK")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GenerateTable, KRK, "KRK")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GenerateTable, KPK, "KPK")->Unit(benchmark::kMillisecond);
+
+// A four-man table with 1, 2, 4 and 8 workers (the same bytes each time).
+void BM_GenerateThreads(benchmark::State& state) {
+  SetTbGenThreads(static_cast<int>(state.range(0)));
+  BM_GenerateTable(state, "KRKN");
+  SetTbGenThreads(1);
+}
+BENCHMARK(BM_GenerateThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_KitTreeCount(benchmark::State& state) {
   KitStartup();

@@ -58,7 +58,9 @@ int ExchangeScore(const SearchState& st, int from, int to, int side);
 
 // --- set-up and validation ---
 void ResetToStartPosition(SearchState& st);
-void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_position_mode);
+// False when the set-up was refused: the start position (or, for a placement that does
+// not fit the board, the old one) is then on the board.
+bool LoadFen(SearchState& st, int nargs, const char* const* args, bool start_position_mode);
 // Signed piece code of a FEN letter (PNBRQK White, pnbrqk Black), 0 for any other.
 int PieceFromLetter(char c);
 // What makes a placement unplayable (message text), or nullptr when it is sound.

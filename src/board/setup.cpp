@@ -130,7 +130,7 @@ void ResetToStartPosition(SearchState& st) {
   StandardStart(st);
 }
 
-void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_position_mode) {
+bool LoadFen(SearchState& st, int nargs, const char* const* args, bool start_position_mode) {
   // 1. Placement, from a8 toward h8 rank by rank.
   int8_t board[64] = {};
   {
@@ -148,7 +148,7 @@ void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
         count += c - '0';
         if (count > 8) {
           ConsolePrint("more than 8 squares on one rank\n");
-          return;
+          return false;
         }
         continue;
       }
@@ -156,7 +156,7 @@ void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
       if (!code) break;
       if (++count > 8) {
         ConsolePrint("more than 8 squares on one rank\n");
-        return;
+        return false;
       }
       board[SquareOf(rank, count - 1)] = static_cast<int8_t>(code);
     }
@@ -219,6 +219,7 @@ void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
   if (!fault && !CastlingMatches(board, castle_white, castle_black)) {
     fault = "ERROR-- castling status does not match board position\n";
   }
+  const bool refused = fault != nullptr;
   if (fault) {
     ConsolePrint("%s", fault);
     if (start_position_mode) {
@@ -261,7 +262,9 @@ void LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
     } else {
       ResetToStartPosition(st);
     }
+    return false;
   }
+  return !refused;
 }
 
 void RebuildBitboards(SearchState& st, PlyState& entry) {

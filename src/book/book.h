@@ -86,6 +86,13 @@ bool BookFileWritable();
 // main book is not open. Returns whether book.bin is open afterwards.
 bool ReopenBookFiles();
 void CloseBookFiles();
+// Start-up: book.bin (this program's format, or a Polyglot book recognised by its
+// content), else the built-in book when there is no book.bin; then books.bin.
+void OpenBookFilesAtStartup();
+// "book polyglot FILE": the Polyglot file becomes the main book. "book convert FILE":
+// writes it as book.bin in the current folder, then opens the books again.
+bool OpenPolyglotBookCommand(const char* name);
+void ConvertPolyglotCommand(const char* name);
 
 // ---------------------------------------------------------------------------------------
 // Selection settings ("book mask", "book random", "book trigger"; the width and the

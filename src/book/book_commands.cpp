@@ -5,25 +5,18 @@
 
 #include "board/output.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "search/hooks.h"
 #include "search/search.h"
 #include "shell/commands.h"
 #include "shell/game_files.h"
 #include "shell/game_loop.h"
 #include "shell/game_state.h"
+#include "shell/numeric_args.h"
 
 namespace tolvak {
 
 namespace {
-
-bool WholeNumber(const char* text, int* value) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (*end != '\0' || v < -1000000000L || v > 1000000000L) return false;
-  *value = static_cast<int>(v);
-  return true;
-}
 
 void Usage(const char* text) {
   std::fputs(text, stdout);
@@ -77,7 +70,7 @@ int CommandBook(Position&) {
     PrintMessage(kMsgAlways, "book file disabled.\n");
   } else if (std::strcmp(option, "on") == 0) {
     // An open book is left as it is, without a word.
-    if (!book_file && ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
+    if (!MainBookOpen() && ReopenBookFiles()) PrintMessage(kMsgAlways, "book file enabled.\n");
   } else if (std::strcmp(option, "mask") == 0) {
     if (nargs < 4) {
       Usage("usage:  book mask accept|reject value\n");
@@ -92,7 +85,7 @@ int CommandBook(Position&) {
     int v = 0;
     if (nargs < 3) {
       Usage("usage:  book random <n>\n");
-    } else if (!WholeNumber(args[2], &v) || v < 0 || v > 1) {
+    } else if (!ReadIntArg(args[2], &v) || v < 0 || v > 1) {
       PrintMessage(kMsgAlways, "valid options are 0-1.\n");
     } else {
       book_random = v;
@@ -101,7 +94,7 @@ int CommandBook(Position&) {
     }
   } else if (std::strcmp(option, "trigger") == 0) {
     int v = 0;
-    if (nargs < 3 || !WholeNumber(args[2], &v)) {
+    if (nargs < 3 || !ReadIntArg(args[2], &v)) {
       Usage("usage:  book trigger <n>\n");
     } else {
       book_trigger = v;
@@ -110,11 +103,24 @@ int CommandBook(Position&) {
     }
   } else if (std::strcmp(option, "width") == 0) {
     int v = 0;
-    if (nargs < 3 || !WholeNumber(args[2], &v)) {
+    if (nargs < 3 || !ReadIntArg(args[2], &v)) {
       Usage("usage:  book width <n>\n");
     } else {
       book_width = v;
       PrintMessage(kMsgAlways, "choose from %d best moves.\n", v);
+    }
+  } else if (std::strcmp(option, "polyglot") == 0 || std::strcmp(option, "open") == 0) {
+    if (nargs < 3) {
+      Usage("usage:  book polyglot <filename>\n");
+    } else {
+      OpenPolyglotBookCommand(args[2]);
+    }
+  } else if (std::strcmp(option, "convert") == 0) {
+    if (thinking || pondering) return 2;
+    if (nargs < 3) {
+      Usage("usage:  book convert <polyglot file>\n");
+    } else {
+      ConvertPolyglotCommand(args[2]);
     }
   } else if (std::strcmp(option, "create") == 0) {
     // The board is the creation's scratch space.
@@ -125,6 +131,44 @@ int CommandBook(Position&) {
   } else {
     Usage("usage:  book [option] [filename] [maxply] [minplay]\n");
   }
+  return 1;
+}
+
+int CommandBookw(Position&) {
+  if (nargs < 2) {
+    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", weight_frequency);
+    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", weight_evaluation);
+    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", weight_learning);
+    return 1;
+  }
+  float* weight = nullptr;
+  if (std::strcmp(args[1], "freq") == 0) weight = &weight_frequency;
+  if (std::strcmp(args[1], "eval") == 0) weight = &weight_evaluation;
+  if (std::strcmp(args[1], "learn") == 0) weight = &weight_learning;
+  if (!weight) return 1;  // another word changes nothing
+  double value = 0;
+  if (nargs < 3 || !ReadDecimalArg(args[2], &value)) {
+    Usage("usage:  bookw freq|eval|learn <value>   (a number, such as 0.3)\n");
+    return 1;
+  }
+  *weight = static_cast<float>(value);
+  return 1;
+}
+
+int CommandLearn(Position&) {
+  if (nargs >= 2) {
+    int flags = 0;
+    if (nargs > 2 || !ReadIntArg(args[1], &flags) || flags < 0) {
+      Usage("usage:  learn <n>   (the sum of 1 book, 2 position and 4 result learning)\n");
+      return 1;
+    }
+    learning_flags = flags;
+  }
+  PrintMessage(kMsgAlways, (learning_flags & kLearnBook) ? "book learning enabled\n" : "book learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnResult) ? "result learning enabled\n" : "result learning disabled\n");
+  PrintMessage(kMsgAlways,
+               (learning_flags & kLearnPosition) ? "position learning enabled\n" : "position learning disabled\n");
   return 1;
 }
 

@@ -4,6 +4,7 @@
 // under a temporary name and takes the place of the old one only when it is complete,
 // so a failed creation leaves the old book as it was.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +49,28 @@ RunRecord DecodeRun(const unsigned char* in) {
   return {DecodeWord(in) | (static_cast<uint64_t>(DecodeWord(in + 4)) << 32), in[8], in[9]};
 }
 
-void RunName(char* name, size_t size, int n) { std::snprintf(name, size, "sort.%d", n); }
+// The run files live in a folder of their own, made for one creation, so that no file of
+// the user's (a "sort.1" of their own, say) is ever overwritten or removed.
+char run_folder[64];
+
+void RunName(char* name, size_t size, int n) { std::snprintf(name, size, "%s/sort.%d", run_folder, n); }
+
+class RunFolder {
+ public:
+  RunFolder() {
+    std::snprintf(run_folder, sizeof run_folder, "tolvak-book.XXXXXX");
+    made_ = mkdtemp(run_folder) != nullptr;
+  }
+  ~RunFolder() {
+    if (made_) rmdir(run_folder);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  bool made_;
+};
 
 void Plain(const char* text) {
   std::fputs(text, stdout);
@@ -138,7 +160,7 @@ bool MergeRuns(int first, int last, Take take) {
   bool ok = true;
   int opened = 0;
   for (int i = 0; i < count; ++i) {
-    char name[32];
+    char name[96];
     RunName(name, sizeof name, first + i);
     readers[i].file = std::fopen(name, "rb");
     if (!readers[i].file) {
@@ -168,7 +190,7 @@ bool MergeRuns(int first, int last, Take take) {
 
 void RemoveRuns(int first, int last) {
   for (int i = first; i <= last; ++i) {
-    char name[32];
+    char name[96];
     RunName(name, sizeof name, i);
     std::remove(name);
   }
@@ -176,7 +198,10 @@ void RemoveRuns(int first, int last) {
 
 // Too many runs for one merge: the runs so far become one, sort.1.
 bool CompactRuns(Collector& c) {
-  FILE* out = std::fopen("sort.0", "wb");
+  char compact_name[96], first_name[96];
+  RunName(compact_name, sizeof compact_name, 0);
+  RunName(first_name, sizeof first_name, 1);
+  FILE* out = std::fopen(compact_name, "wb");
   if (!out) {
     Plain("ERROR.  unable to open sort output file\n");
     return false;
@@ -190,11 +215,11 @@ bool CompactRuns(Collector& c) {
   if (std::fclose(out) != 0) write_ok = false;
   if (!merged || !write_ok) {
     if (!write_ok) Plain("ERROR!  write failed, disk probably full.\n");
-    std::remove("sort.0");
+    std::remove(compact_name);
     return false;
   }
   RemoveRuns(1, c.runs);
-  if (std::rename("sort.0", "sort.1") != 0) return false;
+  if (std::rename(compact_name, first_name) != 0) return false;
   c.runs = 1;
   return true;
 }
@@ -203,7 +228,7 @@ bool WriteRun(Collector& c) {
   if (c.used == 0) return true;
   if (c.runs >= c.max_runs && !CompactRuns(c)) return false;
   std::stable_sort(c.buffer, c.buffer + c.used, [](const RunRecord& a, const RunRecord& b) { return a.key < b.key; });
-  char name[32];
+  char name[96];
   RunName(name, sizeof name, c.runs + 1);
   FILE* f = std::fopen(name, "wb");
   if (!f) {
@@ -408,6 +433,16 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
   };
   reset_board();
 
+  RunFolder folder;
+  if (!folder.made()) {
+    Plain("ERROR.  unable to open sort output file\n");
+    game_move_file = game_file;
+    game_over = was_game_over;
+    ponder_move = was_ponder_move;
+    pgn_tags = tags;
+    std::fclose(in);
+    return 0;
+  }
   Collector c{};
   c.capacity = limits.run_records > 0 ? limits.run_records : 1;
   c.max_runs = limits.max_runs > 1 ? limits.max_runs : 2;
@@ -538,8 +573,8 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
     std::exit(1);
   }
   for (int i = 0; i < kBookIndexEntries; ++i) index[i] = -1;
-  char temp_name[kArgSize + 8];
-  std::snprintf(temp_name, sizeof temp_name, "%s.tmp", output_name);
+  char temp_name[sizeof run_folder + 16];
+  std::snprintf(temp_name, sizeof temp_name, "%s/book.new", run_folder);
   FILE* out = std::fopen(temp_name, "wb+");
   bool ok = out != nullptr;
   if (!out) PrintMessage(kMsgAlways, "ERROR.  unable to create %s\n", temp_name);

@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "board/board.h"
 #include "board/output.h"
 #include "book/book.h"
 #include "book/book_internal.h"
+#include "book/polyglot.h"
 #include "shell/game_state.h"
 #include "search/worker.h"
 
@@ -138,20 +141,149 @@ FILE* OpenBookFileForUse(const char* name, bool update) {
   return f;
 }
 
-bool ReopenBookFiles() {
-  if (book_file) return true;
+namespace {
+
+PolyglotBook loaded_polyglot;  // the Polyglot file opened as the main book
+
+// Whether the file holds a Polyglot book; if so it is read and becomes the main book.
+bool OpenPolyglotMainBook(const char* name) {
+  if (!LoadPolyglotFile(name, &loaded_polyglot)) return false;
+  UsePolyglotMainBook(&loaded_polyglot);
+  return true;
+}
+
+// books.bin refines book.bin record by record and must be of this program's format: a
+// Polyglot file there is said and left closed.
+FILE* OpenSmallBook(const char* name) {
+  PolyglotBook probe;
+  if (LoadPolyglotFile(name, &probe)) {
+    PrintMessage(kMsgAlways, "%s is a Polyglot book; books.bin must be made by \"books create\": not used.\n",
+                 name);
+    return nullptr;
+  }
+  return OpenRegular(name, "rb");
+}
+
+void UseBuiltInBook() {
+  UsePolyglotMainBook(&BuiltInBook());
+  ConsolePrint("using the built-in opening book.\n");
+}
+
+}  // namespace
+
+void OpenBookFilesAtStartup() {
   char name[160];
   std::snprintf(name, sizeof name, "%s/book.bin", book_path);
-  book_file = OpenBookFileForUse(name, true);
-  if (!book_file) {
+  if (OpenPolyglotMainBook(name)) {
+    ConsolePrint("book file [%s/book.bin] is a Polyglot book (%zu entries); learning does not change it.\n",
+                 book_path, loaded_polyglot.entries.size());
+  } else {
+    book_file = OpenRegular(name, "rb+");
+    if (!book_file) {
+      book_file = OpenRegular(name, "rb");
+      if (book_file) {
+        ConsolePrint("unable to open book file [%s/book.bin] for \"write\".\n", book_path);
+        ConsolePrint("learning is disabled\n");
+      } else {
+        ConsolePrint("unable to open book file [%s/book.bin].\n", book_path);
+        // A new user's first game still starts from a book.
+        struct stat info;
+        if (stat(name, &info) != 0 && errno == ENOENT) {
+          UseBuiltInBook();
+        } else {
+          ConsolePrint("book is disabled\n");
+        }
+      }
+    }
+  }
+  std::snprintf(name, sizeof name, "%s/books.bin", book_path);
+  books_file = OpenSmallBook(name);
+  if (!books_file) ConsolePrint("unable to open book file [%s/books.bin].\n", book_path);
+  if (book_file) {
+    // The last word of book.bin: major version (high 16 bits), minor (low 16 bits).
+    unsigned char b[4];
+    const bool current = std::fseek(book_file, -4, SEEK_END) == 0 && std::fread(b, 1, 4, book_file) == 4 &&
+                         BookVersionAccepted(static_cast<int32_t>(DecodeWord(b)));
+    if (!current) {
+      PrintMessage(kMsgAlways, "\nERROR!  book.bin not made by version 15.15 or later\n");
+      CloseBookFiles();
+    }
+  }
+}
+
+bool ReopenBookFiles() {
+  if (MainBookOpen()) return true;
+  char name[160];
+  std::snprintf(name, sizeof name, "%s/book.bin", book_path);
+  if (OpenPolyglotMainBook(name)) {
+    PrintMessage(kMsgAlways, "book file [%s/book.bin] is a Polyglot book (%zu entries).\n", book_path,
+                 loaded_polyglot.entries.size());
+  } else {
+    book_file = OpenBookFileForUse(name, true);
+  }
+  if (!MainBookOpen()) {
     PrintMessage(kMsgAlways, "unable to open book file [%s/book.bin].\n", book_path);
-    return false;
+    struct stat info;
+    if (stat(name, &info) != 0 && errno == ENOENT) {
+      UseBuiltInBook();
+    } else {
+      return false;
+    }
   }
   if (!books_file) {
     std::snprintf(name, sizeof name, "%s/books.bin", book_path);
-    books_file = OpenBookFileForUse(name, false);
+    books_file = OpenSmallBook(name);
   }
   return true;
+}
+
+bool OpenPolyglotBookCommand(const char* name) {
+  PolyglotBook fresh;
+  if (!LoadPolyglotFile(name, &fresh)) {
+    FILE* f = std::fopen(name, "rb");
+    if (!f) {
+      PrintMessage(kMsgAlways, "unable to open book file [%s].\n", name);
+    } else {
+      std::fclose(f);
+      PrintMessage(kMsgAlways, "%s is not a Polyglot book (16-byte entries sorted by key).\n", name);
+    }
+    return false;
+  }
+  if (book_file) std::fclose(book_file);
+  book_file = nullptr;
+  loaded_polyglot = std::move(fresh);
+  UsePolyglotMainBook(&loaded_polyglot);
+  PrintMessage(kMsgAlways, "book file enabled: Polyglot book %s (%zu entries).\n", name,
+               loaded_polyglot.entries.size());
+  return true;
+}
+
+void ConvertPolyglotCommand(const char* name) {
+  // The new book.bin must not be written over its own source.
+  struct stat source_info, target_info;
+  if (stat(name, &source_info) == 0 && stat("book.bin", &target_info) == 0 &&
+      source_info.st_dev == target_info.st_dev && source_info.st_ino == target_info.st_ino) {
+    PrintMessage(kMsgAlways, "ERROR.  %s is book.bin itself: copy it under another name first.\n", name);
+    return;
+  }
+  PolyglotBook source;
+  if (!LoadPolyglotFile(name, &source)) {
+    PrintMessage(kMsgAlways, "%s cannot be read as a Polyglot book.\n", name);
+    return;
+  }
+  // The new file replaces book.bin in the current folder: the main book is closed first
+  // and the books are opened again afterwards.
+  CloseBookFiles();
+  long positions = 0;
+  const long moves = ConvertPolyglotBook(source, "book.bin", &positions);
+  if (moves < 0) {
+    PrintMessage(kMsgAlways, "ERROR!  unable to write book.bin.\n");
+  } else {
+    PrintMessage(kMsgAlways, "%zu entries read from %s; %ld moves of %ld positions reached from the\n",
+                 source.entries.size(), name, moves, positions);
+    PrintMessage(kMsgAlways, "start position written to book.bin.\n");
+  }
+  ReopenBookFiles();
 }
 
 void CloseBookFiles() {
@@ -159,6 +291,7 @@ void CloseBookFiles() {
   if (books_file) std::fclose(books_file);
   book_file = nullptr;
   books_file = nullptr;
+  UsePolyglotMainBook(nullptr);
 }
 
 uint32_t ParseBookFlags(const char* text) {

@@ -198,6 +198,28 @@ void ImportBookLines(SearchState& st, FILE* in, const char* in_name, bool clear)
   PrintMessage(kMsgAlways, "\nadded %d learned book lines to book.bin\n", entries);
 }
 
+
+// The board of a set-up's placement text as the set-up reads it: ranks from the eighth
+// down, a "/" ends a rank early, and the "/" after the first rank ends the board.
+bool ReadPlacement(const char* text, int8_t board[64]) {
+  std::memset(board, 0, 64);
+  int rank = 7, file = 0;
+  for (const char* c = text; *c && rank >= 0; ++c) {
+    if (*c == '/') {
+      --rank;
+      file = 0;
+    } else if (*c >= '1' && *c <= '8') {
+      file += *c - '0';
+    } else {
+      const int code = PieceFromLetter(*c);
+      if (code == 0 || file > 7) return false;
+      board[SquareOf(rank, file++)] = static_cast<int8_t>(code);
+    }
+    if (file > 8) return false;
+  }
+  return true;
+}
+
 void ImportPositions(SearchState& st, FILE* in, const char* in_name, bool clear) {
   char name[160];
   if (SameFile(in_name, position_learn_file)) {
@@ -257,11 +279,12 @@ void ImportPositions(SearchState& st, FILE* in, const char* in_name, bool clear)
                    in_name, values[0], values[1], values[2]);
       break;
     }
-    // The set-up: an accepted one always zeroes the 50-move count, a refused one leaves it.
-    PlyState& ply0 = st.ply_state[0];
-    ply0.reversible_plies = 255;
-    LoadFen(st, n > 0 ? n - 1 : 0, fields + 1, false);
-    if (ply0.reversible_plies == 255) {
+    // The set-up: a refused one (no kings, a pawn on the last rank, ...) leaves the
+    // start position instead, which must not be stored in its place.
+    int8_t wanted[64];
+    const bool readable = n > 1 && ReadPlacement(fields[1], wanted);
+    if (readable) LoadFen(st, n - 1, fields + 1, false);
+    if (!readable || std::memcmp(wanted, st.pos.board, sizeof wanted) != 0) {
       PrintMessage(kMsgAlways, "ERROR.  %s: the position is refused; entry skipped.\n", in_name);
       continue;
     }

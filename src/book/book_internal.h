@@ -51,4 +51,9 @@ bool AppendPositionRecord(uint64_t word, uint64_t key);
 void AppendPositionLearnEntry(const SearchState& st, int side, int score, long move, int depth_value);
 void ReportDamagedPositionFile();
 
+// Flushes a learning file after a write; a failed write or flush (a full disk) is said
+// once per file and run, and the program plays on. Returns whether all went well.
+enum LearnFile { kBookLrnFile, kPositionBinFile, kPositionLrnFile };
+bool FinishLearnWrite(FILE* f, LearnFile which, bool written);
+
 }  // namespace tolvak

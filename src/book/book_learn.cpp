@@ -113,8 +113,8 @@ void AppendBookLearnEntry(const GameMoves& moves, int last_ply, int value, int d
       length = 0;
     }
   }
-  std::fprintf(book_learn_file, "%s {%d %d %d}\n", line, value, depth, rating_difference);
-  std::fflush(book_learn_file);
+  const bool ok = std::fprintf(book_learn_file, "%s {%d %d %d}\n", line, value, depth, rating_difference) > 0;
+  FinishLearnWrite(book_learn_file, kBookLrnFile, ok);
 }
 
 int LearnValueFactor(int score, int depth, int rating_difference, bool negative) {
@@ -184,6 +184,8 @@ void LearnBookFromMoves(SearchState& st, const GameMoves& moves, int program_col
   // 9. Which positions of the game offered several playable book moves.
   static int counts[kLearnMaxPlies];
   const int last_book_ply = CountPlayableBookMoves(st, moves, counts);
+  // A game that never met the book has nothing to teach it, and no entry to log.
+  if (last_book_ply < 0) return;
 
   // 10. The deepest book position takes the whole value; each earlier position with a
   // choice divides it among the moves it offered.

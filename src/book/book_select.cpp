@@ -8,6 +8,7 @@
 #include "board/board.h"
 #include "board/output.h"
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "eval/eval.h"
 #include "search/draw.h"
 #include "search/search.h"
@@ -262,8 +263,10 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   static BookCandidate candidates[kMaxBookCandidates];
   static BookCandidate selected[kMaxBookCandidates];
 
-  // 1. Only near the book, and only with the main book.
-  if (moves_since_book > 3 || !book_file) return 0;
+  // 1. Only near the book, and only with the main book (an in-memory book, which no
+  // runner closes, is never consulted by a test run).
+  if (moves_since_book > 3 || !MainBookOpen()) return 0;
+  if (!book_file && test_run_flag) return 0;
   if (!root_list_ready) PrepareRootMoves(st, side);
   const Move* root = st.list_end[0];
   const int root_count = RootMoveCount(st);
@@ -289,7 +292,9 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   }
 
   // 3. The main book's cluster, extended by the small book's moves it lacks.
-  if (!ReadBookCluster(book_file, before, &cluster)) return 0;
+  if (book_file ? !ReadBookCluster(book_file, before, &cluster)
+                : !PolyglotCluster(*polyglot_main_book, st, 1, side, &cluster))
+    return 0;
   for (int i = 0; i < hits; ++i) {
     if (FindBookRecord(cluster, books_hits[i].key) || cluster.count >= kBookClusterCapacity) continue;
     BookRecord r = books_hits[i];

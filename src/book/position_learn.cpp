@@ -57,6 +57,21 @@ void ReportDamagedPositionFile() {
   PrintMessage(kMsgAlways, "ERROR.  position.bin has a damaged header; position learning skips it.\n");
 }
 
+bool FinishLearnWrite(FILE* f, LearnFile which, bool written) {
+  static bool reported[3];
+  const bool flushed = std::fflush(f) == 0;
+  const bool ok = written && flushed && !std::ferror(f);
+  if (ok) return true;
+  std::clearerr(f);
+  if (!reported[which]) {
+    static const char* const kNames[] = {"book.lrn", "position.bin", "position.lrn"};
+    reported[which] = true;
+    PrintMessage(kMsgAlways, "ERROR!  writing %s/%s failed, disk probably full; the game goes on.\n", book_path,
+                 kNames[which]);
+  }
+  return false;
+}
+
 // Adds one entry to the ring and flushes. False when the file is unusable.
 bool AppendPositionRecord(uint64_t word, uint64_t key) {
   int count, last;
@@ -75,8 +90,7 @@ bool AppendPositionRecord(uint64_t word, uint64_t key) {
   bool ok = std::fseek(position_file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, position_file) == sizeof header;
   ok = ok && std::fseek(position_file, kPositionHeaderBytes + static_cast<long>(kPositionRecordBytes) * last, SEEK_SET) == 0 &&
        std::fwrite(record, 1, sizeof record, position_file) == sizeof record;
-  std::fflush(position_file);
-  return ok;
+  return FinishLearnWrite(position_file, kPositionBinFile, ok);
 }
 
 void AppendPositionLearnEntry(const SearchState& st, int side, int score, long move, int depth_value) {
@@ -91,8 +105,8 @@ void AppendPositionLearnEntry(const SearchState& st, int side, int score, long m
   std::fprintf(position_learn_file, "[Date \"%4d.%02d.%02d\"]\n", local.tm_year + 1900, local.tm_mon + 1,
                local.tm_mday);
   std::fprintf(position_learn_file, "setboard %s\n", text);
-  std::fprintf(position_learn_file, "{%d %ld %d}\n", score, move, depth_value);
-  std::fflush(position_learn_file);
+  const bool ok = std::fprintf(position_learn_file, "{%d %ld %d}\n", score, move, depth_value) > 0;
+  FinishLearnWrite(position_learn_file, kPositionLrnFile, ok);
 }
 
 void StorePositionLearning(SearchState& st, int side, int previous_score, int score) {

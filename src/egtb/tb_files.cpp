@@ -1,6 +1,10 @@
 // Tablebase descriptors, the index, file names, value bytes and the file cache.
 #include "egtb/tb_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "epd/epd_kit.h"
@@ -310,10 +314,30 @@ bool TablebaseFileName(int id, int colour, char* out, size_t size) {
   return n > 0 && static_cast<size_t>(n) < size;
 }
 
+FILE* OpenRegularFile(const char* path) {
+  // Opened without blocking, so a pipe with no writer cannot stall us, and kept only
+  // if the descriptor names a regular file.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) close(fd);
+  return f;
+}
+
 bool TablebaseFileExists(int id, int colour) {
   char path[320];
   if (!TablebaseFileName(id, colour, path, sizeof path)) return false;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = OpenRegularFile(path);
   if (f == nullptr) return false;
   std::fclose(f);
   return true;
@@ -322,7 +346,7 @@ bool TablebaseFileExists(int id, int colour) {
 long TablebaseFileLength(int id, int colour) {
   char path[320];
   if (!TablebaseFileName(id, colour, path, sizeof path)) return -1;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = OpenRegularFile(path);
   if (f == nullptr) return -1;
   const long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
   std::fclose(f);
@@ -358,7 +382,7 @@ namespace {
 FILE* OpenTableFile(int id, int colour) {
   char path[320];
   if (!TablebaseFileName(id, colour, path, sizeof path)) return nullptr;
-  FILE* f = std::fopen(path, "rb");
+  FILE* f = OpenRegularFile(path);
   if (f == nullptr) return nullptr;
   if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) != tb_descriptors[id].size) {
     std::fclose(f);

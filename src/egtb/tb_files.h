@@ -52,6 +52,9 @@ bool TablebaseLocate(const int16_t board[64], int active, int* id, int* colour, 
 // File name of a table ("<dir>/<name>.tbw" or ".tbb"); returns false if it does not fit.
 bool TablebaseFileName(int id, int colour, char* out, size_t size);
 bool TablebaseFileExists(int id, int colour);
+// Opens path for reading when it is a regular file; nullptr otherwise. A named pipe
+// in the folder would block an ordinary open, and a folder is no table either.
+FILE* OpenRegularFile(const char* path);
 int CountTablebaseFiles();
 // Length of the file in bytes, -1 when it cannot be opened (a probe uses a file only
 // when its length is the table's size).

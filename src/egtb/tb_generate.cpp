@@ -13,11 +13,19 @@
 // symmetry step would have folded) and impossible positions are written as 127.
 #include "egtb/tb_generate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "egtb/tb_files.h"
 #include "epd/epd_kit.h"
@@ -73,13 +81,13 @@ const Geometry& Geo() {
   return *g;
 }
 
-// ---- The generator's board: at most four men --------------------------------
+// ---- The generator's board: at most five men --------------------------------
 
 struct GenBoard {
   int n;
   int white_count;
-  int sq[4];    // -1 when captured
-  int code[4];  // kit colour-piece codes
+  int sq[kTbGenMaxMen];    // -1 when captured
+  int code[kTbGenMaxMen];  // kit colour-piece codes
   int8_t at[64];
   uint64_t occ;
 
@@ -305,41 +313,131 @@ Value ProbeHeld(const GenBoard& b, int active) {
   return FromByte(it->second.bytes[colour][static_cast<size_t>(index)]);
 }
 
+// ---- Worker threads -------------------------------------------------------------
+
+int gen_threads = 1;
+
+// Runs f(worker, begin, end) over [0, total) in chunks handed out in turn to at most
+// `threads` workers (worker 0 is the calling thread).
+template <typename F>
+void ParallelFor(int threads, long total, long chunk, F&& f) {
+  if (total <= 0) return;
+  std::atomic<long> next{0};
+  auto work = [&](int w) {
+    for (;;) {
+      long b = next.fetch_add(chunk, std::memory_order_relaxed);
+      if (b >= total) return;
+      f(w, b, std::min(total, b + chunk));
+    }
+  };
+  const int n = static_cast<int>(std::min<long>(threads, (total + chunk - 1) / chunk));
+  std::vector<std::thread> pool;
+  for (int w = 1; w < n; ++w) pool.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : pool) t.join();
+}
+
+// The workers of one pass share the state bytes: every access that can meet another
+// worker's write is atomic (relaxed; the passes are ordered by joining the workers).
+inline uint8_t Ld(uint8_t& x) { return std::atomic_ref<uint8_t>(x).load(std::memory_order_relaxed); }
+inline void St(uint8_t& x, int v) {
+  std::atomic_ref<uint8_t>(x).store(static_cast<uint8_t>(v), std::memory_order_relaxed);
+}
+inline bool Cas(uint8_t& x, uint8_t expected, int v) {
+  return std::atomic_ref<uint8_t>(x).compare_exchange_strong(expected, static_cast<uint8_t>(v),
+                                                             std::memory_order_relaxed);
+}
+inline uint8_t Xchg(uint8_t& x, int v) {
+  return std::atomic_ref<uint8_t>(x).exchange(static_cast<uint8_t>(v), std::memory_order_relaxed);
+}
+
 // ---- The solver -----------------------------------------------------------------
 
 enum : uint8_t { kOpen = 0, kWin = 1, kLoss = 2, kBroken = 3, kFixedDraw = 4, kDone = 0x80 };
 constexpr uint8_t kEscape = 255;  // a conversion move that does not lose
 constexpr int kMaxPlies = 252;
+constexpr uint32_t kSettled = 0xFFFFFFFF;  // a list entry with nothing to walk
 
+// Each distance d is handled in two passes over the positions waiting at d: the first
+// settles them (a loss only when every move is confirmed to lose), the second walks
+// back from the settled ones. Neither pass depends on the order of the list, so any
+// number of workers writes the same table.
 struct Solver {
   Table t;
   long n;
-  std::vector<uint8_t> state[2], dist[2], conv_win[2], conv_floor[2];
-  std::vector<uint16_t> stamp[2];
+  int threads = 1;
+  std::vector<uint8_t> state[2], dist[2], conv_win[2], conv_floor[2], stamp[2];
 
-  std::vector<std::vector<uint32_t>> bucket;
+  // Entries (index, side in the top bit) waiting at each distance, per worker.
+  std::vector<std::vector<std::vector<uint32_t>>> bucket;
+  std::vector<int> longest_of;
   int longest = 0;
-  bool unknown_child = false;
+  std::atomic<bool> unknown_child{false};
   bool duplicates = false;  // two men of the same kind
 
-  void Push(int d, int side, long idx) {
+  void Push(int w, int d, int side, long idx) {
     if (d > kMaxPlies) return;
-    bucket[static_cast<size_t>(d)].push_back(static_cast<uint32_t>(idx) | (static_cast<uint32_t>(side) << 31));
+    bucket[static_cast<size_t>(w)][static_cast<size_t>(d)].push_back(static_cast<uint32_t>(idx) |
+                                                                      (static_cast<uint32_t>(side) << 31));
   }
 
   // Index of the board's image under symmetry g (see Transform).
-  long ImageIndex(const GenBoard& b, int g) {
-    int sq[4];
+  long ImageIndex(const GenBoard& b, int g) const {
+    int sq[kTbGenMaxMen];
     for (int i = 0; i < b.n; ++i) sq[i] = Transform(b.sq[i], g);
     return CanonicalSquares(t, sq);
   }
 
   int Symmetry(int k) const { return k == 0 ? 0 : (t.d->pawnless ? k : 1); }
 
-  bool Reachable(const GenBoard& b, long idx) {
+  bool Reachable(const GenBoard& b, long idx) const {
     for (int k = 0; k < SymmetryCount(t); ++k)
       if (ImageIndex(b, Symmetry(k)) == idx) return true;
     return false;
+  }
+
+  void InitPosition(int w, long idx) {
+    GenBoard b;
+    bool ok = Decode(t, idx, b);
+    bool reachable = ok && Reachable(b, idx);
+    for (int side = 0; side < 2; ++side) {
+      size_t u = static_cast<size_t>(idx);
+      if (!reachable || InCheck(b, side ^ 1)) {
+        state[side][u] = kBroken;
+        continue;
+      }
+      int moves = 0, in_table = 0, best_win = 0, floor = 0;
+      bool escape = false;
+      ForEachLegalMove(b, side, [&](int, int, int, int captured, int promo) {
+        ++moves;
+        if (captured < 0 && promo < 0) {
+          ++in_table;
+          return;
+        }
+        Value v = ProbeHeld(b, side ^ 1);
+        if (v.kind == 2) {
+          if (!best_win || v.plies + 1 < best_win) best_win = v.plies + 1;
+        } else if (v.kind == 1) {
+          floor = std::max(floor, v.plies + 1);
+        } else {
+          if (v.kind == 3) unknown_child.store(true, std::memory_order_relaxed);
+          escape = true;
+        }
+      });
+      if (moves == 0) {
+        if (InCheck(b, side)) {
+          state[side][u] = kLoss;
+          Push(w, 0, side, idx);
+        } else {
+          state[side][u] = kFixedDraw;
+        }
+        continue;
+      }
+      conv_win[side][u] = static_cast<uint8_t>(std::min(best_win, 254));
+      conv_floor[side][u] = escape ? kEscape : static_cast<uint8_t>(std::min(floor, 254));
+      if (best_win) Push(w, best_win, side, idx);
+      else if (in_table == 0 && !escape) Push(w, floor, side, idx);
+    }
   }
 
   void Init() {
@@ -350,53 +448,14 @@ struct Solver {
       conv_floor[side].assign(static_cast<size_t>(n), 0);
       stamp[side].assign(static_cast<size_t>(n), 0);
     }
-    bucket.assign(kMaxPlies + 2, {});
+    bucket.assign(static_cast<size_t>(threads), std::vector<std::vector<uint32_t>>(kMaxPlies + 2));
+    longest_of.assign(static_cast<size_t>(threads), 0);
     for (int side = 0; side < 2; ++side)
       for (int i = 1; i < t.d->side_count[side]; ++i)
         if (t.d->man_code[side][i] == t.d->man_code[side][i - 1]) duplicates = true;
-    GenBoard b;
-    for (long idx = 0; idx < n; ++idx) {
-      bool ok = Decode(t, idx, b);
-      bool reachable = ok && Reachable(b, idx);
-      for (int side = 0; side < 2; ++side) {
-        size_t u = static_cast<size_t>(idx);
-        if (!reachable || InCheck(b, side ^ 1)) {
-          state[side][u] = kBroken;
-          continue;
-        }
-        int moves = 0, in_table = 0, best_win = 0, floor = 0;
-        bool escape = false;
-        ForEachLegalMove(b, side, [&](int, int, int, int captured, int promo) {
-          ++moves;
-          if (captured < 0 && promo < 0) {
-            ++in_table;
-            return;
-          }
-          Value v = ProbeHeld(b, side ^ 1);
-          if (v.kind == 2) {
-            if (!best_win || v.plies + 1 < best_win) best_win = v.plies + 1;
-          } else if (v.kind == 1) {
-            floor = std::max(floor, v.plies + 1);
-          } else {
-            if (v.kind == 3) unknown_child = true;
-            escape = true;
-          }
-        });
-        if (moves == 0) {
-          if (InCheck(b, side)) {
-            state[side][u] = kLoss;
-            Push(0, side, idx);
-          } else {
-            state[side][u] = kFixedDraw;
-          }
-          continue;
-        }
-        conv_win[side][u] = static_cast<uint8_t>(std::min(best_win, 254));
-        conv_floor[side][u] = escape ? kEscape : static_cast<uint8_t>(std::min(floor, 254));
-        if (best_win) Push(best_win, side, idx);
-        else if (in_table == 0 && !escape) Push(floor, side, idx);
-      }
-    }
+    ParallelFor(threads, n, 4096, [&](int w, long b, long e) {
+      for (long idx = b; idx < e; ++idx) InitPosition(w, idx);
+    });
   }
 
   // The loss distance if every move loses, -1 otherwise.
@@ -410,12 +469,12 @@ struct Solver {
     ForEachLegalMove(b, side, [&](int, int, int, int captured, int promo) {
       if (!lost || captured >= 0 || promo >= 0) return;
       size_t c = static_cast<size_t>(Canonical(t, b));
-      uint8_t s = state[side ^ 1][c] & 0x7F;
+      uint8_t s = Ld(state[side ^ 1][c]) & 0x7F;
       if (s != kWin) {
         lost = false;
         return;
       }
-      worst = std::max(worst, dist[side ^ 1][c] + 1);
+      worst = std::max(worst, Ld(dist[side ^ 1][c]) + 1);
     });
     return lost ? worst : -1;
   }
@@ -431,21 +490,20 @@ struct Solver {
     return (s & 7) != (s >> 3) && (s & 7) + (s >> 3) != 7;
   }
 
-  void Notify(int mover, size_t p, int d, bool loss) {
-    if (state[mover][p] != kOpen) return;
+  void Notify(int w, int mover, size_t p, int d, bool loss) {
+    if (Ld(state[mover][p]) != kOpen) return;
     if (loss) {
-      state[mover][p] = kWin;
-      dist[mover][p] = static_cast<uint8_t>(d + 1);
-      Push(d + 1, mover, static_cast<long>(p));
-    } else if (stamp[mover][p] != d + 1) {
-      stamp[mover][p] = static_cast<uint16_t>(d + 1);
-      Push(d + 1, mover, static_cast<long>(p));
+      if (!Cas(state[mover][p], kOpen, kWin)) return;
+      St(dist[mover][p], d + 1);
+      Push(w, d + 1, mover, static_cast<long>(p));
+    } else if (Xchg(stamp[mover][p], d + 1) != d + 1) {
+      Push(w, d + 1, mover, static_cast<long>(p));
     }
   }
 
   // Walks the moves into q taken back. Every index of a predecessor's position is
   // told, so the value reaches whichever index the probe computes for it.
-  void Propagate(int side, long idx, int d) {
+  void Propagate(int w, int side, long idx, int d) {
     GenBoard img;
     Decode(t, idx, img);
     const int mover = side ^ 1;  // the side that made the move into q
@@ -457,7 +515,7 @@ struct Solver {
         img.Place(i, to);
         if (!InCheck(img, side)) {
           if (IndexInvariant(img)) {
-            Notify(mover, static_cast<size_t>(Canonical(t, img)), d, loss);
+            Notify(w, mover, static_cast<size_t>(Canonical(t, img)), d, loss);
           } else {
             long seen[8];
             int count = 0;
@@ -465,7 +523,7 @@ struct Solver {
               long p = ImageIndex(img, Symmetry(k));
               if (std::find(seen, seen + count, p) != seen + count) continue;
               seen[count++] = p;
-              Notify(mover, static_cast<size_t>(p), d, loss);
+              Notify(w, mover, static_cast<size_t>(p), d, loss);
             }
           }
         }
@@ -494,61 +552,116 @@ struct Solver {
     }
   }
 
-  void Run() {
-    for (int d = 0; d <= kMaxPlies; ++d) {
-      std::vector<uint32_t> list;
-      list.swap(bucket[static_cast<size_t>(d)]);
-      for (uint32_t e : list) {
-        int side = static_cast<int>(e >> 31);
-        long idx = static_cast<long>(e & 0x7FFFFFFF);
-        size_t u = static_cast<size_t>(idx);
-        uint8_t s = state[side][u];
-        if (s & kDone) continue;
-        if (s == kOpen) {
-          if (d % 2 == 1) {
-            state[side][u] = kWin;
-            dist[side][u] = static_cast<uint8_t>(d);
-          } else {
-            int l = VerifyLoss(side, idx);
-            if (l < 0) continue;
-            if (l > d) {
-              Push(l, side, idx);
-              continue;
-            }
-            state[side][u] = kLoss;
-            dist[side][u] = static_cast<uint8_t>(d);
-          }
-        } else if (!((s == kWin || s == kLoss) && dist[side][u] == d)) {
-          continue;
+  // Whether the entry becomes final at d in the hands of worker w: a win at an odd
+  // distance, a loss at an even one once every move is confirmed to lose. Duplicate
+  // entries race for the done bit; exactly one of them is walked back.
+  bool Settle(int w, int d, uint32_t entry) {
+    int side = static_cast<int>(entry >> 31);
+    long idx = static_cast<long>(entry & 0x7FFFFFFF);
+    size_t u = static_cast<size_t>(idx);
+    uint8_t s = Ld(state[side][u]);
+    if (s & kDone) return false;
+    if (s == kOpen) {
+      uint8_t value = kWin;
+      if (d % 2 == 0) {
+        int l = VerifyLoss(side, idx);
+        if (l < 0) return false;
+        if (l > d) {
+          Push(w, l, side, idx);
+          return false;
         }
-        state[side][u] = static_cast<uint8_t>(state[side][u] | kDone);
-        longest = std::max(longest, d);
-        Propagate(side, idx, d);
+        value = kLoss;
       }
+      St(dist[side][u], d);
+      if (!Cas(state[side][u], kOpen, value | kDone)) return false;
+    } else {
+      if (!((s == kWin || s == kLoss) && Ld(dist[side][u]) == d)) return false;
+      if (!Cas(state[side][u], s, s | kDone)) return false;
     }
+    longest_of[static_cast<size_t>(w)] = std::max(longest_of[static_cast<size_t>(w)], d);
+    return true;
   }
 
+  void Run() {
+    const size_t workers = static_cast<size_t>(threads);
+    for (int d = 0; d <= kMaxPlies; ++d) {
+      std::vector<std::vector<uint32_t>> lists(workers);
+      std::vector<long> start(workers + 1, 0);
+      for (size_t w = 0; w < workers; ++w) {
+        lists[w].swap(bucket[w][static_cast<size_t>(d)]);
+        start[w + 1] = start[w] + static_cast<long>(lists[w].size());
+      }
+      const long total = start[workers];
+      // Calls f on every entry of [b, e) of the lists taken end to end.
+      auto range = [&](long b, long e, auto&& f) {
+        size_t w = 0;
+        while (start[w + 1] <= b) ++w;
+        for (long k = b; k < e; ++k) {
+          while (start[w + 1] <= k) ++w;
+          f(lists[w][static_cast<size_t>(k - start[w])]);
+        }
+      };
+      // 1. Settle every waiting entry; the ones not to be walked are blanked.
+      ParallelFor(threads, total, 512, [&](int w, long b, long e) {
+        range(b, e, [&](uint32_t& entry) {
+          if (!Settle(w, d, entry)) entry = kSettled;
+        });
+      });
+      // 2. Walk back from the settled ones.
+      ParallelFor(threads, total, 512, [&](int w, long b, long e) {
+        range(b, e, [&](uint32_t& entry) {
+          if (entry != kSettled)
+            Propagate(w, static_cast<int>(entry >> 31), static_cast<long>(entry & 0x7FFFFFFF), d);
+        });
+      });
+    }
+    for (int l : longest_of) longest = std::max(longest, l);
+  }
+
+  // Frees what only the passes needed, then turns each side into its value bytes
+  // (one side at a time, to keep the peak low).
   void Write(std::vector<int8_t> out[2], TbGenStats* st) {
     for (int side = 0; side < 2; ++side) {
+      std::vector<uint8_t>().swap(conv_win[side]);
+      std::vector<uint8_t>().swap(conv_floor[side]);
+      std::vector<uint8_t>().swap(stamp[side]);
+    }
+    decltype(bucket)().swap(bucket);
+    struct Counts {
+      long wins = 0, losses = 0, draws = 0, unreachable = 0;
+    };
+    for (int side = 0; side < 2; ++side) {
       out[side].assign(static_cast<size_t>(n), 0);
-      for (long idx = 0; idx < n; ++idx) {
-        size_t u = static_cast<size_t>(idx);
-        uint8_t s = state[side][u] & 0x7F;
-        int8_t byte = 0;
-        if (s == kBroken) {
-          byte = kTbByteNoInfo;
-          ++st->unreachable[side];
-        } else if (s == kWin) {
-          byte = static_cast<int8_t>(127 - (dist[side][u] + 1) / 2);
-          ++st->wins[side];
-        } else if (s == kLoss) {
-          byte = static_cast<int8_t>(dist[side][u] / 2 - 126);
-          ++st->losses[side];
-        } else {
-          ++st->draws[side];
+      std::vector<Counts> counts(static_cast<size_t>(threads));
+      ParallelFor(threads, n, 1 << 16, [&](int w, long b, long e) {
+        Counts& c = counts[static_cast<size_t>(w)];
+        for (long idx = b; idx < e; ++idx) {
+          size_t u = static_cast<size_t>(idx);
+          uint8_t s = state[side][u] & 0x7F;
+          int8_t byte = 0;
+          if (s == kBroken) {
+            byte = kTbByteNoInfo;
+            ++c.unreachable;
+          } else if (s == kWin) {
+            byte = static_cast<int8_t>(127 - (dist[side][u] + 1) / 2);
+            ++c.wins;
+          } else if (s == kLoss) {
+            byte = static_cast<int8_t>(dist[side][u] / 2 - 126);
+            ++c.losses;
+          } else {
+            ++c.draws;
+          }
+          out[side][u] = byte;
         }
-        out[side][u] = byte;
+      });
+      for (const Counts& c : counts) {
+        st->wins[side] += c.wins;
+        st->losses[side] += c.losses;
+        st->draws[side] += c.draws;
+        st->unreachable[side] += c.unreachable;
       }
+      std::vector<uint8_t>().swap(state[side]);
+      std::vector<uint8_t>().swap(dist[side]);
     }
   }
 };
@@ -567,7 +680,7 @@ bool LoadFile(int id, const char* dir, HeldTable& into) {
   for (int colour = 0; colour < 2; ++colour) {
     char path[320];
     if (!MakePath(id, colour, dir, path, sizeof path)) return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenRegularFile(path);
     if (f == nullptr) return false;
     into.bytes[colour].assign(static_cast<size_t>(tb_descriptors[id].size), 0);
     bool ok = std::fread(into.bytes[colour].data(), 1, into.bytes[colour].size(), f) == into.bytes[colour].size() &&
@@ -578,25 +691,48 @@ bool LoadFile(int id, const char* dir, HeldTable& into) {
   return true;
 }
 
+// Both files are written under temporary names in the same folder and renamed over
+// the targets only when both were written whole, so a full disk or a file-size limit
+// leaves no part of the table behind (a complete older pair stays as it was).
 bool WriteFile(int id, const char* dir, const HeldTable& table, char* error, size_t error_size) {
+  char path[2][320];
+  std::string temp[2];
+  bool made[2] = {false, false};
+  auto fail = [&](const char* what, const char* target, int err) {
+    for (int c = 0; c < 2; ++c)
+      if (made[c]) unlink(temp[c].c_str());
+    std::snprintf(error, error_size, "cannot %s %s: %s", what, target, std::strerror(err));
+    return false;
+  };
   for (int colour = 0; colour < 2; ++colour) {
-    char path[320];
-    if (!MakePath(id, colour, dir, path, sizeof path)) {
-      std::snprintf(error, error_size, "path too long for %s", tb_descriptors[id].name);
-      return false;
+    if (!MakePath(id, colour, dir, path[colour], sizeof path[colour])) {
+      return fail("write", tb_descriptors[id].name, ENAMETOOLONG);
     }
-    FILE* f = std::fopen(path, "wb");
+    temp[colour] = std::string(path[colour]) + ".XXXXXX";
+    int fd = mkstemp(temp[colour].data());
+    if (fd < 0) return fail("create", path[colour], errno);
+    made[colour] = true;
+    fchmod(fd, 0644);
+    FILE* f = fdopen(fd, "wb");
     if (f == nullptr) {
-      std::snprintf(error, error_size, "cannot create %s", path);
-      return false;
+      int err = errno;
+      close(fd);
+      return fail("write", path[colour], err);
     }
-    bool ok = std::fwrite(table.bytes[colour].data(), 1, table.bytes[colour].size(), f) == table.bytes[colour].size();
+    const std::vector<int8_t>& bytes = table.bytes[colour];
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0 &&
+              fsync(fileno(f)) == 0;
+    int err = errno;
     ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-      std::snprintf(error, error_size, "cannot write %s", path);
-      return false;
-    }
+    if (!ok) return fail("write", path[colour], err ? err : EIO);
   }
+  for (int colour = 0; colour < 2; ++colour)
+    if (std::rename(temp[colour].c_str(), path[colour]) != 0) {
+      int err = errno;
+      if (colour == 1) unlink(path[0]);  // half a pair would be read against the other half
+      made[0] = false;
+      return fail("rename", path[colour], err);
+    }
   return true;
 }
 
@@ -652,6 +788,7 @@ bool Ensure(int id, const char* dir, bool must_generate, FILE* log, TbGenStats* 
 
   auto start = std::chrono::steady_clock::now();
   Solver solver;
+  solver.threads = gen_threads;
   solver.t = {&d, id};
   solver.n = d.size;
   solver.Init();
@@ -697,6 +834,10 @@ bool GenerateTablebase(const char* name, const char* directory, FILE* log, TbGen
 }
 
 void ReleaseGeneratedTables() { held_tables.clear(); }
+
+void SetTbGenThreads(int threads) { gen_threads = std::clamp(threads, 1, kTbGenMaxThreads); }
+
+int TbGenThreads() { return gen_threads; }
 
 const std::vector<int8_t>* GeneratedTable(int id, int colour) {
   auto it = held_tables.find(id);

@@ -7,7 +7,8 @@
 
 namespace tolvak {
 
-constexpr int kTbGenMaxMen = 4;
+constexpr int kTbGenMaxMen = 5;
+constexpr int kTbGenMaxThreads = 256;
 
 struct TbGenStats {
   long positions;      // indices per side
@@ -25,6 +26,11 @@ struct TbGenStats {
 // Returns false with a message in error (size bytes) on any failure.
 bool GenerateTablebase(const char* name, const char* directory, FILE* log, TbGenStats* stats,
                        char* error, size_t error_size);
+
+// Worker threads of the generation (1 by default; clamped to 1..kTbGenMaxThreads).
+// Any number writes the same files byte for byte.
+void SetTbGenThreads(int threads);
+int TbGenThreads();
 
 // Drops the tables kept in memory between calls.
 void ReleaseGeneratedTables();

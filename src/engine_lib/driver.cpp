@@ -258,6 +258,8 @@ int Rate(uint32_t nodes, int hundredths) {
 class HostListener final : public SearchListener {
  public:
   bool InputWaiting() override { return PollPending() != 0; }
+  bool Pondering() override { return pondering; }
+  bool Thinking() override { return thinking; }
   void RootMoveStarted(SearchWorker& st, int index, int count) override { RootMoveSelected(st, index, count); }
   void RootMoveMade(SearchWorker& st) override { tolvak::englib::RootMoveMade(st); }
   void RootLineChanged(SearchWorker& st, int value, int beta) override {
@@ -316,6 +318,7 @@ void BindWorker(SearchWorker& st) {
   static SearchLimits limits;
   limits = SearchLimits{};
   limits.depth = depth_limit;
+  limits.program_plays_white = program_plays_white;
   st.limits = &limits;
   st.listener = &Host();
   st.tablebases = false;

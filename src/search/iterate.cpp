@@ -22,6 +22,7 @@ constexpr int kMaxIterations = 60;
 constexpr int kIterationExtra = 45;  // each iteration searches three quarters of a ply beyond
 constexpr int kMinCheckInterval = 5000;
 constexpr int kMaxCheckInterval = 300000;
+constexpr int kFineCheckLimit = 10;
 
 void ClearCounters(SearchWorker& st) {
   st.eval_count = st.hash_probes = st.hash_hits = st.pawn_probes = st.pawn_hits = 0;
@@ -33,7 +34,9 @@ int SetCheckInterval(const SearchWorker& st) {
   int speed = st.nodes_per_second;
   if (speed < kMinCheckInterval) speed = kMinCheckInterval;
   if (speed > kMaxCheckInterval) speed = kMaxCheckInterval;
-  if (analyze_mode) return 5000;
+  if (st.limits->analyze) return 5000;
+  // A budget under a tenth of a second is checked about every millisecond.
+  if (st.absolute_limit < kFineCheckLimit) return speed / 1000;
   if (st.target_time <= 300 || auto232_mode) {
     if (st.target_time > 100 || auto232_mode) return speed / 10;
     if (st.target_time <= 50) return speed / 100;
@@ -272,15 +275,18 @@ int Iterate(SearchWorker& st, int side) {
     st.pv[0].path_length = 0;
     st.pv[0].path_source = 0;
     st.pv[0].path_depth = 10;
-    const int score = InCheck(st, side) ? kRootMatedScore : DrawScore(st, program_plays_white != 0);
+    const int score = InCheck(st, side) ? kRootMatedScore : DrawScore(st, limits.program_plays_white != 0);
     st.root_best_score = st.last_iteration_score = score;
     listener.NoLegalMoves(st);
     st.node_count = 1;
     return score;
   }
 
-  // 11. Time, the first iteration, the remembered line.
+  // 11. Time, the first iteration, the remembered line. The polling interval follows
+  // this search's budget from its first node, not the last search's.
   AllocateTime(st);
+  st.check_interval = SetCheckInterval(st);
+  st.nodes_until_check = st.check_interval;
   int first_iteration = st.last_line.path_depth >= 2 ? st.last_line.path_depth + 1 : 1;
   if (first_iteration > kMaxIterations) first_iteration = kMaxIterations;
   listener.IterationsStarting(st, first_iteration);
@@ -343,7 +349,7 @@ int Iterate(SearchWorker& st, int side) {
     if (st.current_iteration > 1 && value > kMateThreshold && value > last_mate_score) stop = true;
     if (limits.depth && st.current_iteration >= limits.depth) stop = true;
     if (st.time_up || st.search_aborted) stop = true;
-    if (thinking && elapsed >= st.target_time) stop = true;
+    if (listener.Thinking() && elapsed >= st.target_time) stop = true;
     if (st.correct_iterations >= limits.early_exit) stop = true;
     if (!stop && st.current_iteration >= 2 && pos.TotalPieces <= 5 && st.root_tb_permitted && st.tb_limit &&
         st.tablebases) {
@@ -439,6 +445,7 @@ SearchLimits FixedDepthLimits(int depth) {
   SearchLimits limits;
   limits.depth = depth;
   limits.untimed = true;
+  limits.program_plays_white = program_plays_white;
   return limits;
 }
 

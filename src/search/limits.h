@@ -30,6 +30,13 @@ struct SearchLimits {
   // A root with a single move searched ends after its fourth iteration (not in the
   // annotator's searches, nor when the caller needs every depth of it).
   bool stop_on_single_move = true;
+  // Analysis: no clock stops it, input is polled often, scores are reported from White's view.
+  bool analyze = false;
+  // The interface keeps the clock and calls the flag at once (xboard, a chess server): a
+  // fixed time per move keeps a margin in hand.
+  bool interface_clock = false;
+  // The side the program plays (1 White): a root without moves is scored for it.
+  int program_plays_white = 0;
   // Root moves searched: 0 all; > 0 only this move; < 0 all but the negated move.
   int root_move_filter = 0;
   // A test position's solutions: the search stops after early_exit consecutive iterations

@@ -28,6 +28,11 @@ class SearchListener {
   // True with *score set (side-to-move view) when the position is known.
   virtual bool ProbeTablebase(SearchWorker&, int /*ply*/, int /*side*/, int* /*score*/) { return false; }
 
+  // The search runs on the opponent's time (until the predicted move comes: a ponder hit
+  // turns it into the program's own); the program's own move is being searched.
+  virtual bool Pondering() { return false; }
+  virtual bool Thinking() { return false; }
+
   // --- reports ---
   // The root is out of moves (mated or stalemated); worker.root_best_score holds the value.
   virtual void NoLegalMoves(SearchWorker&) {}

@@ -146,7 +146,7 @@ void ReportRootChange(SearchWorker& st, int value, int beta) {
   if (st.search_aborted) return;
   const int side = st.root_side;
   const Move move = st.ply_move[1];
-  st.last_reported_score = (analyze_mode && st.root_side == kBlack) ? -value : value;
+  st.last_reported_score = (st.limits->analyze && st.root_side == kBlack) ? -value : value;
   st.last_change_depth = st.current_iteration;
 
   // The new best goes to the front; the moves before it shift down with their counts.
@@ -230,7 +230,7 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
         if (value < alpha || value >= beta) return value;
         // Every move was filtered out: the root line ends here, nothing is made to show.
         EndLine(st, 1, 0);
-        st.last_reported_score = (analyze_mode && st.root_side == kBlack) ? -value : value;
+        st.last_reported_score = (st.limits->analyze && st.root_side == kBlack) ? -value : value;
         st.last_change_depth = st.current_iteration;
         if (trace_depth > 0) std::printf("Search() no moves!  ply=1\n");
         return value;

@@ -145,6 +145,8 @@ class ConsoleSearchListener : public SearchListener {
   void LoadLearnedPositions(SearchWorker& st, int side) override;
   bool HasTablebases() override;
   bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override;
+  bool Pondering() override;
+  bool Thinking() override;
   void NoLegalMoves(SearchWorker& st) override;
   void IterationsStarting(SearchWorker& st, int first_iteration) override;
   void NewBestLine(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) override;

@@ -197,6 +197,9 @@ bool ConsoleSearchListener::ProbeTablebase(SearchWorker& st, int ply, int side, 
   return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
 }
 
+bool ConsoleSearchListener::Pondering() { return pondering; }
+bool ConsoleSearchListener::Thinking() { return thinking; }
+
 void ConsoleSearchListener::NoLegalMoves(SearchWorker&) {
   PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation\n");
   PrintMessage(kMsgChanges | kMsgVariation, "                                    (no moves)\n");

@@ -59,6 +59,9 @@ SearchLimits SettingsLimits(SearchKind kind) {
   for (int i = 0; i < limits.solution_count; ++i) limits.solution_moves[i] = solution_moves[i];
   limits.avoid_moves = avoid_moves;
   limits.early_exit = early_exit;
+  limits.analyze = analyze_mode;
+  limits.interface_clock = xboard_mode || ics_mode;
+  limits.program_plays_white = program_plays_white;
   return limits;
 }
 

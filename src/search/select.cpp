@@ -236,8 +236,9 @@ int SelectRootMove(SearchWorker& st, int side) {
   (void)side;
   st.time_up += TimeIsUp(st, 1);
   const int count = RootMoveCount(st);
-  if (st.time_up || (count == 1 && st.current_iteration > 4 && st.limits->stop_on_single_move &&
-                     !st.limits->among_book_moves && st.limits->kind != SearchKind::kAnnotate && !pondering)) {
+  if (st.time_up || (count == 1 && st.current_iteration > 4 && !st.listener->Pondering() &&
+                     !st.limits->among_book_moves &&
+                     st.limits->kind != SearchKind::kAnnotate && st.limits->stop_on_single_move)) {
     st.search_aborted = true;
     return PHASE_NONE;
   }

@@ -45,6 +45,7 @@ struct Helper {
   PawnTable pawns;
   std::unique_ptr<SearchWorker> worker;
   HelperListener listener;
+  SearchLimits limits;  // the main search's, with no clock and no end of its own
   int side = kWhite;
   int first_iteration = 1;
   uint64_t seen = 0;  // the last search it joined (a new helper joins from the next one on)
@@ -140,14 +141,15 @@ void PrepareHelper(Helper& h, SearchWorker& main, int side, int first_iteration)
   w.eval.pawn_table = &h.pawns;
   w.table = main.table;
   w.listener = &h.listener;
-  static const SearchLimits helper_limits = [] {
-    SearchLimits l;
-    l.kind = SearchKind::kHelper;
-    l.untimed = true;
-    l.stop_on_single_move = false;
-    return l;
-  }();
-  w.limits = &helper_limits;
+  h.limits = *main.limits;
+  h.limits.kind = SearchKind::kHelper;
+  h.limits.depth = 0;
+  h.limits.untimed = true;
+  h.limits.move_time = -1;
+  h.limits.stop_on_single_move = false;
+  h.limits.solution_count = 0;
+  h.limits.early_exit = 99;
+  w.limits = &h.limits;
   w.root_low = main.root_low;
   w.root_high = main.root_high;
   w.root_best_score = main.root_best_score;

@@ -36,6 +36,10 @@ constexpr int kLowClock = 3000;
 constexpr int kVeryLowClock = 2000;
 constexpr int kCriticalClock = 1000;
 constexpr int kClockReserve = 500;
+// Under a second on the clock the search takes at most a tenth of what is left: the
+// pipe, the interface and the last time check need the rest.
+constexpr int kLastSecond = 100;
+constexpr int kLastSecondShare = 10;
 
 struct BehindRatio {
   double factor;
@@ -49,8 +53,8 @@ int MinInt(int a, int b) { return a < b ? a : b; }
 // passed, and the pipe's latency and the gap between two time checks come out of the
 // program's share: towards one, a tenth of the time (at least 0.05 s) stays in hand.
 // At the console the setting is the time to use.
-int FixedMoveBudget(int per_move) {
-  if (!xboard_mode && !ics_mode) return per_move;
+int FixedMoveBudget(int per_move, bool interface_clock) {
+  if (!interface_clock) return per_move;
   const int margin = per_move / 10 > 5 ? per_move / 10 : 5;
   return per_move - margin > 1 ? per_move - margin : 1;
 }
@@ -138,13 +142,17 @@ void AllocateTime(SearchWorker& st) {
       if (c.my_time_left < kCriticalClock) target = 1;
     }
   }
-  if (c.fixed_move_time) target = limit = FixedMoveBudget(c.fixed_move_time);
+  if (c.fixed_move_time) target = limit = FixedMoveBudget(c.fixed_move_time, limits.interface_clock);
   if (short_search) {
     target /= 10;
     limit = 3 * target;
   }
   if (c.time_mode == 0 && !c.fixed_move_time && c.tc_moves > 0)
     target = MinInt(target, c.tc_time * 3 / c.tc_moves);
+  if (!c.fixed_move_time && c.my_time_left < kLastSecond) {
+    limit = MinInt(limit, c.my_time_left / kLastSecondShare);
+    target = MinInt(target, limit);
+  }
   if (limits.kind != SearchKind::kPonderPick) st.listener->TimeAllocated(st, c.time_mode == 1, surplus, target, limit);
   if (target <= 1) {
     target = 1;
@@ -171,7 +179,7 @@ int TimeIsUp(SearchWorker& st, int busy) {
   const SearchLimits& limits = *st.limits;
   const int e = ReadClock(clock_kind) - st.search_start;
   const int root_moves = RootMoveCount(st);
-  if (root_moves == 1 && st.current_iteration > 4 && !pondering && !limits.among_book_moves &&
+  if (root_moves == 1 && st.current_iteration > 4 && !st.listener->Pondering() && !limits.among_book_moves &&
       limits.kind != SearchKind::kAnnotate && limits.stop_on_single_move)
     return 1;
   int taken = 0;
@@ -183,8 +191,10 @@ int TimeIsUp(SearchWorker& st, int busy) {
     st.listener->Progress(st, e);
     st.next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
   }
-  if (pondering || analyze_mode) return 0;
-  if (e > st.absolute_limit) return 1;
+  if (st.listener->Pondering() || limits.analyze) return 0;
+  // No whole hundredth to spend (the last tenth of a second): the first two iterations
+  // are all there is time for.
+  if (e > st.absolute_limit || st.absolute_limit == 0) return 1;
   if (st.easy_move && !c.fixed_move_time) {
     if (st.target_time > 100 && e < st.target_time / 3) return 0;
   } else {

@@ -44,6 +44,10 @@ char pending[kPendingRoom];
 int pending_length = 0;
 bool discarding_long_line = false;
 int input_fd = STDIN_FILENO;
+// Input files opened one from another since the console last had the input: a file that
+// names itself (or two that name each other) would otherwise never end.
+constexpr int kMaxInputChain = 16;
+int input_chain = 0;
 
 // Console input that was already read when "input" switched to a file: it comes
 // after the file, as it was typed after the command.
@@ -121,7 +125,23 @@ void ShellMessageSink(int message_class, const char* text) {
       std::fputc(*p, log_file);
     }
     std::fflush(log_file);
+    CheckFileWrite(log_file);
   }
+}
+
+void CheckFileWrite(FILE* file) {
+  const int error = errno;
+  if (file == nullptr || !std::ferror(file)) return;
+  // Remembered by stream, so that a log or game file opened later is watched anew.
+  static FILE* reported_log = nullptr;
+  static FILE* reported_game = nullptr;
+  const bool is_log = file == log_file;
+  FILE*& reported = is_log ? reported_log : reported_game;
+  if (reported == file) return;
+  reported = file;
+  // Straight to the console: the message would only fail again in the log.
+  ConsolePrint("ERROR:  writing the %s file failed (%s); play goes on without it.\n",
+               is_log ? "log" : "game", std::strerror(error != 0 ? error : EIO));
 }
 
 void SetInputFile(int fd) {
@@ -137,12 +157,14 @@ void SetInputFile(int fd) {
   }
   ClearPendingInput();
   input_fd = fd;
+  ++input_chain;
 }
 
 void UseStandardInput() {
   if (input_fd == STDIN_FILENO) return;
   close(input_fd);
   input_fd = STDIN_FILENO;
+  input_chain = 0;
   // Whatever the file left (at most its last line) comes first, then the console's.
   std::memcpy(pending + pending_length, console_saved, console_saved_length);
   pending_length += console_saved_length;
@@ -223,6 +245,10 @@ int ReadInputLine(bool wait, char* line) {
 int InputAvailable() {
   // Console input redirected from a file is never polled during a search.
   if (!xboard_mode && !ics_mode && !isatty(STDIN_FILENO)) return 0;
+  return PollInput();
+}
+
+int PollInput() {
   if (batch_mode) return 0;
   if (PendingHasNewline()) return 1;
   pollfd p{};
@@ -239,6 +265,7 @@ void ResetInputForTest(int fd) {
   ClearPendingInput();
   console_saved_length = 0;
   input_fd = fd;
+  input_chain = 0;
 }
 
 int SplitArguments(const char* line, const char* delimiters) {
@@ -512,6 +539,11 @@ int CommandInput(Position&) {
   SplitArguments(command_line_buffer, " \t=");
   if (nargs < 2) {
     ConsolePrint("usage:  input <filename>\n");
+    return 1;
+  }
+  if (input_chain >= kMaxInputChain) {
+    PrintMessage(kMsgAlways, "ERROR \"input %s\" ignored: input files call each other more than %d deep\n",
+                 args[1], kMaxInputChain);
     return 1;
   }
   const int fd = OpenCommandFile(args[1]);

@@ -2,6 +2,7 @@
 // buffer and line reader, the non-blocking input test, and small text parsers.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 namespace tolvak {
 
@@ -17,6 +18,10 @@ void InstallConsole();
 
 // The message sink: console by display option, log copy under the logging rule.
 void ShellMessageSink(int message_class, const char* text);
+
+// Call after writing and flushing the log or the game move file: the first failed write
+// to each (a full disk) is reported on the console, once; play goes on.
+void CheckFileWrite(FILE* file);
 
 // Input stream: standard input, or a file named by "input" (or the rc-file).
 // SetInputFile takes ownership of an open descriptor; UseStandardInput closes it.
@@ -40,6 +45,9 @@ int TakePendingInput(char* out, int size);
 int ReadInputLine(bool wait, char* line);
 // Non-zero when a line is (or may be) waiting; never blocks.
 int InputAvailable();
+// The same test for console input redirected from a file or a pipe too, which
+// InputAvailable leaves for after the search.
+int PollInput();
 
 // Base-60 time text ("30", "1:30", "1:30:00") to a count of its smallest unit;
 // other characters are reported and skipped. Saturates instead of overflowing.

@@ -132,6 +132,7 @@ void WriteGameRecord(int index, const char* text) {
   if (std::fseek(game_move_file, static_cast<long>(index) * kRecordSize, SEEK_SET) != 0) return;
   std::fprintf(game_move_file, "%9.9s\n", text);
   std::fflush(game_move_file);
+  CheckFileWrite(game_move_file);
 }
 
 bool ReadGameRecord(int index, char* text, size_t size) {

@@ -11,6 +11,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "board/whole_file.h"
 #include "search/text_formats.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -310,13 +311,34 @@ FILE* OpenReadableFile(const char* name) {
   return file;
 }
 
+// Ends a "savegame" or "savepos": standard output is flushed; a file is kept only when
+// all of it was written, and a failure is reported instead of the completion message.
+bool FinishSave(FILE* out, WholeFileWriter& writer) {
+  if (out == stdout) {
+    std::fflush(stdout);
+    return true;
+  }
+  if (FinishWholeFile(writer)) return true;
+  PrintMessage(kMsgAlways, "ERROR:  writing %s failed (%s); the file was not saved.\n", writer.target,
+               std::strerror(writer.error));
+  return false;
+}
+
 // The result the final position decides when none was recorded: a side to move with
 // no legal move is mated or stalemated. Only the game position is examined, so never
 // while a search owns the board.
 const char* DecidedResult() {
   if (std::strcmp(pgn_tags.result, "*") != 0 || thinking || pondering) return pgn_tags.result;
-  SearchWorker& st = search_state;
   const int side = side_to_move;
+  if (FirstLegalMove(side) != 0) return pgn_tags.result;
+  if (InCheck(search_state, side) == 0) return "1/2-1/2";
+  return side == kWhite ? "0-1" : "1-0";
+}
+
+}  // namespace
+
+Move FirstLegalMove(int side) {
+  SearchState& st = search_state;
   st.ply_state[kScratchPly] = st.ply_state[0];
   Move list[256];
   Move* end = GenCaptures(st, kScratchPly, side, list);
@@ -325,13 +347,10 @@ const char* DecidedResult() {
     DoMove(st, kScratchPly, *m, side);
     const bool legal = InCheck(st, side) == 0;
     UndoMove(st, kScratchPly, *m, side);
-    if (legal) return pgn_tags.result;
+    if (legal) return *m;
   }
-  if (InCheck(st, side) == 0) return "1/2-1/2";
-  return side == kWhite ? "0-1" : "1-0";
+  return 0;
 }
-
-}  // namespace
 
 void SetPgnTag(char* field, size_t capacity, const char* value) {
   if (capacity == 0) return;
@@ -673,13 +692,14 @@ int CommandRead(Position&) {
 int CommandSavegame(Position&) {
   // Split again without "/" so that a file name may include directories.
   SplitArguments(command_line_buffer, " \t;=");
+  WholeFileWriter writer;
   FILE* out = stdout;
   if (nargs > 1) {
-    out = std::fopen(args[1], "wb");
-    if (out == nullptr) {
+    if (!BeginWholeFile(writer, args[1])) {
       ConsolePrint("unable to open %s for write.\n", args[1]);
       return 1;
     }
+    out = writer.file;
   }
   std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -737,11 +757,7 @@ int CommandSavegame(Position&) {
   }
   if (line[0] != '\0') std::fprintf(out, "%s", line);
   std::fprintf(out, "%s\n", result);
-  if (out != stdout) {
-    std::fclose(out);
-  } else {
-    std::fflush(stdout);
-  }
+  if (!FinishSave(out, writer)) return 1;
   PrintMessage(kMsgAlways, "PGN save complete.\n");
   return 1;
 }
@@ -752,13 +768,14 @@ int CommandSavepos(Position&) {
     StoreStartPosition();
     return 1;
   }
+  WholeFileWriter writer;
   FILE* out = stdout;
   if (nargs > 1) {
-    out = std::fopen(args[1], "wb");
-    if (out == nullptr) {
+    if (!BeginWholeFile(writer, args[1])) {
       ConsolePrint("unable to open %s for write.\n", args[1]);
       return 1;
     }
+    out = writer.file;
   }
   // During a search the board holds a position of the search tree; the game position
   // is the copy kept for display (the ply-0 state is the game's throughout).
@@ -769,12 +786,8 @@ int CommandSavepos(Position&) {
     PositionText(search_state, side_to_move, text, sizeof text, true);
   }
   std::fprintf(out, "setboard %s\n", text);
-  if (out != stdout) {
-    std::fprintf(out, "exit\n");
-    std::fclose(out);
-  } else {
-    std::fflush(stdout);
-  }
+  if (out != stdout) std::fprintf(out, "exit\n");
+  if (!FinishSave(out, writer)) return 1;
   PrintMessage(kMsgAlways, "FEN save complete.\n");
   return 1;
 }
@@ -786,17 +799,21 @@ int CommandSetboard(Position&) {
   for (int i = 1; i < nargs && count < 4; ++i) fields[count++] = args[i];
   static const char kEmpty[] = "";
   for (int i = count; i < 4; ++i) fields[i] = kEmpty;
-  // A placement that does not fit the board is refused and leaves the old position;
-  // the game then goes on unchanged. Every accepted set-up zeroes the 50-move count,
-  // so a count no position can have marks a refusal.
-  PlyState& ply0 = search_state.ply_state[0];
-  const uint8_t reversible = ply0.reversible_plies;
-  ply0.reversible_plies = 255;
-  LoadFen(search_state, count, fields, false);
-  if (ply0.reversible_plies == 255) {
-    ply0.reversible_plies = reversible;
+  // A refused set-up leaves the game exactly as it was. The set-up puts the start
+  // position on the board when it refuses, so all it touches is kept and put back (the
+  // record holds the history, the lazy margin, the phase and the remembered line too).
+  static SearchState saved_state;
+  saved_state = search_state;
+  const int saved_side = side_to_move, saved_mate = last_mate_score, saved_book = moves_since_book;
+  if (!LoadFen(search_state, count, fields, false)) {
+    static_cast<SearchState&>(search_state) = saved_state;
+    side_to_move = saved_side;
+    last_mate_score = saved_mate;
+    moves_since_book = saved_book;
+    if (xboard_mode) PrintMessage(kMsgAlways, "tellusererror Illegal position\n");
     return 1;
   }
+  PlyState& ply0 = search_state.ply_state[0];
   move_number = 1;
   if (side_to_move == kBlack) {
     // The pass only puts Black to move in the game record: an en-passant capture the

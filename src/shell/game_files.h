@@ -58,6 +58,9 @@ bool ReadGameRecord(int index, char* text, size_t size);
 int ReplayGame(SearchState& st, int records, bool report_illegal);
 // Changes the side to move without a move, recording or taking back a "pass".
 void SwitchSides();
+// The first legal move of `side` in the game position, 0 when it has none (mated when in
+// check, else stalemated). Not while a search owns the board.
+Move FirstLegalMove(int side);
 
 // The board editor's own input loop (the "edit" command runs it and then the set-up steps).
 bool EditBoard();  // false when the edited position was refused and the old one kept

@@ -241,10 +241,15 @@ void FlipSideToMove() {
     }
     // An interrupt before the first root move completed leaves no line: the first root
     // move (the best by the ordering) stands in rather than a claim that no move exists.
-    if (st.pv[0].path_length < 1 && st.list_end[1] > st.list_end[0]) {
-      st.pv[0].path[1] = *st.list_end[0];
-      st.pv[0].path_length = 1;
-      st.pv[0].path_depth = 0;
+    // A root list emptied by tablebase values that the board belies gives way to the
+    // board's first legal move: "no move" is only ever claimed from the board.
+    if (st.pv[0].path_length < 1) {
+      const Move stand_in = st.list_end[1] > st.list_end[0] ? *st.list_end[0] : FirstLegalMove(side_to_move);
+      if (stand_in) {
+        st.pv[0].path[1] = stand_in;
+        st.pv[0].path_length = 1;
+        st.pv[0].path_depth = 0;
+      }
     }
     search_state.last_line = st.pv[0];
     last_search_score = value;
@@ -254,7 +259,7 @@ void FlipSideToMove() {
     if (search_state.last_line.path_length < 1) {
       // 8. No move: mated or stalemated.
       game_over = true;
-      if (value == kRootMatedScore) {
+      if (InCheck(st, side_to_move)) {
         if (side_to_move == kWhite) {
           PrintMessage(kMsgAlways, "0-1 {Black mates}\n");
           SetResult("0-1");
@@ -287,7 +292,9 @@ void FlipSideToMove() {
       char san[32];
       std::snprintf(san, sizeof san, "%s", MoveToSan(st, m, 0, side_to_move));
       AnnounceMove(st, m, san);
-      if (value == MATE_SCORE - 2) {
+      // The claim comes from the board (the mate sign of the move's text), never from a
+      // score: a damaged tablebase can report a mate that is not there.
+      if (std::strchr(san, '#') != nullptr) {
         if (side_to_move == kWhite) {
           PrintMessage(kMsgAlways, "1-0 {White mates}\n");
           SetResult("1-0");

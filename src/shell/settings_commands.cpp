@@ -49,6 +49,7 @@ void LogLine(const char* format, const char* text) {
   if (!log_file) return;
   std::fprintf(log_file, format, text);
   std::fflush(log_file);
+  CheckFileWrite(log_file);
 }
 
 // "%d minutes" for whole minutes, "%d:%02d minutes" when a base time has seconds
@@ -563,35 +564,6 @@ int CommandShow(Position&) {
     show_book_statistics = !show_book_statistics;
     PrintMessage(kMsgAlways, show_book_statistics ? "show book statistics\n" : "don't show book statistics\n");
   }
-  return 1;
-}
-
-int CommandBookw(Position&) {
-  if (nargs < 2) {
-    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", weight_frequency);
-    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", weight_evaluation);
-    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", weight_learning);
-    return 1;
-  }
-  if (nargs < 3) return 1;
-  const float value = static_cast<float>(ParseDecimal(args[2]));
-  if (std::strcmp(args[1], "freq") == 0) {
-    weight_frequency = value;
-  } else if (std::strcmp(args[1], "eval") == 0) {
-    weight_evaluation = value;
-  } else if (std::strcmp(args[1], "learn") == 0) {
-    weight_learning = value;
-  }
-  return 1;
-}
-
-int CommandLearn(Position&) {
-  if (nargs == 2) learning_flags = ParseInt(args[1]);
-  PrintMessage(kMsgAlways, (learning_flags & kLearnBook) ? "book learning enabled\n" : "book learning disabled\n");
-  PrintMessage(kMsgAlways,
-               (learning_flags & kLearnResult) ? "result learning enabled\n" : "result learning disabled\n");
-  PrintMessage(kMsgAlways,
-               (learning_flags & kLearnPosition) ? "position learning enabled\n" : "position learning disabled\n");
   return 1;
 }
 

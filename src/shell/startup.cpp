@@ -74,42 +74,7 @@ bool FileExists(const char* name) {
   return stat(name, &info) == 0;
 }
 
-void OpenBookFiles() {
-  char name[160];
-  std::snprintf(name, sizeof name, "%s/book.bin", book_path);
-  book_file = OpenRegularFile(name, "rb+");
-  if (!book_file) {
-    book_file = OpenRegularFile(name, "rb");
-    if (book_file) {
-      ConsolePrint("unable to open book file [%s/book.bin] for \"write\".\n", book_path);
-      ConsolePrint("learning is disabled\n");
-    } else {
-      ConsolePrint("unable to open book file [%s/book.bin].\n", book_path);
-      ConsolePrint("book is disabled\n");
-    }
-  }
-  std::snprintf(name, sizeof name, "%s/books.bin", book_path);
-  books_file = OpenRegularFile(name, "rb");
-  if (!books_file) ConsolePrint("unable to open book file [%s/books.bin].\n", book_path);
-  if (book_file) {
-    // The last word of book.bin: major version (high 16 bits), minor (low 16 bits).
-    unsigned char b[4];
-    bool current = false;
-    if (std::fseek(book_file, -4, SEEK_END) == 0 && std::fread(b, 1, 4, book_file) == 4) {
-      const uint32_t word = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-      const int major = static_cast<int16_t>(word >> 16);
-      const int minor = static_cast<int>(word & 0xFFFF);
-      current = major > 15 || (major == 15 && minor >= 15);
-    }
-    if (!current) {
-      PrintMessage(kMsgAlways, "\nERROR!  book.bin not made by version 15.15 or later\n");
-      std::fclose(book_file);
-      book_file = nullptr;
-      if (books_file) std::fclose(books_file);
-      books_file = nullptr;
-    }
-  }
-}
+void OpenBookFiles() { OpenBookFilesAtStartup(); }
 
 void OpenLearningFiles() {
   char name[160];
@@ -132,8 +97,12 @@ void OpenLearningFiles() {
     if (position_file) {
       // An empty position-learning file: the words 0 and -1, little-endian.
       const unsigned char empty[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-      std::fwrite(empty, 1, sizeof empty, position_file);
-      std::fflush(position_file);
+      const bool written = std::fwrite(empty, 1, sizeof empty, position_file) == sizeof empty;
+      if (std::fflush(position_file) != 0 || !written) {
+        ConsolePrint("ERROR!  writing %s/position.bin failed, disk probably full.\n", book_path);
+        std::fclose(position_file);
+        position_file = nullptr;
+      }
     }
   }
   if (!position_file) {
@@ -146,7 +115,8 @@ void OpenLearningFiles() {
   position_learn_file = OpenRegularFile(name, "ab");
   if (position_learn_file && !existed) {
     std::fputs("position\n", position_learn_file);
-    std::fflush(position_learn_file);
+    if (std::fflush(position_learn_file) != 0)
+      ConsolePrint("ERROR!  writing %s/position.lrn failed, disk probably full.\n", book_path);
   }
 }
 
@@ -247,6 +217,7 @@ void RecordGameMove(int side, int number, const char* text) {
   if (offset < 0 || std::fseek(game_move_file, offset, SEEK_SET) != 0) return;
   std::fprintf(game_move_file, "%9.9s\n", text);
   std::fflush(game_move_file);
+  CheckFileWrite(game_move_file);
 }
 
 void InstallSignalHandlers() {
@@ -387,9 +358,15 @@ void BeginNewGame(bool save_only) {
   display_position = search_state.pos;
   epd_commands_enabled = true;
 
-  const int rc = OpenCommandFile("tolvak.rc");
+  // The rc-file goes by two names; only the first one found is read.
+  const char* rc_name = "tolvak.rc";
+  int rc = OpenCommandFile(rc_name);
+  if (rc == -1) {
+    rc_name = ".tolvakrc";
+    rc = OpenCommandFile(rc_name);
+  }
   if (rc == -2) {
-    PrintMessage(kMsgAlways, "ERROR \"tolvak.rc\" is a directory, not an rc-file\n");
+    PrintMessage(kMsgAlways, "ERROR \"%s\" is a directory, not an rc-file\n", rc_name);
   } else if (rc >= 0) {
     SetInputFile(rc);
     while (ReadInputLine(true, command_line_buffer) >= 0) {

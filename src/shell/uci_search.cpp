@@ -126,7 +126,7 @@ void Remember(int depth, int score, Bound bound) {
 
 bool NodeLimitReached() { return think.go && think.go->nodes && TotalNodes() >= think.go->nodes; }
 
-int PollInput() {
+int PollUciInput() {
   if (!searching || !think.input.waiting) return 0;
   // The next poll comes soon enough for "stop", and exactly at a node limit.
   int next = search_state.nodes_per_second / kPollsPerSecond;
@@ -258,7 +258,8 @@ bool ApplyLimits(const UciGo& go, const UciSearchSettings& settings, SearchLimit
   const int inc = white ? go.winc : go.binc;
   const int overhead = settings.move_overhead;
 
-  limits = SearchLimits{};
+  limits = SettingsLimits(SearchKind::kMove);
+  limits.root_move_filter = 0;
   limits.move_time = 0;
   limits.depth = go.depth > 0 ? (go.depth < kMaxDepth ? go.depth : kMaxDepth) : 0;
   if (go.mate > 0) {
@@ -422,7 +423,7 @@ void UciSetDebug(bool on) { debug_messages = on; }
 
 void UciInstallSearchHooks() {
   SetMessageSink(UciMessageSink);
-  search_hooks.input_available = PollInput;
+  search_hooks.input_available = PollUciInput;
   search_hooks.handle_input = HandleInput;
   // Only UCI lines go out: no console displays, no server or interface lines.
   display_option_mask = 0;

@@ -2,6 +2,8 @@
 // search so that any input line ends it at once; a move typed is made and the analysis
 // goes on for the other side, "back" takes moves back, other lines run as commands and
 // "exit" (or the end of input) leaves the mode.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +40,19 @@ int RunCommandLine(Position& pos, const char* line) {
   return ExecuteCommand(pos);
 }
 
-// The input handler installed by the game loop; it is put back when the mode ends.
+// The input hooks installed by the game loop; they are put back when the mode ends.
 void (*game_input_handler)(SearchWorker& st, int ply) = nullptr;
+int (*game_input_test)() = nullptr;
+
+// Console input from a file or a pipe waits for the end of other searches; the analysis
+// has no end of its own, so it reads such input too, once the first two iterations are
+// done: a script sees some analysis of every position, and its "exit", its moves and its
+// end still reach the mode. A terminal is polled from the start, as always.
+int AnalysisInputAvailable() {
+  if (InputAvailable()) return 1;
+  if (xboard_mode || ics_mode || isatty(STDIN_FILENO) || search_state.current_iteration <= 2) return 0;
+  return PollInput();
+}
 
 // Input during the analysis search. Any line ends the search and is left in the
 // command line buffer for the analyze loop, which runs it (so a command is run once,
@@ -53,7 +66,7 @@ void AnalysisInput(SearchWorker& st, int ply) {
       // Input that polls as ready yet yields no line has ended (a closed pipe, the end
       // of a file given as standard input): that ends the mode, after a last line
       // without its newline, if there was one.
-      if (from_console && InputAvailable() && !FillPendingInput()) {
+      if (from_console && AnalysisInputAvailable() && !FillPendingInput()) {
         if (ReadInputLine(false, command_line_buffer) != 1) command_line_buffer[0] = '\0';
         search_state.search_aborted = true;
         input_pending_for_main_loop = true;
@@ -161,7 +174,9 @@ int CommandAnalyze(Position& pos) {
   // The mode lives on its input handler, whichever loop called it.
   InstallPonderHooks();
   game_input_handler = search_hooks.handle_input;
+  game_input_test = search_hooks.input_available;
   search_hooks.handle_input = AnalysisInput;
+  search_hooks.input_available = AnalysisInputAvailable;
   for (;;) {
     AnalyseCurrentPosition();
     Prompt();
@@ -192,6 +207,7 @@ int CommandAnalyze(Position& pos) {
     }
   }
   search_hooks.handle_input = game_input_handler;
+  search_hooks.input_available = game_input_test;
   analyze_mode = false;
   ConsolePrint("analyze complete.\n");
   pondering = false;

@@ -21,8 +21,9 @@ inline void InitOnce() {
   }
 }
 
-// Loads "placement side castling ep ..." the way the setboard command does.
-inline void SetUp(const std::string& fen) {
+// Loads "placement side castling ep ..." the way the setboard command does; false when
+// the set-up was refused.
+inline bool SetUp(const std::string& fen) {
   InitOnce();
   std::vector<std::string> words;
   std::istringstream in(fen);
@@ -30,7 +31,7 @@ inline void SetUp(const std::string& fen) {
   std::vector<const char*> args;
   for (const std::string& w : words) args.push_back(w.c_str());
   while (args.size() < 4) args.push_back("");
-  LoadFen(search_state, static_cast<int>(words.size()), args.data(), false);
+  return LoadFen(search_state, static_cast<int>(words.size()), args.data(), false);
 }
 
 inline const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";

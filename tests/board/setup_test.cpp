@@ -87,6 +87,20 @@ TEST(Setup, MessagesAndFallBacks) {
   }
 }
 
+// The caller must be able to tell a refusal from a set-up with slips in its fields, which
+// also prints messages but stands.
+TEST(Setup, RefusalIsReturned) {
+  for (const FenCase& c : kFenCases) {
+    ::testing::internal::CaptureStdout();
+    const bool accepted = testing::SetUp(c.fen);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(accepted, !c.start_position) << c.fen;
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(testing::SetUp("7k/8/8/8/8/8/8/4K4 w"));
+  ::testing::internal::GetCapturedStdout();
+}
+
 TEST(Setup, OverlongRankLeavesThePreviousPosition) {
   Load("4k3/8/8/8/8/8/8/4K3 w - -");
   const std::string before = BoardText();

@@ -301,3 +301,36 @@ TEST_F(BookScratch, CreationLeavesTheGameAsItWas) {
 
 }  // namespace
 }  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+// The run files of a creation never touch files of the user's: a sort.1 and a sort.2
+// in the folder (and a book.bin.tmp) survive a creation of several runs unchanged,
+// and the creation leaves nothing of its own behind.
+TEST_F(BookScratch, CreationLeavesTheUsersFilesAlone) {
+  WriteBytes("sort.1", "my notes\n");
+  WriteBytes("sort.2", "more notes\n");
+  WriteBytes("book.bin.tmp", "keep me\n");
+  const std::string games =
+      "[Event \"a\"]\n[Site \"s\"]\n[Result \"1-0\"]\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n"
+      "[Event \"b\"]\n[Site \"s\"]\n[Result \"0-1\"]\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 0-1\n";
+  Create(games, {"20"}, "book.bin", {3, 99});
+  EXPECT_EQ(ReadBytes("sort.1"), "my notes\n");
+  EXPECT_EQ(ReadBytes("sort.2"), "more notes\n");
+  EXPECT_EQ(ReadBytes("book.bin.tmp"), "keep me\n");
+  const ParsedBook book = ParseBook(ReadBytes("book.bin"));
+  EXPECT_EQ(book.error, "");
+  EXPECT_EQ(book.records.size(), 12u);
+  // Only the files of the test remain.
+  std::string left;
+  FILE* ls = popen("ls -A", "r");
+  ASSERT_NE(ls, nullptr);
+  char line[256];
+  while (std::fgets(line, sizeof line, ls)) left += line;
+  pclose(ls);
+  EXPECT_EQ(left, "book.bin\nbook.bin.tmp\ngames.pgn\nsort.1\nsort.2\n");
+}
+
+}  // namespace
+}  // namespace tolvak

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "book/book_internal.h"
 #include "book_test_util.h"
 #include "search/hash.h"
 #include "search/hooks.h"
@@ -573,6 +574,117 @@ TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
   search_hooks = saved_search;
   game_learning_hooks = saved_game;
+}
+
+}  // namespace
+}  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+// A position.lrn entry whose set-up is refused (no kings, a pawn on the last rank) is
+// skipped with a word; nothing is stored for it, least of all the start position.
+TEST_F(PositionLearning, ImportSkipsEntriesWhoseSetUpIsRefused) {
+  const std::string header = "[Black \"b\"]\n[White \"w\"]\n[Date \"2026.01.01\"]\n";
+  const std::string good = header + "setboard rnbqkbnr/pppppppp////5N/PPPPPPPP/RNBQKB1R/ b KQkq\n{-40 1234 300}\n";
+  const std::string no_kings = header + "setboard 8/8/8/3q4/8/8/8/8/ w\n{10 1 60}\n";
+  const std::string last_rank = header + "setboard 3Pk3/8/8/8/8/8/8/4K3/ b\n{20 2 60}\n";
+  WriteBytes("in.lrn", "position\n" + no_kings + good + last_rank);
+  testing::internal::CaptureStdout();
+  const char* words[] = {"in.lrn", "clear"};
+  ImportLearnFile(search_state, 2, words);
+  const std::string out = testing::internal::GetCapturedStdout();
+  size_t skipped = 0;
+  for (size_t at = out.find("the position is refused; entry skipped"); at != std::string::npos;
+       at = out.find("the position is refused; entry skipped", at + 1))
+    ++skipped;
+  EXPECT_EQ(skipped, 2u) << out;
+  EXPECT_NE(out.find("added 1 new positions to position.bin\n      1 total positions"), std::string::npos) << out;
+  // The one record is the knight's position, and the log holds only its entry.
+  SetPosition({"Nf3"}, "d5", 2);
+  const std::string bin = ReadBytes("position.bin");
+  ASSERT_EQ(bin.size(), 8u + 16u);  // the header and one record
+  const uint64_t key = Word(bin, 16) | (static_cast<uint64_t>(Word(bin, 20)) << 32);
+  EXPECT_EQ(key, search_state.pos.hash_key);
+  EXPECT_EQ(ReadBytes("position.lrn").find("setboard 8/"), std::string::npos);
+  EXPECT_EQ(ReadBytes("position.lrn").find("3Pk3"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+// A game that never met the book (here one from a set-up position, whose moves the
+// replay from the start cannot make) learns nothing and writes no book.lrn entry, not
+// even one without moves.
+TEST_F(Learning, AGameOutsideTheBookLeavesNoEntry) {
+  SetGame({"Kf2", "Kf7", "Kg3", "Kg6", "Kh4", "Kh6"});
+  const std::string before = ReadBytes("book.bin");
+  const std::string out = FeedScores(kWhite, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, std::vector<int>(10, 8));
+  testing::internal::CaptureStdout();
+  moves_since_book = 11;
+  LearnBook(search_state, kWhite, 100, 8, 0, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ReadBytes("book.bin"), before);
+  EXPECT_EQ(ReadBytes("book.lrn"), "");
+  // The same scores after a book game do write one (the check above can fail).
+  learning_flags |= kLearnBook;
+  SetGame(kGame);
+  FeedScores(kWhite, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, std::vector<int>(10, 8));
+  testing::internal::CaptureStdout();
+  moves_since_book = 11;
+  LearnBook(search_state, kWhite, 100, 8, 0, 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(ReadBytes("book.lrn").find(" e4 e5"), std::string::npos);
+  (void)out;
+}
+
+}  // namespace
+}  // namespace tolvak
+
+namespace tolvak {
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A full disk (/dev/full) under the learning logs: said once per file, and the learning
+// that can still be done is done.
+TEST_F(PositionLearning, AFullDiskIsSaidOnceAndPlayGoesOn) {
+  if (FILE* probe = std::fopen("/dev/full", "a")) {
+    std::fclose(probe);
+  } else {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  std::fclose(book_learn_file);
+  book_learn_file = std::fopen("/dev/full", "a");
+  std::fclose(position_learn_file);
+  position_learn_file = std::fopen("/dev/full", "a");
+  std::string out;
+  for (int game = 0; game < 2; ++game) {
+    learning_flags |= kLearnBook;
+    SetGame(kGame);
+    FeedScores(kWhite, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, std::vector<int>(10, 8));
+    testing::internal::CaptureStdout();
+    moves_since_book = 11;
+    LearnBook(search_state, kWhite, 100, 8, 0, 0);
+    SetPosition({"Nf3"}, "d5", 5);
+    moves_since_book = 1;
+    StorePositionLearning(search_state, kBlack, 20, -40);
+    out += testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(Occurrences(out, "writing " + dir_ + "/book.lrn failed, disk probably full"), 1u) << out;
+  EXPECT_EQ(Occurrences(out, "writing " + dir_ + "/position.lrn failed, disk probably full"), 1u) << out;
+  // The book and the ring were written all the same.
+  EXPECT_GT(LearnOf({"e4"}), 0.0f);
+  int count = 0, last = 0;
+  ASSERT_TRUE(ReadPositionHeader(position_file, &count, &last));
+  EXPECT_EQ(count, 2);
 }
 
 }  // namespace

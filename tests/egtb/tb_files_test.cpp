@@ -1,4 +1,7 @@
 // Descriptors, identification, index symmetries, value bytes and the file cache.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -277,6 +280,37 @@ TEST_F(TbFiles, FileCacheAndBadFiles) {
   EXPECT_EQ(CountTablebaseFiles(), 0);
   SetKit({{WK, 0}, {WQ, 20}, {BK, 50}}, kKitWhite);
   EXPECT_EQ(ProbeTablebase(), kTbNoScore);
+  CloseTablebaseFiles();
+  RemoveDir(dir);
+}
+
+// A named pipe with a table's name used to block the start-up count (an ordinary open
+// waits for a writer); a folder with a table's name is no table either.
+TEST_F(TbFiles, OnlyRegularFilesAreTables) {
+  std::string dir = ScratchDir("fifo");
+  ASSERT_FALSE(dir.empty());
+  SetTablebasePath(dir.c_str());
+  const int kqk = FindTablebaseByName("KQK"), krk = FindTablebaseByName("KRK");
+  ASSERT_EQ(mkfifo((dir + "/KQK.tbw").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir + "/KQK.tbb").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir + "/KRK.tbb").c_str(), 0755), 0);
+  WriteTable(dir + "/KRK.tbw", tb_descriptors[krk].size, 120);
+  alarm(60);  // a blocking open fails the run instead of hanging it
+  EXPECT_EQ(CountTablebaseFiles(), 1);
+  EXPECT_FALSE(TablebaseFileExists(kqk, kKitWhite));
+  EXPECT_FALSE(TablebaseFileExists(kqk, kKitBlack));
+  EXPECT_EQ(TablebaseFileLength(kqk, kKitWhite), -1);
+  EXPECT_EQ(TablebaseFileLength(kqk, kKitBlack), -1);
+  EXPECT_EQ(TablebaseFileLength(krk, kKitWhite), tb_descriptors[krk].size);
+  EXPECT_EQ(ReadTablebaseByte(kqk, kKitWhite, 5), kTbNoScore);
+  EXPECT_EQ(ReadTablebaseByte(kqk, kKitBlack, 5), kTbNoScore);
+  EXPECT_EQ(ReadTablebaseByte(krk, kKitBlack, 5), kTbNoScore);
+  EXPECT_EQ(ReadTablebaseByte(krk, kKitWhite, 5), 32514 + 240);
+  FILE* f = OpenRegularFile((dir + "/KRK.tbw").c_str());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 120);  // opened for blocking reads as usual
+  std::fclose(f);
+  alarm(0);
   CloseTablebaseFiles();
   RemoveDir(dir);
 }

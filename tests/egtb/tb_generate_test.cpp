@@ -1,25 +1,20 @@
 // Generated tables checked position by position with the kit's own move generator:
 // every value must follow from the values after each legal move (a mate distance is
 // one more than the best reply's), which pins the table down completely.
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "tb_test_util.h"
 
 namespace tolvak {
 namespace {
-
-struct Dtm {
-  int kind;  // 0 draw, 1 win, 2 loss, 3 no information
-  int plies;
-  bool operator==(const Dtm& o) const { return kind == o.kind && plies == o.plies; }
-};
-
-Dtm FromByte(int b) {
-  if (b == 0) return {0, 0};
-  if (b >= 1 && b <= 126) return {1, 2 * (127 - b) - 1};
-  if (b >= -126 && b <= -1) return {2, 2 * (126 + b)};
-  return {3, 0};
-}
 
 // The stored value of the kit position, read from the tables held in memory.
 Dtm Held() {
@@ -29,34 +24,6 @@ Dtm Held() {
   const std::vector<int8_t>* t = GeneratedTable(id, colour);
   if (t == nullptr) return {3, 0};
   return FromByte((*t)[static_cast<size_t>(index)]);
-}
-
-// The value the moves of the kit position imply.
-Dtm FromMoves(Dtm (*lookup)()) {
-  EPDGeneratePL();
-  KitMove* list = KitCurrentList();
-  int n = kit_list_count;
-  bool any = false, draw = false;
-  int best_win = 0, worst_loss = -1;
-  for (int i = 0; i < n; ++i) {
-    EPDExecute(&list[i]);
-    if (!(list[i].flags & kMoveIllegal)) {
-      any = true;
-      Dtm c = lookup();
-      if (c.kind == 2 && (!best_win || c.plies + 1 < best_win)) best_win = c.plies + 1;
-      if (c.kind == 1) worst_loss = std::max(worst_loss, c.plies + 1);
-      if (c.kind == 0) draw = true;
-      if (c.kind == 3) {
-        UndoKitMove();
-        return {3, -1};
-      }
-    }
-    UndoKitMove();
-  }
-  if (!any) return KitInCheck() ? Dtm{2, 0} : Dtm{0, 0};
-  if (best_win) return {1, best_win};
-  if (draw) return {0, 0};
-  return {2, worst_loss};
 }
 
 // Calls f for every legal placement of the men (codes) with either side to move.
@@ -126,15 +93,6 @@ TEST_F(TbGenerate, ThreeMenTablesAreConsistentEverywhere) {
       EXPECT_GT(wins, checked / 4);
     }
   }
-}
-
-// Reads the kit position through the probe: files, cache and the score encoding.
-Dtm Probed() {
-  int s = ProbeTablebase();
-  if (s == kTbNoScore) return {3, 0};
-  if (s == 0) return {0, 0};
-  if (s > 0) return FromByte((s - 32514) / 2);
-  return FromByte((s + 32515) / 2);
 }
 
 TEST_F(TbGenerate, ProbeAgreesWithSymmetricAndColourReversedImages) {
@@ -207,25 +165,8 @@ TEST_P(TbGenerateFourMen, TableAgreesWithItsMoves) {
   EXPECT_EQ((stats.longest_plies + 1) / 2, c.longest_moves) << c.name;
   EXPECT_EQ(stats.positions, tb_descriptors[FindTablebaseByName(c.name)].size);
   SetTablebasePath(dir_.c_str());
-  std::mt19937 rng(11);
-  int checked = 0, decided = 0;
-  while (checked < 20000) {
-    int16_t board[64];
-    for (auto& b : board) b = kKitEmpty;
-    for (int code : c.men) {
-      int s;
-      do s = static_cast<int>(rng() % 64);
-      while (board[s] != kKitEmpty);
-      board[s] = static_cast<int16_t>(code);
-    }
-    KitSetPosition(board, static_cast<int>(rng() % 2), 0, -1, 0, 1);
-    if (!KitPositionLegal()) continue;
-    ++checked;
-    Dtm stored = Probed();
-    ASSERT_NE(stored.kind, 3) << c.name << " " << KitText();
-    ASSERT_EQ(stored, FromMoves(Probed)) << c.name << " " << KitText();
-    if (stored.kind != 0) ++decided;
-  }
+  const int checked = 20000;
+  const long decided = CheckSampledPositions(c.men, checked, 11);
   EXPECT_GT(decided, checked / 3) << c.name;  // same-coloured bishops draw
   CloseTablebaseFiles();
 }
@@ -240,10 +181,78 @@ TEST_F(TbGenerate, RefusesWhatItCannotMake) {
   char error[256];
   EXPECT_FALSE(GenerateTablebase("KXK", dir_.c_str(), nullptr, nullptr, error, sizeof error));
   EXPECT_STREQ(error, "unknown tablebase name: KXK");
-  EXPECT_FALSE(GenerateTablebase("KRPKR", dir_.c_str(), nullptr, nullptr, error, sizeof error));
-  EXPECT_STREQ(error, "KRPKR has 5 men; the generator makes tables of at most 4");
+  EXPECT_FALSE(GenerateTablebase("KRPPKR", dir_.c_str(), nullptr, nullptr, error, sizeof error));
+  EXPECT_STREQ(error, "unknown tablebase name: KRPPKR");
   EXPECT_FALSE(GenerateTablebase("KQK", (dir_ + "/absent").c_str(), nullptr, nullptr, error, sizeof error));
   EXPECT_NE(std::string(error).find("cannot create"), std::string::npos) << error;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> DirEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The workers share the passes over a table; whatever order they settle positions in,
+// the files are the same bytes as with one thread (KPK with its promotions, KRKN
+// without pawns, KBBK with two men of one kind), dependencies included.
+TEST_F(TbGenerate, ThreadsWriteTheSameFiles) {
+  const std::string one = dir_ + "/one", many = dir_ + "/many";
+  ASSERT_EQ(mkdir(one.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(many.c_str(), 0755), 0);
+  SetTbGenThreads(1);
+  ASSERT_TRUE(GenerateInto(one, {"KPK", "KRKN", "KBBK"}));
+  ReleaseGeneratedTables();
+  SetTbGenThreads(4);
+  EXPECT_EQ(TbGenThreads(), 4);
+  const bool made = GenerateInto(many, {"KPK", "KRKN", "KBBK"});
+  SetTbGenThreads(1);
+  ASSERT_TRUE(made);
+  const std::vector<std::string> names = DirEntries(one);
+  EXPECT_EQ(names, DirEntries(many));
+  EXPECT_EQ(names.size(), 2u * 8);  // the three and KK, KNK, KBK, KRK, KQK they lead into
+  for (const std::string& n : names) {
+    const std::string a = FileBytes(one + "/" + n), b = FileBytes(many + "/" + n);
+    EXPECT_FALSE(a.empty()) << n;
+    EXPECT_TRUE(a == b) << n << " differs between 1 and 4 threads";
+  }
+}
+
+// A file-size limit stops the second table halfway: the call fails with the reason,
+// and neither a part of it nor a temporary file is left; the first table is whole.
+TEST_F(TbGenerate, FailedWriteLeavesNoPartialTable) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{50000, 50000};  // KQK's 40960 bytes fit, KPK's 131072 do not
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    char error[256];
+    if (!GenerateTablebase("KQK", dir_.c_str(), nullptr, nullptr, error, sizeof error)) _exit(4);
+    if (GenerateTablebase("KPK", dir_.c_str(), nullptr, nullptr, error, sizeof error)) _exit(5);
+    const std::string want = "cannot write " + dir_ + "/KPK.tbw: File too large";
+    _exit(want == error ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> names = DirEntries(dir_);
+  // KPK's dependencies were written before it, each whole.
+  EXPECT_EQ(names, (std::vector<std::string>{"KBK.tbb", "KBK.tbw", "KK.tbb", "KK.tbw", "KNK.tbb", "KNK.tbw",
+                                              "KQK.tbb", "KQK.tbw", "KRK.tbb", "KRK.tbw"}));
+  EXPECT_EQ(FileBytes(dir_ + "/KQK.tbw").size(), 40960u);
+  EXPECT_EQ(FileBytes(dir_ + "/KQK.tbb").size(), 40960u);
 }
 
 }  // namespace

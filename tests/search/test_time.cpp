@@ -27,6 +27,26 @@ class TimeTest : public ::testing::Test {
     search_state.easy_move = false;
   }
   void TearDown() override { SetUp(); }
+  // The start position with its root list, none of the moves taken up yet.
+  static SearchWorker& StartPositionRoot() {
+    SearchWorker& st = search_state;
+    LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    st.list_end[0] = st.move_list;
+    st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+    for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+    return st;
+  }
+  // One allocation from the defaults with the given clocks.
+  void AllocateFor(int mode, int mine, int theirs, int inc, int fixed, int kind) {
+    SetUp();
+    time_mode = mode;
+    my_time_left = mine;
+    opponent_time_left = theirs;
+    increment = inc;
+    fixed_move_time = fixed;
+    if (inc) moves_since_book = 1;
+    AllocateTime(search_state, SettingsLimits(kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove));
+  }
 };
 
 TEST_F(TimeTest, AllocationCases) {
@@ -44,17 +64,80 @@ TEST_F(TimeTest, AllocationCases) {
       {"increment above 2 s right after the book", 1, 60000, 60000, 300, 0, 0, 2760, 16560},
   };
   for (const Case& c : cases) {
-    SetUp();
-    time_mode = c.mode;
-    my_time_left = c.mine;
-    opponent_time_left = c.theirs;
-    increment = c.inc;
-    fixed_move_time = c.fixed;
-    if (c.inc) moves_since_book = 1;
-    AllocateTime(search_state, SettingsLimits(c.kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove));
+    AllocateFor(c.mode, c.mine, c.theirs, c.inc, c.fixed, c.kind);
     EXPECT_EQ(search_state.target_time, c.target) << c.what;
     EXPECT_EQ(search_state.absolute_limit, c.limit) << c.what;
   }
+}
+
+// Under a second on the clock the search may take a tenth of what is left at most,
+// whatever the control: 10 ms left (a front end's "time 1") leaves no hundredth to use.
+TEST_F(TimeTest, TheLastSecondTakesATenthAtMost) {
+  struct Case {
+    const char* what;
+    int mode, mine, theirs, inc, kind;
+    int target, limit;
+  } cases[] = {
+      {"10 ms left, sudden death", 1, 1, 3000, 0, 0, 1, 0},
+      {"50 ms left, sudden death", 1, 5, 3000, 0, 0, 1, 0},
+      {"200 ms left, sudden death, behind", 1, 20, 3000, 0, 0, 1, 2},
+      {"200 ms left, sudden death, ahead", 1, 20, 10, 0, 0, 2, 2},
+      {"200 ms left, one second increment", 1, 20, 20, 100, 0, 2, 2},
+      {"500 ms left, one second increment", 1, 50, 50, 100, 0, 5, 5},
+      {"200 ms left, 60 moves in 30 minutes", 0, 20, 20, 0, 0, 2, 2},
+      {"200 ms left, the ponder-move search", 1, 20, 10, 0, 2, 1, 0},
+      {"990 ms left, sudden death, ahead", 1, 99, 50, 0, 0, 2, 9},
+  };
+  for (const Case& c : cases) {
+    AllocateFor(c.mode, c.mine, c.theirs, c.inc, 0, c.kind);
+    EXPECT_EQ(search_state.target_time, c.target) << c.what;
+    EXPECT_EQ(search_state.absolute_limit, c.limit) << c.what;
+    EXPECT_LE(search_state.absolute_limit * 10, c.mine) << c.what;
+  }
+  // A fixed time per move stays as set: the front end's clock is not the one that counts.
+  AllocateFor(1, 20, 3000, 0, 300, 0);
+  EXPECT_EQ(search_state.absolute_limit, 300);
+}
+
+// A search with a budget of a few hundredths checks the clock about every millisecond
+// from its first node, whatever interval the search before it used.
+TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
+  LoadPosition("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - -");
+  const int saved_rate = search_state.nodes_per_second;
+  const bool saved_xboard = xboard_mode;
+  xboard_mode = true;  // the console's "time" is not the front end's clock
+  time_mode = 1;
+  my_time_left = 5;
+  opponent_time_left = 3000;
+  depth_limit = 1;
+  search_state.nodes_per_second = 300000;
+  search_state.check_interval = 300000;  // what a long search before leaves
+  search_state.last_line.path_length = 0;
+  search_state.last_line.path_depth = 0;
+  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener());
+  EXPECT_LE(search_state.check_interval, 300) << "a thousandth of a second's nodes";
+  search_state.nodes_per_second = saved_rate;
+  xboard_mode = saved_xboard;
+  depth_limit = 0;
+}
+
+// Without a whole hundredth in the budget the search does not wait for the clock to tick
+// over: it stops as soon as the first two iterations are done.
+TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
+  StartPositionRoot();
+  const bool saved_pondering = pondering;
+  pondering = false;
+  search_state.target_time = 1;
+  search_state.search_start = ReadClock(clock_kind) + 1000;  // the clock cannot have ticked over
+  const struct {
+    int limit, iteration, expected;
+  } cases[] = {{0, 2, 0}, {0, 3, 1}, {1, 3, 0}};
+  for (const auto& c : cases) {
+    search_state.absolute_limit = c.limit;
+    search_state.current_iteration = c.iteration;
+    EXPECT_EQ(TimeIsUp(search_state, 1), c.expected) << c.limit << " " << c.iteration;
+  }
+  pondering = saved_pondering;
 }
 
 TEST_F(TimeTest, AllocationMessages) {
@@ -78,11 +161,7 @@ TEST_F(TimeTest, AllocationMessages) {
 }
 
 TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
-  SearchWorker& st = search_state;
-  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  st.list_end[0] = st.move_list;
-  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
-  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
+  SearchWorker& st = StartPositionRoot();
   const bool saved_pondering = pondering;
   pondering = false;
   search_state.target_time = 10;
@@ -120,10 +199,7 @@ TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
 }
 
 TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
-  SearchWorker& st = search_state;
-  LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  st.list_end[0] = st.move_list;
-  st.list_end[1] = GenNonCaptures(st, 1, kWhite, GenCaptures(st, 1, kWhite, st.move_list));
+  SearchWorker& st = StartPositionRoot();
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
   const bool saved_pondering = pondering;
   pondering = false;

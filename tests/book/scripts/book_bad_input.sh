@@ -107,3 +107,29 @@ expect_contains "$dir/out.txt" "usage:  import <filename> [clear]" "learning fil
 expect_contains "$dir/out.txt" "White(1): e4" "learning files"
 cmp -s "$dir/book.bin" "$SCRATCH/good.bin" || fail "a junk import changed book.bin"
 cmp -s "$dir/position.bin" "$SCRATCH/position.before" || fail "position.bin with a bad header was written"
+
+# Weights and learning flags that are no numbers: a usage line, the settings unchanged.
+dir=$(new_dir settings)
+printf 'bookw freq 2.5\nlearn 3\nbookw eval x\nbookw learn\nbookw freq 1e99\nlearn abc\nlearn 5 6\nlearn\nbookw\nquit\n' \
+  >"$dir/in.txt"
+run_in "$dir"
+expect_clean_exit "$dir" "settings"
+[ "$(grep -c -F "usage:  bookw freq|eval|learn <value>" "$dir/out.txt")" = 3 ] || fail "bookw: not three usage lines"
+[ "$(grep -c -F "usage:  learn <n>" "$dir/out.txt")" = 2 ] || fail "learn: not two usage lines"
+for line in "frequency (freq)..............2.50" "static evaluation (eval)......0.10" \
+  "learning (learn)..............0.30" "result learning disabled"; do
+  expect_contains "$dir/out.txt" "$line" "settings"
+done
+[ "$(grep -c -F "book learning enabled" "$dir/out.txt")" = 2 ] || fail "learn: the flags changed"
+
+# No room for the learning files at start-up (file size limit 0, as on a full disk): each
+# failure is said, and the program plays on. The output goes through a pipe, which the
+# limit does not bound.
+dir=$(new_dir fulldisk)
+printf 'ponder off\nsd 2\nmove\nquit\n' >"$dir/in.txt"
+(cd "$dir" && trap '' XFSZ && ulimit -f 0 && exec timeout 120 "$TOLVAK" <in.txt 2>&1) | cat >"$SCRATCH/fulldisk.txt"
+for line in "ERROR!  writing ./position.bin failed, disk probably full." \
+  "ERROR!  writing ./position.lrn failed, disk probably full." "White(1): "; do
+  expect_contains "$SCRATCH/fulldisk.txt" "$line" "full disk"
+done
+grep -q -E "White\(1\): ([NBRQK]?[a-h]?x?[a-h][1-8]|O-O) *$" "$SCRATCH/fulldisk.txt" || fail "full disk: no move played"

@@ -3,8 +3,9 @@
 # in a scratch folder: the mate distances the search finds at depths 1 and 2 against
 # epdcert's reading of the tables and against a plain search without them; the driver's
 # stop at a tablebase root, the statistics line, the "egtb" limits, the swindle at a
-# drawn root (with a doctored table that makes one move lose), epdcert's answers, and
-# missing and truncated tables.
+# drawn root (with a doctored table that makes one move lose), epdcert's answers,
+# missing and truncated tables, a pipe or a folder in the tables' place, and five-man
+# tables when TOLVAK_TB5_DIR names them.
 set -u
 gen="$TOLVAK_BUILD/src/tolvak-tbgen"
 [ -x "$gen" ] || { echo "FAIL: $gen not built"; exit 1; }
@@ -159,6 +160,70 @@ out=$(run "$work/cut" "setboard 8/8/8/8/8/2k5/8/KQ6 w" epdcert "sd 3" go)
 check "truncated table: no certain evaluation" 'echo "$out" | grep -q "No certain evaluation is available\."'
 check "truncated table: probes fail, the search plays" 'echo "$out" | grep -Eq "probes done=[1-9][0-9]*  successful=0" && echo "$out" | grep -q "^Black(1): "'
 check "tables are only read" 'cmp -s TB/KQK.tbw doctored/KQK.tbw && [ "$(stat -c %s cut/KQK.tbw)" = 1000 ]'
+# Only regular files are tables: a named pipe used to block start-up forever (even with
+# "egtb 0"), and a folder with a table's name is not counted.
+mkdir odd && cp TB/KQK.tbb odd/ && mkfifo odd/KQK.tbw && mkdir odd/KRK.tbw odd/KRK.tbb
+start=$(printf 'egtb 0\nquit\n' | timeout 60 "$TOLVAK" tbpath="$work/odd" 2>&1); rc=$?
+check "a pipe and folders among the tables: start-up ends ($rc)" '[ $rc -eq 0 ]'
+check "a pipe and folders are not counted" 'echo "$start" | grep -q "^1 tablebase file(s) found in the $work/odd directory\.$"'
+out=$(run "$work/odd" "setboard 8/8/8/8/8/2k5/8/KQ6 w" epdcert "setboard 8/8/8/8/8/2k5/8/KQ6 b" epdcert)
+check "the pipe gives no value, the regular file does" 'echo "$out" | grep -q "No certain evaluation is available\." && echo "$out" | grep -q "Black can be mated in 7 moves\."'
+
+# 6. Five-man tables, when TOLVAK_TB5_DIR names the folder of "tolvak-tbgen all5r" (they
+# take minutes and gigabytes to make, so a normal run has none): epdcert reads the Lucena
+# position as a White mate and the Philidor position as a draw; the search probes five
+# men with a rook on each side (the statistics line counts the hits) and announces the
+# tables' mate distance; deep searches without tables agree in sign: this program's own
+# on Lucena, and Debian's stockfish (an independent engine, when installed) on both,
+# whose scores are from the side to move (White in Lucena, Black in Philidor).
+# The score of the last completed iteration ("9->   0.05   3.33   1. Rd1+ ..."), in pawns.
+last_score() { grep -E '^ +[0-9]+-> ' | tail -1 | awk '{print $3}'; }
+# oracle FEN DEPTH: stockfish's last "score cp N" or "score mate N" at that depth.
+oracle() {
+  local line score=""
+  coproc SF { timeout 300 /usr/games/stockfish 2>&1; }
+  printf 'uci\nsetoption name Threads value 1\nisready\nposition fen %s 0 1\ngo depth %s\n' "$1" "$2" >&"${SF[1]}"
+  while read -r line <&"${SF[0]}"; do
+    case $line in
+      *" score "*) score=$(echo "$line" | grep -oE 'score (cp|mate) -?[0-9]+') ;;
+      bestmove*) break ;;
+    esac
+  done
+  echo quit >&"${SF[1]}"
+  wait "$SF_PID" 2>/dev/null
+  echo "$score"
+}
+five_men() {
+  local dir=$1 lucena="1K1k4/1P6/8/8/8/8/r7/2R5 w" philidor="3k4/R7/1r6/3PK3/8/8/8/8 b"
+  out=$(run "$dir" "setboard $lucena" epdcert)
+  moves=$(echo "$out" | sed -n 's/^.*White can mate in \([0-9]*\) moves\.$/\1/p' | head -1)
+  check "epdcert: the Lucena position is a White mate ($moves moves)" '[ -n "$moves" ] && [ "$moves" -gt 5 ]'
+  check "epdcert found Lucena in a table" 'echo "$out" | grep -q "The position score was located in a tablebase file\."'
+  out=$(run "$dir" "setboard $philidor" epdcert)
+  check "epdcert: the Philidor position is a draw" 'echo "$out" | grep -q "The position is a draw with best play\." &&
+    echo "$out" | grep -q "Centipawn evaluation: 0$"'
+  out=$(run "$dir" "setboard $lucena" "sd 3" go)
+  check "statistics count successful five-man probes" 'echo "$out" | grep -Eq "endgame tablebase-> probes done=[1-9][0-9]*  successful=[1-9]"'
+  check "the search announces the tables' mate in $moves" 'echo "$out" | grep -q "mate in $moves moves"'
+  echo "Lucena: White mates in $moves moves; $(echo "$out" | grep -o "probes done.*")"
+  score=$(run "$dir" "setboard $lucena" "egtb 0" "sd 12" go | last_score)
+  echo "Lucena, egtb 0, depth 12: $score"
+  check "deep search on Lucena without tables is positive ($score)" 'awk -v s="$score" "BEGIN { exit !(s + 0 > 1.0) }"'
+  if [ -x /usr/games/stockfish ]; then
+    s_lucena=$(oracle "$lucena - -" 22)
+    s_philidor=$(oracle "$philidor - -" 22)
+    echo "stockfish depth 22: Lucena $s_lucena, Philidor $s_philidor"
+    check "stockfish: Lucena won for White ($s_lucena)" 'echo "$s_lucena" | grep -Eq "score (cp [3-9][0-9][0-9]|cp [1-9][0-9]{3,}|mate [1-9])"'
+    check "stockfish: Philidor level ($s_philidor)" 'echo "$s_philidor" | grep -Eq "score cp -?[0-9]{1,2}$"'
+  else
+    echo "stockfish not installed: no independent deep search"
+  fi
+}
+if [ -n "${TOLVAK_TB5_DIR:-}" ] && [ -f "$TOLVAK_TB5_DIR/KRPKR.tbw" ] && [ -f "$TOLVAK_TB5_DIR/KRPKR.tbb" ]; then
+  five_men "$TOLVAK_TB5_DIR"
+else
+  echo "five-man checks skipped: no KRPKR table (TOLVAK_TB5_DIR names the folder of \"tolvak-tbgen all5r\")"
+fi
 
 [ $fail -eq 0 ] && echo "tb_search: all checks passed"
 exit $fail

@@ -92,7 +92,7 @@ def main(binary):
         name, commands, blocks = session[:3]
         absent = session[3] if len(session) > 3 else []
         with tempfile.TemporaryDirectory(prefix="tolvak-texts-") as folder:
-            run = subprocess.run([binary], cwd=folder, input="\n".join(commands + ["quit"]) + "\n",
+            run = subprocess.run([binary], cwd=folder, input="\n".join(["book off"] + commands + ["quit"]) + "\n",
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60,
                                  encoding="latin-1")
         lines = run.stdout.replace("\r\n", "\n").split("\n")

@@ -32,6 +32,9 @@ class Engine:
         self.lock = threading.Condition()
         self.closed = False
         self.start = time.monotonic()
+        # These sessions test the search: the built-in opening book would answer the
+        # first moves at once.
+        args = ("book off", *args)
         if use_pty:
             master, slave = pty.openpty()
             self.proc = subprocess.Popen([binary, *args], cwd=self.cwd, stdin=slave, stdout=slave,
