@@ -3,8 +3,11 @@
 // any unprotected access from two threads fails the build's run.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
+#include "search/hooks.h"
 #include "search/search_test_util.h"
 #include "search/threads.h"
 
@@ -192,6 +195,45 @@ TEST_F(ThreadsTest, AnEntryTornBetweenTwoWritersIsNeverUsed) {
   }
   st.pos.hash_key = first_key;
   ClearAllTables();
+}
+
+// A probe that tolerates no second caller: it counts in a plain variable and notes how
+// many were inside at once and whether a helper thread asked.
+std::atomic<int> probes_inside{0};
+std::atomic<int> most_inside{0};
+std::atomic<int> helper_probes{0};
+int probe_calls = 0;
+std::thread::id main_thread;
+int OneAtATimeProbe(SearchState&, int, int, int*) {
+  const int now = ++probes_inside;
+  if (now > most_inside) most_inside = now;
+  ++probe_calls;
+  if (std::this_thread::get_id() != main_thread) ++helper_probes;
+  --probes_inside;
+  return 0;
+}
+
+// Every thread probes the tablebases in a small ending, through the main worker's
+// listener, one probe at a time (the probe code shares one position and one file cache).
+TEST_F(ThreadsTest, HelpersProbeTheTablebasesOneAtATime) {
+  if (HardwareThreads() < 2) GTEST_SKIP() << "one hardware thread";
+  const auto saved_hook = search_hooks.tablebase_probe;
+  const int saved_limit = tb_limit_setting;
+  search_hooks.tablebase_probe = OneAtATimeProbe;
+  tb_limit_setting = 5;
+  main_thread = std::this_thread::get_id();
+  probe_calls = 0;
+  most_inside = helper_probes = 0;
+  SetSearchThreads(4);
+  int side = kWhite;
+  ASSERT_TRUE(PrepareFixedDepthSearch(search_state, "8/8/4k3/8/2K5/4P3/8/8 w - -", &side));
+  const SearchResult r = Think(search_state, side, FixedDepthLimits(12), ConsoleListener());
+  search_hooks.tablebase_probe = saved_hook;
+  tb_limit_setting = saved_limit;
+  EXPECT_NE(r.move, 0u);
+  EXPECT_GT(probe_calls, 0);
+  EXPECT_GT(helper_probes.load(), 0) << "only the main worker probed";
+  EXPECT_EQ(most_inside.load(), 1) << "two probes ran at once";
 }
 
 }  // namespace
