@@ -121,11 +121,13 @@ bool BookFileWritable() {
 
 namespace {
 
-// fopen that refuses directories, which "rb" would open on this platform.
+// fopen that refuses directories, which "rb" would open on this platform, and named
+// pipes, whose open would wait for a writer.
 FILE* OpenRegular(const char* name, const char* mode) {
+  struct stat info;
+  if (stat(name, &info) == 0 && S_ISFIFO(info.st_mode)) return nullptr;
   FILE* f = std::fopen(name, mode);
   if (!f) return nullptr;
-  struct stat info;
   if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
     std::fclose(f);
     return nullptr;
@@ -240,11 +242,10 @@ bool ReopenBookFiles() {
 bool OpenPolyglotBookCommand(const char* name) {
   PolyglotBook fresh;
   if (!LoadPolyglotFile(name, &fresh)) {
-    FILE* f = std::fopen(name, "rb");
-    if (!f) {
+    struct stat info;
+    if (stat(name, &info) != 0) {
       PrintMessage(kMsgAlways, "unable to open book file [%s].\n", name);
     } else {
-      std::fclose(f);
       PrintMessage(kMsgAlways, "%s is not a Polyglot book (16-byte entries sorted by key).\n", name);
     }
     return false;

@@ -1,6 +1,8 @@
 // Polyglot books: keys, entries, moves, and their use as the main book.
 #include "book/polyglot.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +87,9 @@ bool LooksLikePolyglot(const unsigned char* data, size_t size) {
 }
 
 bool LoadPolyglotFile(const char* name, PolyglotBook* book) {
+  // Only a regular file: a named pipe would block the open, a device read without end.
+  struct stat info;
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   FILE* f = std::fopen(name, "rb");
   if (!f) return false;
   std::vector<unsigned char> bytes;

@@ -2,7 +2,9 @@
 // Long pages stop at "more..." until a line is typed.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "epd/epd_glue.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 
@@ -285,6 +287,9 @@ int CommandHelp(Position&) {
   } else if (const CommandHelpText help = HelpForCommand(topic); help.usage) {
     std::printf("%s\n        %s\n", help.usage, help.text);
     std::fflush(stdout);
+  } else if (OfferGlueCommand(topic)) {
+    // The epd commands keep their help in their own table, shown by epdmore.
+    RunGlueCommand((std::string("epdmore ") + topic).c_str());
   } else {
     std::fputs("no help available for that command\n", stdout);
     std::fflush(stdout);

@@ -359,14 +359,22 @@ void BeginNewGame(bool save_only) {
   epd_commands_enabled = true;
 
   // The rc-file goes by two names; only the first one found is read.
+  // A named pipe is passed over: its open would wait for a writer before the first prompt.
+  const auto open_rc = [](const char* name) {
+    struct stat info;
+    if (stat(name, &info) == 0 && S_ISFIFO(info.st_mode)) return -3;
+    return OpenCommandFile(name);
+  };
   const char* rc_name = "tolvak.rc";
-  int rc = OpenCommandFile(rc_name);
+  int rc = open_rc(rc_name);
   if (rc == -1) {
     rc_name = ".tolvakrc";
-    rc = OpenCommandFile(rc_name);
+    rc = open_rc(rc_name);
   }
   if (rc == -2) {
     PrintMessage(kMsgAlways, "ERROR \"%s\" is a directory, not an rc-file\n", rc_name);
+  } else if (rc == -3) {
+    PrintMessage(kMsgAlways, "ERROR \"%s\" is a named pipe, not an rc-file\n", rc_name);
   } else if (rc >= 0) {
     SetInputFile(rc);
     while (ReadInputLine(true, command_line_buffer) >= 0) {

@@ -79,5 +79,23 @@ TEST_F(HelpCommand, ShowsTheShortHelpOfACommand) {
   }
 }
 
+TEST_F(HelpCommand, ShowsTheHelpOfTheEpdCommands) {
+  // The summary lists epdhelp; these words run through the epd table, not the interpreter's.
+  const struct {
+    const char* line;
+    const char* starts;
+  } cases[] = {
+      {"help epdhelp", "epdhelp: Display available epdglue commands\n\nThis command takes no parameters."},
+      {"help epdcert", "epdcert: Try to display a certain evaluation\n\n"},
+      {"help epdlrec", "epdlrec: Load a selected EPD record from a file\n\n"},
+      {"help epdxyz", "no help available for that command\n"},
+      {"help epd", "no help available for that command\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = RunLine(c.line).out;
+    EXPECT_EQ(out.rfind(c.starts, 0), 0u) << c.line << ":\n" << out;
+  }
+}
+
 }  // namespace
 }  // namespace tolvak

@@ -100,6 +100,18 @@ expect_clean_exit "$dir" "rc-file directory"
 expect_contains "$dir/out.txt" 'ERROR "tolvak.rc" is a directory, not an rc-file' "rc directory message"
 expect_contains "$dir/out.txt" "search depth set to 2." "console after rc directory"
 
+# Named pipes as the rc-file or the books, and a device as a Polyglot book: nothing
+# waits for a writer or reads without end; the program starts and answers.
+dir=$(new_dir rcfifo)
+mkfifo "$dir/tolvak.rc" "$dir/book.bin"
+printf 'book polyglot book.bin\nbook polyglot /dev/zero\nsd 2\nquit\n' >"$SCRATCH/fifo.txt"
+run_in "$dir" "$SCRATCH/fifo.txt"
+expect_clean_exit "$dir" "named pipes at start-up"
+expect_contains "$dir/out.txt" 'ERROR "tolvak.rc" is a named pipe, not an rc-file' "rc named pipe message"
+expect_contains "$dir/out.txt" "book.bin is not a Polyglot book" "named pipe as a Polyglot book"
+expect_contains "$dir/out.txt" "/dev/zero is not a Polyglot book" "device as a Polyglot book"
+expect_contains "$dir/out.txt" "search depth set to 2." "console after named pipes"
+
 # The termination signal ends the program at once and cleanly.
 dir=$(new_dir signal)
 mkfifo "$dir/fifo"
