@@ -62,7 +62,14 @@ void SearchAll(benchmark::State& state) {
 }
 
 void BM_Nps(benchmark::State& state) { SearchAll(state); }
-BENCHMARK(BM_Nps)->ArgsProduct({{1, 2, 4, 8}, {10}})->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+// A warm-up first: the first searches of a process run slower (the tables' pages are
+// touched for the first time, the cores' clocks rise).
+BENCHMARK(BM_Nps)
+    ->ArgsProduct({{1, 2, 4, 8}, {10}})
+    ->Unit(benchmark::kSecond)
+    ->MinWarmUpTime(3.0)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_ToDepth(benchmark::State& state) { SearchAll(state); }
 BENCHMARK(BM_ToDepth)->ArgsProduct({{1, 4}, {12}})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
