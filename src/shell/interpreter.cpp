@@ -12,6 +12,7 @@
 #include "shell/commands.h"
 #include "shell/game_state.h"
 #include "shell/uci.h"
+#include "web/web.h"
 
 namespace tolvak {
 
@@ -229,6 +230,8 @@ const CommandEntry kCommands[] = {
     {{"undo"}, kExact0, Refused::kSearching, CommandUndo, {"undo", "takes back one half-move."}},
     {{"usage"}, 0, Refused::kNever, CommandUsage,
      {"usage <percentage>", "adjusts the program's time usage up or down (-50 to 50)."}},
+    {{"web"}, kExact0, Refused::kSearching, CommandWeb,
+     {"web [--port N]", "serves a page to play and analyse on at http://127.0.0.1:N/ (see the README)."}},
     {{"whisper"}, 0, Refused::kNever, CommandWhisper, {"whisper <n>", "sets the ICS whisper mode."}},
     {{"wild"}, 0, Refused::kNever, CommandWild, {"wild <n>", "sets the ICS wild position (only 7)."}},
     {{"white"}, 0, Refused::kSearching, CommandWhite,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board/board.h"
@@ -353,6 +354,13 @@ void BeginNewGame(bool save_only) {
     if (consumed[i] || std::strcmp(arg, "c") == 0 || std::isdigit(static_cast<unsigned char>(arg[0])) ||
         std::strstr(arg, "path"))
       continue;
+    if (std::strcmp(arg, "web") == 0) {
+      // "web --port N": its options are the words that follow, one command.
+      std::string line = arg;
+      for (int k = i + 1; k < count; ++k) line += std::string(" ") + argv[k];
+      run_argument(line.c_str());
+      break;
+    }
     run_argument(arg);
   }
   display_position = search_state.pos;

@@ -273,9 +273,9 @@ Move ParseUciMove(const std::string& text) {
   return 0;
 }
 
-// What is wrong with a FEN (placement, side, castling, en passant, counters), or ""
-// when the set-up can take it. board receives the placement.
-std::string FenFault(const Words& fen, int8_t* board) {
+}  // namespace
+
+std::string FenFault(const std::vector<std::string>& fen, int8_t* board) {
   if (fen.size() < 2) return "it needs at least the placement and the side to move";
   std::memset(board, 0, 64);
   int rank = 7, file = 0;
@@ -328,6 +328,8 @@ std::string FenFault(const Words& fen, int8_t* board) {
   if (fen.size() > 6) return "it has more than 6 fields";
   return "";
 }
+
+namespace {
 
 // The position last set up: its FEN and the moves made from it.
 Words current_fen = Split(kStartFen);

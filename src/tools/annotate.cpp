@@ -481,16 +481,20 @@ int CommandAnnotate(Position&) {
     return 1;
   }
   computer_opponent = true;
-  annotate_mode = true;
   ponder_enabled = false;
-  Annotator annotator(in, out, request);
-  annotator.Run();
-
+  AnnotateGames(in, out, request);
   std::fclose(in);
   std::fclose(out);
+  return 1;
+}
+
+int AnnotateGames(FILE* in, FILE* out, const AnnotateRequest& request) {
+  annotate_mode = true;
+  Annotator annotator(in, out, request);
+  const int games = annotator.Run();
   // The user's own "st" and "sd" settings are untouched: each search has its own limits.
   annotate_mode = false;
-  return 1;
+  return games;
 }
 
 }  // namespace tolvak

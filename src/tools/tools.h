@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "board/types.h"
 
@@ -43,6 +44,9 @@ struct AnnotateRequest {
 // is the command word). False with a message in `error` for a bad argument.
 bool ParseAnnotateRequest(int count, const char* const* words, AnnotateRequest* request,
                           char* error, size_t error_size);
+// Annotates every game of `in` into `out` (the "annotate" command's work without its
+// files: the web page hands it streams in memory). Returns the number of games written.
+int AnnotateGames(FILE* in, FILE* out, const AnnotateRequest& request);
 
 // --- bench ---
 struct BenchPosition {
