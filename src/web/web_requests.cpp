@@ -30,6 +30,8 @@ constexpr int kUntimedClock = 1 << 30;   // hundredths: a clock no search reache
 constexpr int kEvaluateHundredths = 20;  // per position of the evaluation graph
 constexpr int kAnnotateHundredths = 30;  // per move of the annotator
 constexpr int kMaxClockSeconds = 6 * 3600;
+constexpr int kPollsPerSecond = 100;
+constexpr int kMinPollNodes = 1000;
 
 enum class Task { kNone, kEvaluate, kAnnotate };
 
@@ -109,7 +111,13 @@ class WebListener final : public ConsoleSearchListener {
 };
 WebListener listener;
 
-int PollRequests() { return web_requests_waiting.load() > 0; }
+int PollRequests() {
+  // The next poll comes soon enough for a request to be answered within about 10 ms.
+  int next = search_state.nodes_per_second / kPollsPerSecond;
+  if (next < kMinPollNodes) next = kMinPollNodes;
+  if (search_state.nodes_until_check > next) search_state.nodes_until_check = next;
+  return web_requests_waiting.load() > 0;
+}
 
 void StopOnRequest(SearchWorker&, int) {
   if (web_requests_waiting.load() > 0) search_state.search_aborted = true;

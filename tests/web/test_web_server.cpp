@@ -134,5 +134,25 @@ TEST_F(WebServerTest, PgnInAndOutWithPromotionAndEnPassant) {
   EXPECT_EQ(Field(State(), "fen"), "rQb1kbnr/pp1q2pp/4p3/5p2/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 5");
 }
 
+// The annotator's lines for a game with a blunder, and the graph's scores: the mate
+// after the blunder is found and the lines' first moves are legal where they start.
+TEST_F(WebServerTest, AnnotationAndEvaluationOfTheGame) {
+  auto r = Client().Post("/api/pgn", "1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0", "text/plain");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200);
+  ASSERT_EQ(Post("annotate", {})->status, 200);
+  std::string s;
+  ASSERT_TRUE(WaitFor([&](const std::string& t) { s = t; return Field(t, "busy").empty() && t.find("\"ply\":5") != std::string::npos; }, 120)) << s;
+  // 3... Nf6 allows the mate: a line from the position before it, with Black's other moves.
+  const size_t at = s.find("{\"ply\":5");
+  const std::string variation = s.substr(at, s.find('}', at) - at);
+  EXPECT_NE(variation.find("Mat"), std::string::npos) << variation;
+  EXPECT_NE(variation.find("\"first\":\"g8f6\""), std::string::npos) << variation;
+  ASSERT_EQ(Post("evaluate", {})->status, 200);
+  ASSERT_TRUE(WaitFor([&](const std::string& t) { s = t; return Field(t, "busy").empty() && t.find("null") == std::string::npos; }, 120)) << s;
+  // The last two positions: mate in one for White to play, then mated Black.
+  EXPECT_NE(s.find(",32766,32767],"), std::string::npos) << s;
+}
+
 }  // namespace
 }  // namespace tolvak

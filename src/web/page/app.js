@@ -11,6 +11,7 @@ let selected = null;      // square of the piece picked up
 let drag = null;          // {from, glyph} while a piece follows the pointer
 let pendingPromotion = null;
 let stateFetchedAt = 0;
+let shownFen = '';
 const $ = (id) => document.getElementById(id);
 
 function squareName(file, rank) { return 'abcdefgh'[file] + (rank + 1); }
@@ -244,6 +245,7 @@ function drawClocks() {
 
 function render(s) {
   state = s;
+  window.shownState = s;  // what the board shows now (read by the browser test)
   stateFetchedAt = Date.now();
   if (selected && legalFrom(selected).length === 0) selected = null;
   drawBoard();
@@ -253,7 +255,9 @@ function render(s) {
   const who = s.turn === 'w' ? 'White' : 'Black';
   $('status').textContent = s.result !== '*' ? 'game over ' + s.result : s.busy ? 'engine ' + s.busy : who + ' to move';
   $('analyze').textContent = s.analysing ? 'Analysis off' : 'Analyse';
-  if (document.activeElement !== $('fen-input')) $('fen-input').value = s.fen;
+  // The FEN box follows the board, but text being typed or pasted stays until the board changes.
+  if (s.fen !== shownFen) $('fen-input').value = s.fen;
+  shownFen = s.fen;
 }
 
 function addLine(e) {
