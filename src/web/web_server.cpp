@@ -43,6 +43,7 @@ std::deque<std::function<void()>> queue;
 bool engine_stopping = false;
 
 std::unique_ptr<httplib::Server> server;
+int bound_port = 0;
 std::thread server_thread;
 
 // Runs `route` on the engine thread; the reply, or 503 when the engine does not answer.
@@ -74,7 +75,24 @@ void Page(httplib::Server& s, const char* path, const char* text, unsigned long 
   });
 }
 
-void Routes(httplib::Server& s) {
+// Only the page's own address may ask: another site open in the browser cannot post to
+// the server (its Origin differs), nor reach it under a name of its own (the Host).
+bool FromThePage(const httplib::Request& req, int port) {
+  const std::string ours[] = {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
+  const std::string host = req.get_header_value("Host");
+  if (host != ours[0] && host != ours[1]) return false;
+  if (!req.has_header("Origin")) return true;
+  const std::string origin = req.get_header_value("Origin");
+  return origin == "http://" + ours[0] || origin == "http://" + ours[1];
+}
+
+void Routes(httplib::Server& s, const int* port) {
+  s.set_pre_routing_handler([port](const httplib::Request& req, httplib::Response& res) {
+    if (FromThePage(req, *port)) return httplib::Server::HandlerResponse::Unhandled;
+    res.status = 403;
+    res.set_content("forbidden: only the page at http://127.0.0.1:" + std::to_string(*port) + "/ may ask\n", "text/plain");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   Page(s, "/", kWebIndexHtml, kWebIndexHtmlSize, "text/html; charset=utf-8");
   Page(s, "/app.js", kWebAppJs, kWebAppJsSize, "application/javascript; charset=utf-8");
   Page(s, "/style.css", kWebStyleCss, kWebStyleCssSize, "text/css; charset=utf-8");
@@ -194,7 +212,7 @@ int StartWebServer(int first_port) {
   server->set_read_timeout(5, 0);
   server->set_write_timeout(5, 0);
   server->set_keep_alive_max_count(100);
-  Routes(*server);
+  Routes(*server, &bound_port);
   int port = 0;
   for (int p = first_port; p < first_port + kWebPortsTried && p <= 65535; ++p) {
     if (server->bind_to_port("127.0.0.1", p)) {
@@ -202,6 +220,7 @@ int StartWebServer(int first_port) {
       break;
     }
   }
+  bound_port = port;
   if (!port) return 0;
   {
     std::lock_guard<std::mutex> lock(queue_mutex);

@@ -15,6 +15,11 @@
 
 #include "web_server_fixture.h"
 
+// Under AddressSanitizer freed memory waits in a quarantine of 256 MB before it is used
+// again, which would read as growth; a small one keeps the measure meaningful (the
+// sanitizer's leak check at exit covers the rest). Unused in other builds.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+
 namespace tolvak {
 namespace {
 
@@ -125,13 +130,14 @@ struct Fuzzed {
 
 // One random request: raw bytes, a broken request, or a well-formed request with random
 // parameters and body.
-Fuzzed Request(Mutator& m) {
+Fuzzed Request(Mutator& m, int port) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   const int kind = m.Below(10);
   if (kind == 0) return {m.Bytes(1 + m.Below(600)), false};
-  if (kind == 1) return {m.Mutate("GET /api/state HTTP/1.1\r\nHost: x\r\n\r\n"), false};
+  if (kind == 1) return {m.Mutate("GET /api/state HTTP/1.1\r\n" + host + "\r\n"), false};
   if (kind == 2) return {"POST /api/pgn HTTP/1.1\r\nContent-Length: " + m.Pick({"999999", "-1", "abc", "18446744073709551616"}) + "\r\n\r\n1. e4", false};
   if (kind == 3)
-    return {"GET /" + std::string(static_cast<size_t>(m.Below(20000)), 'a') + " HTTP/1.1\r\nConnection: close\r\n" +
+    return {"GET /" + std::string(static_cast<size_t>(m.Below(20000)), 'a') + " HTTP/1.1\r\nConnection: close\r\n" + host +
                 std::string(static_cast<size_t>(m.Below(9000)), 'h') + ": v\r\n\r\n",
             true};
   std::string body, query;
@@ -144,39 +150,55 @@ Fuzzed Request(Mutator& m) {
       body += (i ? "&" : "") + m.Pick(kNames) + "=" + m.UrlEncoded(m.Below(4) ? m.Pick(kValues) : m.Mutate(m.Pick(kValues) + "x"));
   }
   const std::string type = route == "pgn" ? "text/plain" : "application/x-www-form-urlencoded";
-  return {"POST /api/" + route + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: " + type +
+  return {"POST /api/" + route + " HTTP/1.1\r\n" + host + "Connection: close\r\nContent-Type: " + type +
               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
           true};
 }
 
 TEST_F(WebServerTest, RandomAndMalformedRequestsLeaveTheServerWellAndItsMemoryFlat) {
   Mutator m(20261225);
-  // Warm up: the threads, the tables and the allocator's pools reach their size.
-  for (int i = 0; i < 300; ++i) {
-    const Fuzzed r = Request(m);
-    Exchange(port_, r.bytes, !r.whole);
-  }
-  const long before = ResidentKilobytes();
   int whole = 0, answered = 0;
-  for (int i = 0; i < 3000; ++i) {
-    const Fuzzed r = Request(m);
-    const std::string status = Exchange(port_, r.bytes, !r.whole);
-    whole += r.whole;
-    if (r.whole && status.rfind("HTTP/1.1 ", 0) == 0) ++answered;
-    // A status line never claims success for a refused request's garbage: only known codes.
-    if (!status.empty()) {
-      const int code = std::atoi(status.c_str() + 9);
-      EXPECT_TRUE(code == 200 || code == 400 || code == 404 || code == 413 || code == 414 || code == 431 || code == 503)
-          << status;
+  auto run = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const Fuzzed r = Request(m, port_);
+      const std::string status = Exchange(port_, r.bytes, !r.whole);
+      whole += r.whole;
+      if (r.whole && status.rfind("HTTP/1.1 ", 0) == 0) ++answered;
+      // Only the codes of answers and refusals, never an error of the server itself.
+      if (!status.empty()) {
+        const int code = std::atoi(status.c_str() + 9);
+        EXPECT_TRUE(code == 200 || code == 400 || code == 403 || code == 404 || code == 413 || code == 414 ||
+                    code == 431 || code == 503)
+            << status;
+      }
     }
-  }
+  };
+  // Warm up: the threads, the tables and the allocator's pools reach their size.
+  run(300);
+  const long warm = ResidentKilobytes();
+  run(3000);
+  const long middle = ResidentKilobytes();
+  run(3000);
   const long after = ResidentKilobytes();
   EXPECT_EQ(answered, whole);
-  // Flat: a leak of even ten bytes a request would show as 30 KB here, a kilobyte as 3 MB; the slack is
-  // for the allocator's own rounding (sanitizer builds keep freed memory in quarantine).
-  EXPECT_LT(after - before, 24 * 1024) << before << " KB before, " << after << " KB after";
-  std::printf("resident memory: %ld KB before, %ld KB after 3000 requests; %d of %d whole ones answered\n", before, after,
-              answered, whole);
+  std::printf("resident memory: %ld KB warm, %ld KB after 3000 more requests, %ld KB after 6000; %d of %d whole ones answered\n",
+              warm, middle, after, answered, whole);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator grows for a long while, ever slower; its leak check at exit
+  // is the sharp test here.
+  EXPECT_LT(after - middle, (middle - warm) / 2 + 2048) << warm << " " << middle << " " << after;
+#else
+  // Flat: a leak of a kilobyte a request would show as 3 MB over the second 3000.
+  EXPECT_LT(after - middle, 1024) << warm << " " << middle << " " << after;
+#endif
+  // Other sites' requests are refused: a foreign Host, a foreign Origin.
+  EXPECT_EQ(Exchange(port_, "GET /api/state HTTP/1.1\r\nHost: evil.example:80\r\nConnection: close\r\n\r\n", false).substr(0, 12),
+            "HTTP/1.1 403");
+  EXPECT_EQ(Exchange(port_, "POST /api/stop HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                "\r\nOrigin: http://evil.example\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                     false)
+                .substr(0, 12),
+            "HTTP/1.1 403");
   // Still well: a new game and a move, and the state reads.
   ASSERT_EQ(Post("new", {{"color", "n"}, {"tc", "move:1"}})->status, 200);
   ASSERT_EQ(Post("move", {{"uci", "e2e4"}})->status, 200);
