@@ -3,7 +3,9 @@
 // they queue the request for the engine thread and wait for its reply, or read the
 // published snapshot.
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -44,6 +46,14 @@ bool engine_stopping = false;
 
 std::unique_ptr<httplib::Server> server;
 int bound_port = 0;
+constexpr auto kSignalPoll = std::chrono::milliseconds(200);
+
+// Ctrl-C or a termination signal ends the server (the handler only sets the flag).
+volatile std::sig_atomic_t interrupted = 0;
+void OnSignal(int) {
+  interrupted = 1;
+  web_requests_waiting.fetch_add(1);  // lock-free: a running search ends at once
+}
 std::thread server_thread;
 
 // Runs `route` on the engine thread; the reply, or 503 when the engine does not answer.
@@ -212,6 +222,12 @@ int StartWebServer(int first_port) {
   server->set_read_timeout(5, 0);
   server->set_write_timeout(5, 0);
   server->set_keep_alive_max_count(100);
+  // The library's default shares the port with another server (SO_REUSEPORT): a port in
+  // use must be found taken, so only the address is reused.
+  server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   Routes(*server, &bound_port);
   int port = 0;
   for (int p = first_port; p < first_port + kWebPortsTried && p <= 65535; ++p) {
@@ -238,8 +254,9 @@ void RunWebEngine() {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> lock(queue_mutex);
-      if (!follow_up) queue_wake.wait(lock, [] { return engine_stopping || !queue.empty(); });
-      if (engine_stopping) break;
+      if (!follow_up) queue_wake.wait_for(lock, kSignalPoll, [] { return engine_stopping || !queue.empty(); });
+      if (engine_stopping || interrupted) break;
+      if (!follow_up && queue.empty()) continue;
       if (!queue.empty()) {
         job = std::move(queue.front());
         queue.pop_front();
@@ -291,6 +308,8 @@ int CommandWeb(Position&) {
   }
   std::printf("open http://127.0.0.1:%d/\n", port);
   std::fflush(stdout);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   RunWebEngine();
   StopWebServer();
   std::exit(0);

@@ -253,7 +253,10 @@ function render(s) {
   drawGraph();
   drawClocks();
   const who = s.turn === 'w' ? 'White' : 'Black';
-  $('status').textContent = s.result !== '*' ? 'game over ' + s.result : s.busy ? 'engine ' + s.busy : who + ' to move';
+  const atEnd = s.cursor === s.moves.length;
+  let status = s.busy ? 'engine ' + s.busy : atEnd && s.result !== '*' ? 'game over ' + s.result : who + ' to move';
+  if (!atEnd) status += ' (half-move ' + s.cursor + ' of ' + s.moves.length + ')';
+  $('status').textContent = status;
   $('analyze').textContent = s.analysing ? 'Analysis off' : 'Analyse';
   // The FEN box follows the board, but text being typed or pasted stays until the board changes.
   if (s.fen !== shownFen) $('fen-input').value = s.fen;
