@@ -172,6 +172,21 @@ try {
     }
     if (ply === 9) check((await pieceAt('b8')) === 'Q', 'the promotion shows a queen on b8');
   }
+  // The graph of the evaluation, and the annotator's lines in the move list and on the board.
+  await page.click('#evaluate');
+  await waitState((s) => s.busy === '' && !s.scores.includes(null), 60, 'the evaluation');
+  const points = await page.$$eval('#graph circle[data-ply]', (cs) => cs.length);
+  check(points === 11 && (await page.$('#graph-line')) !== null, 'the graph shows a score for each of the 11 positions');
+  await page.click('#annotate');
+  const annotated = await waitState((s) => s.busy === '' && s.variations.length > 0, 120, 'the annotation');
+  const shownLines = await page.$$eval('#moves .variation', (vs) => vs.length);
+  check(annotated.variations.length > 0 && shownLines === annotated.variations.length, `the move list shows the annotator's ${shownLines} lines`);
+  const arrowAt = annotated.variations.find((v) => v.first).ply;
+  await page.evaluate((p) => fetch('/api/goto', { method: 'POST', body: new URLSearchParams({ ply: p }) }), arrowAt);
+  await waitState((s) => s.cursor === arrowAt, 10, 'the annotated position');
+  await page.waitForFunction(() => document.querySelector('#board line.arrow') !== null, { timeout: 10000 });
+  check(true, 'an arrow shows the annotator\'s move at half-move ' + arrowAt);
+
   await page.click('#nav-start');
   await waitState((s) => s.cursor === 0, 10, 'back to the start');
   check((await pieceAt('e2')) === 'P', 'stepping back to the start shows the start position');
