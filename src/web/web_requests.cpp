@@ -103,11 +103,28 @@ class WebListener final : public ConsoleSearchListener {
   }
   void NewBestLine(SearchWorker& st, int, int, int elapsed, int score, PV& line) override {
     best_score = WhiteView(score, line_side);
+    // An iteration's closing report repeats the line its last new best already showed.
+    const std::string pv = LineSan(line);
+    const int depth = search_state.current_iteration;
+    if (depth == last_depth && best_score == last_score && pv == last_pv) return;
+    last_depth = depth;
+    last_score = best_score;
+    last_pv = pv;
     char head[160];
     std::snprintf(head, sizeof head, "{\"type\":\"line\",\"purpose\":\"%s\",\"depth\":%d,\"score\":%d,\"nodes\":%u,\"time\":%d,\"pv\":",
-                  purpose.c_str(), search_state.current_iteration, best_score, st.node_count, elapsed);
-    web_events.Publish(head + QuoteJson(LineSan(line)) + "}");
+                  purpose.c_str(), depth, best_score, st.node_count, elapsed);
+    web_events.Publish(head + QuoteJson(pv) + "}");
   }
+  // A new search starts its lines afresh.
+  void IterationsStarting(SearchWorker& st, int first_iteration) override {
+    last_depth = -1;
+    ConsoleSearchListener::IterationsStarting(st, first_iteration);
+  }
+
+ private:
+  int last_depth = -1;
+  int last_score = kNoScore;
+  std::string last_pv;
 };
 WebListener listener;
 
