@@ -353,8 +353,6 @@ TOLVAK_EXPORT int32_t Eng1(TolvakLineReport* line, TolvakMoveReport* move, Tolva
   analyze_mode = false;
   xboard_mode = ics_mode = false;
   puzzling = annotate_mode = false;
-  post = false;
-  kibitz_level = whisper_level = 0;
   solution_count = 0;
   tb_limit_setting = search_state.tb_limit = 0;
   start_position_text[0] = '\0';

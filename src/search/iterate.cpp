@@ -160,29 +160,6 @@ bool PlacementMatches(const Position& pos, const char* placement) {
 
 }  // namespace
 
-void PrintSearchStatistics(const SearchWorker& st) {
-  const int elapsed = st.search_end - st.search_start;
-  const int material = st.root_side == kWhite ? st.pos.material_evaluation : -st.pos.material_evaluation;
-  PrintMessage(kMsgStats, "              time=%s  cpu=%d%%  mat=%d", TimeTextShort(elapsed), st.cpu_percent,
-               material / 100);
-  PrintMessage(kMsgStats, "  n=%u", st.node_count);
-  // In 64 bits: a search of some minutes has more than 42 million first-move cut-offs.
-  PrintMessage(kMsgStats, "  fh=%u%%",
-               static_cast<unsigned>(static_cast<uint64_t>(st.first_move_fail_highs) * 100 /
-                                     (st.fail_highs ? st.fail_highs : 1)));
-  PrintMessage(kMsgStats, "  nps=%d\n", st.nodes_per_second);
-  PrintMessage(kMsgExtStats, "              ext-> checks=%d recaps=%d pawns=%d 1rep=%d\n", st.check_ext_count,
-               st.recapture_ext_count, st.pawn_push_ext_count, st.one_reply_ext_count);
-  PrintMessage(kMsgExtStats, "              predicted=%d  nodes=%u  evals=%u\n", predicted_count, st.node_count,
-               st.eval_count);
-  PrintMessage(kMsgExtStats, "              endgame tablebase-> probes done=%d  successful=%d\n", st.tb_probes,
-               st.tb_hits);
-  PrintMessage(kMsgExtStats, "              hashing-> trans/ref=%d%%  pawn=%d%%  used=w%d%% b%d%%\n",
-               static_cast<int>(static_cast<uint64_t>(st.hash_hits) * 100 / (st.hash_probes + 1ULL)),
-               static_cast<int>(static_cast<uint64_t>(st.pawn_hits) * 100 / (st.pawn_probes + 1ULL)),
-               st.white_used_percent, st.black_used_percent);
-}
-
 void PrepareSearchEvaluation(SearchWorker& st, int side) {
   if (PrepareEvaluation(st, side) && !test_run_flag) {
     PrintMessage(kMsgGeneral, "              clearing hash tables\n");

@@ -27,16 +27,10 @@ int early_exit = 99;
 bool puzzling = false;
 bool annotate_mode = false;
 
-bool post = false;
-int kibitz_level = 0;
-int whisper_level = 0;
-int ics_channel = 0;
-char ics_channel_title[128] = "";
-
 SearchWorker::SearchWorker() : SearchWorker(main_trans_table, main_pawn_table) {}
 
 SearchWorker::SearchWorker(TransTable& trans, PawnTable& pawns)
-    : SearchState(), table(&trans), listener(&ConsoleListener()), limits(&NoLimits()) {
+    : SearchState(), table(&trans), listener(&QuietListener()), limits(&NoLimits()) {
   root_side = kWhite;
   game_phase = 0;
   eval.pawn_table = &pawns;

@@ -19,6 +19,7 @@
 #include "shell/game_files.h"
 #include "shell/game_state.h"
 #include "shell/ponder.h"
+#include "shell/search_display.h"
 #include "shell/startup.h"
 
 namespace tolvak {

@@ -1,3 +1,4 @@
+#include "shell/search_display.h"
 #include "shell/startup.h"
 
 #include <signal.h>

@@ -20,6 +20,7 @@
 #include "shell/game_loop.h"
 #include "shell/game_state.h"
 #include "shell/numeric_args.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 

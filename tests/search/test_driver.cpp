@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "shell/search_display.h"
 #include "search/hooks.h"
 #include "search/text_formats.h"
 #include "search_test_util.h"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "shell/search_display.h"
 #include "search_test_util.h"
 
 namespace tolvak {

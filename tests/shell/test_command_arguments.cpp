@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/search_display.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "search/draw.h"
