@@ -2,6 +2,7 @@
 // program's). Everything it does to the position goes through the board routines,
 // everything a line asks for through ExecuteCommand, and the thinking through
 // Think and ThinkOnOpponentTime.
+#include "shell/draw_offers.h"
 #include "shell/game_loop.h"
 
 #include <cstdio>

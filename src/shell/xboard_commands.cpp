@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/draw_offers.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "eval/eval.h"
