@@ -258,8 +258,8 @@ int Rate(uint32_t nodes, int hundredths) {
 class HostListener final : public SearchListener {
  public:
   bool InputWaiting() override { return PollPending() != 0; }
-  bool Pondering() override { return pondering; }
-  bool Thinking() override { return thinking; }
+  bool Pondering() override { return library.pondering; }
+  bool Thinking() override { return library.thinking; }
   void RootMoveStarted(SearchWorker& st, int index, int count) override { RootMoveSelected(st, index, count); }
   void RootMoveMade(SearchWorker& st) override { tolvak::englib::RootMoveMade(st); }
   void RootLineChanged(SearchWorker& st, int value, int beta) override {
@@ -318,7 +318,6 @@ void BindWorker(SearchWorker& st) {
   static SearchLimits limits;
   limits = SearchLimits{};
   limits.depth = depth_limit;
-  limits.program_plays_white = program_plays_white;
   st.limits = &limits;
   st.listener = &Host();
   st.tablebases = false;
@@ -352,7 +351,7 @@ int ThinkIteratively(int side) {
 
   for (search_state.current_iteration = 1; search_state.current_iteration <= kMaxIterations; ++search_state.current_iteration) {
     ApplyHostRequests();
-    if (!pondering && RootMoveCount(st) == 1 && search_state.current_iteration > 4) break;
+    if (!library.pondering && RootMoveCount(st) == 1 && search_state.current_iteration > 4) break;
     DepthReport(search_state.current_iteration);
     InstallPreviousLine(st, side);
     for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
@@ -370,7 +369,7 @@ int ThinkIteratively(int side) {
     ApplyHostRequests();
     if (depth_limit && search_state.current_iteration >= depth_limit) break;
     if (search_state.time_up || search_state.search_aborted) break;
-    if (thinking && elapsed >= search_state.target_time) break;
+    if (library.thinking && elapsed >= search_state.target_time) break;
     ReorderRootList(st);
   }
   if (search_state.current_iteration > kMaxIterations) search_state.current_iteration = kMaxIterations;
@@ -419,14 +418,14 @@ int SearchFromRequest(const uint8_t* req) {
     library.tables_clean = false;
     const int mode = ReadI16(req, request::kMode);
     if (!library.ponder_hit.load() && (ReadI16(req, request::kPonder) == 2 || mode == 4)) {
-      pondering = true;
-      thinking = false;
+      library.pondering = true;
+      library.thinking = false;
     } else {
-      thinking = true;
-      pondering = false;
+      library.thinking = true;
+      library.pondering = false;
     }
     result = library.lines_wanted < 2 ? ThinkIteratively(side_to_move) : ThinkLines(side_to_move);
-    pondering = thinking = false;
+    library.pondering = library.thinking = false;
   }
   library.searching.store(0);
   return result;

@@ -279,8 +279,8 @@ int Iterate(SearchWorker& st, int side) {
     st.root_low = st.root_best_score = -kInfinity;
     st.root_high = kInfinity;
   } else {
-    st.root_low = st.root_best_score = last_search_score - kAspiration;
-    st.root_high = last_search_score + kAspiration;
+    st.root_low = st.root_best_score = limits.previous_score - kAspiration;
+    st.root_high = limits.previous_score + kAspiration;
   }
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_nodes[i] = 0;
   StartHelpers(st, side, first_iteration);
@@ -422,7 +422,6 @@ SearchLimits FixedDepthLimits(int depth) {
   SearchLimits limits;
   limits.depth = depth;
   limits.untimed = true;
-  limits.program_plays_white = program_plays_white;
   return limits;
 }
 

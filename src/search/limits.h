@@ -37,6 +37,11 @@ struct SearchLimits {
   bool interface_clock = false;
   // The side the program plays (1 White): a root without moves is scored for it.
   int program_plays_white = 0;
+  // The game's last search score: the first window of a search that starts deeper than
+  // one ply is centred on it.
+  int previous_score = 0;
+  // The opponent's last move, for the easy-move test of a recapture; 0 = none known.
+  Move opponent_move = 0;
   // Root moves searched: 0 all; > 0 only this move; < 0 all but the negated move.
   int root_move_filter = 0;
   // A test position's solutions: the search stops after early_exit consecutive iterations

@@ -75,9 +75,6 @@ struct SearchResult {
 // within the limits, telling and asking the listener. The worker's tables and its
 // remembered line (last_line) carry over from the previous search of the same worker.
 SearchResult Think(SearchWorker& worker, int side, const SearchLimits& limits, SearchListener& listener);
-// The limits the user's settings give a search of this kind ("sd", "mn", the solutions of
-// a test position); the caller adds what is its own.
-SearchLimits SettingsLimits(SearchKind kind);
 
 // Pieces of the driver that the engine library's own drivers share: the worker made
 // ready for the iterations (clocks, counters, the limits and listener, the evaluation's

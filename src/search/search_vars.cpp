@@ -44,21 +44,6 @@ const SearchLimits& NoLimits() {
   return none;
 }
 
-SearchLimits SettingsLimits(SearchKind kind) {
-  SearchLimits limits;
-  limits.kind = kind;
-  limits.depth = depth_limit;
-  limits.root_move_filter = root_move_filter;
-  limits.solution_count = solution_count < kMaxSolutionMoves ? solution_count : kMaxSolutionMoves;
-  for (int i = 0; i < limits.solution_count; ++i) limits.solution_moves[i] = solution_moves[i];
-  limits.avoid_moves = avoid_moves;
-  limits.early_exit = early_exit;
-  limits.analyze = analyze_mode;
-  limits.interface_clock = xboard_mode || ics_mode;
-  limits.program_plays_white = program_plays_white;
-  return limits;
-}
-
 void RecordGoodMove(SearchWorker& st, int ply, int depth, int side, Move move) {
   if (MoveCaptured(move) || MovePromote(move)) return;
   // Saturates: a long endgame search adds enough to a busy entry to pass the 32-bit

@@ -6,6 +6,7 @@
 #include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/game_state.h"
 
 namespace tolvak {
 

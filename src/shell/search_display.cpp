@@ -1,5 +1,6 @@
 // What the console shows of a search: lines, trace lines, statistics and the
 // kibitz/whisper/post lines.
+#include "shell/game_state.h"
 #include "shell/search_display.h"
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "shell/game_state.h"
 #include "shell/search_display.h"
 #include "search/hooks.h"
 #include "search/text_formats.h"
@@ -414,7 +415,7 @@ TEST_F(DriverTest, RememberedMoveLeadsTheRootListWithItsTrueScore) {
 TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
   const struct {
     const char* fen;
-    Move opponent_move;  // last_opponent_move
+    Move opponent_move;  // the limits' opponent move
     int legal;
     bool easy;
   } cases[] = {
@@ -431,10 +432,12 @@ TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
   };
   for (const auto& c : cases) {
     LoadPosition(c.fen);
-    last_opponent_move = c.opponent_move;
+    SearchLimits limits;
+    limits.opponent_move = c.opponent_move;
+    search_state.limits = &limits;
     PrepareSearchEvaluation(st, side_to_move);
     PrepareRootMoves(search_state, side_to_move);
-    last_opponent_move = 0;
+    search_state.limits = &NoLimits();
     EXPECT_EQ(RootMoveCount(st), c.legal) << c.fen;
     EXPECT_EQ(search_state.easy_move, c.easy) << c.fen << " after " << Coordinates(c.opponent_move);
   }
