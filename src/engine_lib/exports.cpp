@@ -350,7 +350,7 @@ TOLVAK_EXPORT int32_t Eng1(TolvakLineReport* line, TolvakMoveReport* move, Tolva
   trace_depth = 0;
   root_move_filter = 0;
   fixed_move_time = 0;
-  puzzling = annotate_mode = false;
+  puzzling = false;
   solution_count = 0;
   tb_limit_setting = search_state.tb_limit = 0;
   start_position_text[0] = '\0';

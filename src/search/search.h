@@ -50,10 +50,9 @@ extern int solution_count;
 extern bool avoid_moves;
 extern int early_exit;
 
-// The console is picking a move to ponder, or annotating a game: front-end state that
-// its own code reads (the search has these in its SearchLimits).
+// The console is picking a move to ponder: no search within the pick (the book's
+// included) ends with its statistics.
 extern bool puzzling;
-extern bool annotate_mode;
 
 // --- routines ---
 // Moves and their keys sorted together, descending; equal keys keep their order.

@@ -25,7 +25,6 @@ bool avoid_moves = false;
 int early_exit = 99;
 
 bool puzzling = false;
-bool annotate_mode = false;
 
 SearchWorker::SearchWorker() : SearchWorker(main_trans_table, main_pawn_table) {}
 

@@ -5,8 +5,6 @@
 
 namespace tolvak {
 
-extern bool uci_mode;
-
 // The "uci" command: the handshake, then UCI lines until "quit" or the end of input.
 // Never returns.
 int CommandUci(Position& pos);

@@ -482,7 +482,6 @@ int CommandAnnotate(Position&) {
     return 1;
   }
   computer_opponent = true;
-  annotate_mode = true;
   ponder_enabled = false;
   Annotator annotator(in, out, request);
   annotator.Run();
@@ -490,7 +489,6 @@ int CommandAnnotate(Position&) {
   std::fclose(in);
   std::fclose(out);
   // The user's own "st" and "sd" settings are untouched: each search has its own limits.
-  annotate_mode = false;
   return 1;
 }
 
