@@ -193,6 +193,30 @@ TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
   }
 }
 
+// Every line of a search is the listener's: with every display, post and kibitz option
+// on, the same search shows nothing through a quiet listener, and the same nodes.
+TEST_F(DriverTest, TheSearchItselfShowsNothing) {
+  noise_level = 0;
+  post = true;
+  kibitz_level = 6;
+  uint32_t nodes[2] = {0, 0};
+  std::string shown[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    LoadPosition(kBench[1]);
+    SearchLoaded(3, QuietListener());  // the same start for both: a remembered line
+    LoadPosition(kBench[1]);
+    CapturedMessages().clear();
+    ::testing::internal::CaptureStdout();
+    SearchLoaded(4, pass == 0 ? ConsoleListener() : QuietListener());
+    shown[pass] = ::testing::internal::GetCapturedStdout() + CapturedMessages();
+    nodes[pass] = search_state.node_count;
+  }
+  EXPECT_NE(shown[0].find("kibitz"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find(" 4-> "), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1], "");
+  EXPECT_EQ(nodes[0], nodes[1]);
+}
+
 TEST_F(DriverTest, OutputHeaderFinalLinesAndStatistics) {
   LoadPosition(kBench[1]);
   noise_level = 0;
