@@ -62,6 +62,7 @@ SearchLimits SettingsLimits(SearchKind kind) {
   limits.program_plays_white = program_plays_white;
   limits.previous_score = last_search_score;
   limits.opponent_move = last_opponent_move;
+  limits.known_mate = last_mate_score;
   return limits;
 }
 
