@@ -92,19 +92,6 @@ extern char start_position_text[256];  // "savepos *" start position; empty = no
 extern bool output_long;              // "output long": MoveToSan gives the long form
 extern bool auto232_mode;             // coordinate promotions always become queens
 
-// Run modes, read by the search output and the input polling as well as the shell.
-extern bool xboard_mode;
-extern bool ics_mode;
-extern bool analyze_mode;
-extern bool thinking;   // the search for the program's own move is running
-extern bool pondering;  // a search on the opponent's time is running
-
-// Game state the main loop keeps and the search reads.
-extern int program_plays_white;   // the side the program plays, set before its own search
-extern Move last_opponent_move;
-extern int last_search_score;
-extern int predicted_count;       // ponder hits and book moves, for the statistics
-
 // Legal replies prepared by pondering; ParseMove may take them instead of generating.
 extern Move kept_moves[ROOT_LIST_SIZE];
 extern int kept_move_count;

@@ -18,11 +18,13 @@ Bitboard square_clear[65];
 Bitboard square_bit_left90[65];
 Bitboard square_bit_left45[65];
 Bitboard square_bit_right45[65];
+
+namespace {
+
+// Only the set-up below uses the rotated boards' clear masks.
 Bitboard square_clear_left90[65];
 Bitboard square_clear_left45[65];
 Bitboard square_clear_right45[65];
-
-namespace {
 
 // Start of diagonal d (0..14) in the 45-degree layouts, and its length.
 constexpr int DiagonalStart(int d) { return d <= 7 ? d * (d + 1) / 2 : 64 - (15 - d) * (16 - d) / 2; }

@@ -21,9 +21,6 @@ extern Bitboard square_clear[65];
 extern Bitboard square_bit_left90[65];
 extern Bitboard square_bit_left45[65];
 extern Bitboard square_bit_right45[65];
-extern Bitboard square_clear_left90[65];
-extern Bitboard square_clear_left45[65];
-extern Bitboard square_clear_right45[65];
 
 // Rotation maps (square -> rotated index) and the shifts that bring a diagonal
 // of a rotated occupancy into the low byte.

@@ -15,6 +15,7 @@
 #include "search/text_formats.h"
 #include "search/time_control.h"
 #include "shell/game_state.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 

@@ -15,7 +15,6 @@ namespace tolvak::englib {
 
 namespace {
 
-constexpr int kAspiration = 40;
 constexpr int kMaxIterations = 60;
 constexpr int kIterationExtra = 45;
 constexpr int kLazyMargin = 60;
@@ -247,19 +246,38 @@ void ClearCounters(SearchWorker& st) {
   st.check_ext_count = st.recapture_ext_count = st.pawn_push_ext_count = st.one_reply_ext_count = 0;
 }
 
-int Rate(uint32_t nodes, int hundredths) {
-  return static_cast<int>(static_cast<uint64_t>(nodes) * 100 / static_cast<uint64_t>(hundredths));
-}
-
 }  // namespace
 
 // What the library's searches tell the host and ask it: the host's requests at every
 // input poll, the root moves and new best lines as reports. Nothing else is shown.
 class HostListener final : public SearchListener {
  public:
+  void SearchStarting(SearchWorker&) override {
+    ApplyHostRequests();
+    core_root_reports = 0;
+    polled_root_index = polled_iteration = -1;
+    driver_sends_root_reports = false;
+    last_main.count = -1;
+    search_state.current_iteration = 0;
+  }
+  bool IterationStarting(SearchWorker& st, int iteration) override {
+    ApplyHostRequests();
+    if (!library.pondering && RootMoveCount(st) == 1 && iteration > 4) return false;
+    DepthReport(iteration);
+    return true;
+  }
+  int CheckInterval(SearchWorker& st, int) override {
+    return st.node_count <= 5000 ? 500 : (st.nodes_per_second / 10 > 0 ? st.nodes_per_second / 10 : 1);
+  }
+  void RootSearched(SearchWorker& st, int value, int alpha) override { ReportNewBestLine(st, value, alpha); }
+  void IterationDone(SearchWorker&) override { ApplyHostRequests(); }
+  void NoLegalMoves(SearchWorker& st) override {
+    NodeReport(1);
+    ReportMainLine(nullptr, 0, st.root_best_score);
+  }
   bool InputWaiting() override { return PollPending() != 0; }
-  bool Pondering() override { return pondering; }
-  bool Thinking() override { return thinking; }
+  bool Pondering() override { return library.pondering; }
+  bool Thinking() override { return library.thinking; }
   void RootMoveStarted(SearchWorker& st, int index, int count) override { RootMoveSelected(st, index, count); }
   void RootMoveMade(SearchWorker& st) override { tolvak::englib::RootMoveMade(st); }
   void RootLineChanged(SearchWorker& st, int value, int beta) override {
@@ -318,7 +336,6 @@ void BindWorker(SearchWorker& st) {
   static SearchLimits limits;
   limits = SearchLimits{};
   limits.depth = depth_limit;
-  limits.program_plays_white = program_plays_white;
   st.limits = &limits;
   st.listener = &Host();
   st.tablebases = false;
@@ -326,61 +343,14 @@ void BindWorker(SearchWorker& st) {
 }
 
 int ThinkIteratively(int side) {
-  SearchWorker& st = search_state;
-  BindWorker(st);
-  search_state.time_up = 0;
-  search_state.search_aborted = false;
-  ApplyHostRequests();
-  search_state.search_start = ReadClock(clock_kind);
-  search_state.cpu_used = 0;
-  search_state.wall_start = ReadClock(1);
-  PrepareSearchEvaluation(st, side);
-  st.node_count = st.fail_highs = st.first_move_fail_highs = 0;
-  core_root_reports = 0;
-  polled_root_index = polled_iteration = -1;
-  driver_sends_root_reports = false;
-  last_main.count = -1;
-  search_state.current_iteration = 0;
-  if (search_state.search_aborted) return search_state.last_iteration_score;
-  PrepareRootSearch(st, side);
-  if (st.list_end[0] == st.list_end[1]) return NoMoveScore(st, side);
-
-  search_state.root_low = search_state.root_best_score = -kInfinity;
-  search_state.root_high = kInfinity;
-  st.pv[0] = search_state.last_line;
-  for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_nodes[i] = 0;
-
-  for (search_state.current_iteration = 1; search_state.current_iteration <= kMaxIterations; ++search_state.current_iteration) {
-    ApplyHostRequests();
-    if (!pondering && RootMoveCount(st) == 1 && search_state.current_iteration > 4) break;
-    DepthReport(search_state.current_iteration);
-    InstallPreviousLine(st, side);
-    for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
-    search_state.root_failed_high = search_state.root_failed_low = false;
-    search_state.check_interval = st.node_count <= 5000 ? 500 : (search_state.nodes_per_second / 10 > 0 ? search_state.nodes_per_second / 10 : 1);
-
-    const int value = SearchIterationInWindow(st, side, {ReportNewBestLine, nullptr});
-    if (search_state.root_best_score > search_state.root_low && search_state.root_best_score < search_state.root_high) search_state.last_iteration_score = search_state.root_best_score;
-
-    const int elapsed = ReadClock(clock_kind) - search_state.search_start;
-    search_state.nodes_per_second = elapsed < 11 ? 10000 : Rate(st.node_count, elapsed);
-    search_state.root_low = search_state.root_best_score = value - kAspiration;
-    search_state.root_high = value + kAspiration;
-
-    ApplyHostRequests();
-    if (depth_limit && search_state.current_iteration >= depth_limit) break;
-    if (search_state.time_up || search_state.search_aborted) break;
-    if (thinking && elapsed >= search_state.target_time) break;
-    ReorderRootList(st);
-  }
-  if (search_state.current_iteration > kMaxIterations) search_state.current_iteration = kMaxIterations;
-
-  search_state.search_end = ReadClock(clock_kind);
-  const int wall = ReadClock(1) - search_state.wall_start;
-  search_state.cpu_percent = wall > 0 ? static_cast<int>(static_cast<int64_t>(search_state.cpu_used) * 100 / wall) : 100;
-  if (wall > 10) search_state.nodes_per_second = Rate(st.node_count, wall);
-  if (st.eval_count == 0) st.eval_count = 1;
-  return search_state.last_iteration_score;
+  static SearchLimits limits;
+  limits = SearchLimits{};
+  limits.depth = depth_limit;
+  limits.program_plays_white = 1;  // a root without moves is valued for the root side
+  limits.time_set = true;          // the host's request set the target and the limit
+  limits.extend_lines = false;
+  limits.known_mate = kInfinity;   // a mate found does not end the search early
+  return Think(search_state, side, limits, Host()).score;
 }
 
 void MarkDriverReportsRoot() { driver_sends_root_reports = true; }
@@ -419,14 +389,14 @@ int SearchFromRequest(const uint8_t* req) {
     library.tables_clean = false;
     const int mode = ReadI16(req, request::kMode);
     if (!library.ponder_hit.load() && (ReadI16(req, request::kPonder) == 2 || mode == 4)) {
-      pondering = true;
-      thinking = false;
+      library.pondering = true;
+      library.thinking = false;
     } else {
-      thinking = true;
-      pondering = false;
+      library.thinking = true;
+      library.pondering = false;
     }
     result = library.lines_wanted < 2 ? ThinkIteratively(side_to_move) : ThinkLines(side_to_move);
-    pondering = thinking = false;
+    library.pondering = library.thinking = false;
   }
   library.searching.store(0);
   return result;

@@ -33,6 +33,9 @@ struct LibraryState {
   // search_aborted, pondering and thinking at its next poll.
   std::atomic<bool> stop_request{false};
   std::atomic<bool> ponder_hit{false};
+  // The search thread's own: a search on the host's time, the program's own move.
+  bool pondering = false;
+  bool thinking = false;
   HostRecords records;
   bool options_changed = false;
   bool defaults_applied = false;

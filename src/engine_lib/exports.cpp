@@ -235,8 +235,8 @@ void RefuseRequest() {
 void ApplyHostRequests() {
   if (library.stop_request.load(std::memory_order_relaxed)) search_state.search_aborted = true;
   if (library.ponder_hit.load(std::memory_order_relaxed)) {
-    pondering = false;
-    thinking = true;
+    library.pondering = false;
+    library.thinking = true;
   }
 }
 
@@ -350,15 +350,10 @@ TOLVAK_EXPORT int32_t Eng1(TolvakLineReport* line, TolvakMoveReport* move, Tolva
   trace_depth = 0;
   root_move_filter = 0;
   fixed_move_time = 0;
-  analyze_mode = false;
-  xboard_mode = ics_mode = false;
-  puzzling = annotate_mode = false;
-  post = false;
-  kibitz_level = whisper_level = 0;
+  puzzling = false;
   solution_count = 0;
   tb_limit_setting = search_state.tb_limit = 0;
   start_position_text[0] = '\0';
-  last_opponent_move = 0;
   InstallSearchHooks();
 
   // The initial position as a new game.

@@ -195,7 +195,7 @@ int ThinkLines(int side) {
     if (d > kMaxDepth) break;
     search_state.current_iteration = i;
     ApplyHostRequests();
-    if (!pondering && j == 1 && d > kOneMoveDepth) break;
+    if (!library.pondering && j == 1 && d > kOneMoveDepth) break;
     DepthReport(i);
     st.ply_in_check[2] = 0;
     st.extension_flags[2] = 0;
@@ -285,7 +285,7 @@ int ThinkLines(int side) {
     ApplyHostRequests();
     if (depth_limit && i >= depth_limit) break;
     if (search_state.time_up || search_state.search_aborted) break;
-    if (thinking && ReadClock(clock_kind) - search_state.search_start >= search_state.target_time) break;
+    if (library.thinking && ReadClock(clock_kind) - search_state.search_start >= search_state.target_time) break;
 
     const int wanted = Lines() < j ? Lines() : j;
     OrderPositions(st, 0, j, wanted, [](int x) { return static_cast<int64_t>(line_scores[x]); });

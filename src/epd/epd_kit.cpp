@@ -21,8 +21,10 @@ const char* const kKitTagNames[7] = {"Event", "Site", "Date", "Round", "White", 
 const char* const kKitTerminations[4] = {"1-0", "0-1", "1/2-1/2", "*"};
 const char* const kKitRefereeCommands[7] = {"conclude", "disconnect", "execute", "fault",
                                             "inform",   "respond",    "reset"};
+namespace {
 const char* const kKitRefereeReplies[2] = {"fault", "reply"};
 const char* const kKitRefereeRequests[2] = {"sign_on", "sign_off"};
+}  // namespace
 
 KitToken* kit_tokens = nullptr;
 static KitGame* kit_games_head = nullptr;

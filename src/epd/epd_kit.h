@@ -38,8 +38,6 @@ extern const char* const kKitColourNames[2];
 extern const char* const kKitTagNames[7];
 extern const char* const kKitTerminations[4];
 extern const char* const kKitRefereeCommands[7];
-extern const char* const kKitRefereeReplies[2];
-extern const char* const kKitRefereeRequests[2];
 
 // ---- Fatal errors and storage ------------------------------------------------
 // Ends the program with exit status 1 after "EPD Fatal error: %s.\n" on stderr.

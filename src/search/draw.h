@@ -1,4 +1,4 @@
-// Repetition, draw value, resignation and draw offers.
+// Repetition and the draw value.
 #pragma once
 #include <cstdint>
 
@@ -18,16 +18,9 @@ int DrawValue(const SearchState& st, int root_side_to_move);
 inline int DrawScore(const SearchState& st, bool root_side_to_move) {
   return root_side_to_move ? st.eval.draw_value : -st.eval.draw_value;
 }
-int DrawOfferCheck(int value);
-void ConsiderResignOrDraw(int value);
 
-// Settings and counters of the draw and resignation rules.
+// Settings of the draw value.
 extern int draw_score;          // "drawscore": the base value of a draw, centipawns
 extern bool computer_opponent;  // no contempt against a computer
-extern uint8_t resign_threshold;    // pawns; 0 = never resign
-extern uint8_t resign_count_limit;  // consecutive losing moves before resigning
-extern uint8_t draw_count_limit;
-extern uint8_t resign_count;
-extern uint8_t draw_count;
 
 }  // namespace tolvak

@@ -160,29 +160,6 @@ bool PlacementMatches(const Position& pos, const char* placement) {
 
 }  // namespace
 
-void PrintSearchStatistics(const SearchWorker& st) {
-  const int elapsed = st.search_end - st.search_start;
-  const int material = st.root_side == kWhite ? st.pos.material_evaluation : -st.pos.material_evaluation;
-  PrintMessage(kMsgStats, "              time=%s  cpu=%d%%  mat=%d", TimeTextShort(elapsed), st.cpu_percent,
-               material / 100);
-  PrintMessage(kMsgStats, "  n=%u", st.node_count);
-  // In 64 bits: a search of some minutes has more than 42 million first-move cut-offs.
-  PrintMessage(kMsgStats, "  fh=%u%%",
-               static_cast<unsigned>(static_cast<uint64_t>(st.first_move_fail_highs) * 100 /
-                                     (st.fail_highs ? st.fail_highs : 1)));
-  PrintMessage(kMsgStats, "  nps=%d\n", st.nodes_per_second);
-  PrintMessage(kMsgExtStats, "              ext-> checks=%d recaps=%d pawns=%d 1rep=%d\n", st.check_ext_count,
-               st.recapture_ext_count, st.pawn_push_ext_count, st.one_reply_ext_count);
-  PrintMessage(kMsgExtStats, "              predicted=%d  nodes=%u  evals=%u\n", predicted_count, st.node_count,
-               st.eval_count);
-  PrintMessage(kMsgExtStats, "              endgame tablebase-> probes done=%d  successful=%d\n", st.tb_probes,
-               st.tb_hits);
-  PrintMessage(kMsgExtStats, "              hashing-> trans/ref=%d%%  pawn=%d%%  used=w%d%% b%d%%\n",
-               static_cast<int>(static_cast<uint64_t>(st.hash_hits) * 100 / (st.hash_probes + 1ULL)),
-               static_cast<int>(static_cast<uint64_t>(st.pawn_hits) * 100 / (st.pawn_probes + 1ULL)),
-               st.white_used_percent, st.black_used_percent);
-}
-
 void PrepareSearchEvaluation(SearchWorker& st, int side) {
   if (PrepareEvaluation(st, side) && !test_run_flag) {
     PrintMessage(kMsgGeneral, "              clearing hash tables\n");
@@ -211,6 +188,7 @@ void BeginSearch(SearchWorker& st, int side, const SearchLimits& limits, SearchL
 namespace {
 
 void ReportFailLow(SearchWorker& st, int side) { st.listener->FailLow(st, side); }
+void ReportRootSearched(SearchWorker& st, int value, int alpha) { st.listener->RootSearched(st, value, alpha); }
 
 int Iterate(SearchWorker& st, int side) {
   const SearchLimits& limits = *st.limits;
@@ -277,16 +255,18 @@ int Iterate(SearchWorker& st, int side) {
     st.pv[0].path_depth = 10;
     const int score = InCheck(st, side) ? kRootMatedScore : DrawScore(st, limits.program_plays_white != 0);
     st.root_best_score = st.last_iteration_score = score;
-    listener.NoLegalMoves(st);
     st.node_count = 1;
+    listener.NoLegalMoves(st);
     return score;
   }
 
   // 11. Time, the first iteration, the remembered line. The polling interval follows
   // this search's budget from its first node, not the last search's.
-  AllocateTime(st);
-  st.check_interval = SetCheckInterval(st);
-  st.nodes_until_check = st.check_interval;
+  if (!limits.time_set) {
+    AllocateTime(st);
+    st.check_interval = SetCheckInterval(st);
+    st.nodes_until_check = st.check_interval;
+  }
   int first_iteration = st.last_line.path_depth >= 2 ? st.last_line.path_depth + 1 : 1;
   if (first_iteration > kMaxIterations) first_iteration = kMaxIterations;
   listener.IterationsStarting(st, first_iteration);
@@ -302,14 +282,15 @@ int Iterate(SearchWorker& st, int side) {
     st.root_low = st.root_best_score = -kInfinity;
     st.root_high = kInfinity;
   } else {
-    st.root_low = st.root_best_score = last_search_score - kAspiration;
-    st.root_high = last_search_score + kAspiration;
+    st.root_low = st.root_best_score = limits.previous_score - kAspiration;
+    st.root_high = limits.previous_score + kAspiration;
   }
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_nodes[i] = 0;
   StartHelpers(st, side, first_iteration);
 
   // 13. The iterations.
   for (st.current_iteration = first_iteration; st.current_iteration <= kMaxIterations; ++st.current_iteration) {
+    if (!listener.IterationStarting(st, st.current_iteration)) break;
     InstallPreviousLine(st, side);
     if (trace_depth) {
       std::printf("==================================\n");
@@ -318,9 +299,9 @@ int Iterate(SearchWorker& st, int side) {
     }
     for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
     st.root_failed_high = st.root_failed_low = false;
-    if (st.node_count) st.check_interval = SetCheckInterval(st);
+    st.check_interval = listener.CheckInterval(st, st.node_count ? SetCheckInterval(st) : st.check_interval);
 
-    const int value = SearchIterationInWindow(st, side, {nullptr, ReportFailLow});
+    const int value = SearchIterationInWindow(st, side, {ReportRootSearched, ReportFailLow});
     if (st.root_best_score > st.root_low && st.root_best_score < st.root_high)
       st.last_iteration_score = st.root_best_score;
 
@@ -337,7 +318,7 @@ int Iterate(SearchWorker& st, int side) {
            value > kMateThreshold || st.pv[0].path_source == 2) &&
           value != kRootMatedScore) {
         // The line that ended at an exact table hit goes on with the table's moves.
-        ExtendLineFromTable(st, side, st.pv[0]);
+        if (limits.extend_lines) ExtendLineFromTable(st, side, st.pv[0]);
         listener.NewBestLine(st, 5, side, elapsed, value, st.pv[0]);
       }
     }
@@ -345,8 +326,9 @@ int Iterate(SearchWorker& st, int side) {
     st.root_low = st.root_best_score = value - kAspiration;
     st.root_high = value + kAspiration;
 
+    listener.IterationDone(st);
     bool stop = false;
-    if (st.current_iteration > 1 && value > kMateThreshold && value > last_mate_score) stop = true;
+    if (st.current_iteration > 1 && value > kMateThreshold && value > limits.known_mate) stop = true;
     if (limits.depth && st.current_iteration >= limits.depth) stop = true;
     if (st.time_up || st.search_aborted) stop = true;
     if (listener.Thinking() && elapsed >= st.target_time) stop = true;
@@ -404,6 +386,7 @@ SearchResult Think(SearchWorker& st, int side, const SearchLimits& limits, Searc
   SearchListener* outer_listener = st.listener;
   // 1-3. Fresh flags, clocks and counters.
   BeginSearch(st, side, limits, listener);
+  listener.SearchStarting(st);
   SearchResult result;
   result.score = Iterate(st, side);
   result.move = st.pv[0].path_length >= 1 ? st.pv[0].path[1] : 0;
@@ -445,7 +428,6 @@ SearchLimits FixedDepthLimits(int depth) {
   SearchLimits limits;
   limits.depth = depth;
   limits.untimed = true;
-  limits.program_plays_white = program_plays_white;
   return limits;
 }
 

@@ -37,6 +37,19 @@ struct SearchLimits {
   bool interface_clock = false;
   // The side the program plays (1 White): a root without moves is scored for it.
   int program_plays_white = 0;
+  // The game's last search score: the first window of a search that starts deeper than
+  // one ply is centred on it.
+  int previous_score = 0;
+  // The opponent's last move, for the easy-move test of a recapture; 0 = none known.
+  Move opponent_move = 0;
+  // A mate found after the first iteration ends the search when it is better than this
+  // one (the game's last mate score); kInfinity: never.
+  int known_mate = 0;
+  // The caller set the worker's target and absolute limit itself: no allocation from the
+  // clock, and the polling interval stays the caller's until the listener sets it.
+  bool time_set = false;
+  // An iteration's line that ended at an exact table hit goes on with the table's moves.
+  bool extend_lines = true;
   // Root moves searched: 0 all; > 0 only this move; < 0 all but the negated move.
   int root_move_filter = 0;
   // A test position's solutions: the search stops after early_exit consecutive iterations

@@ -33,7 +33,18 @@ class SearchListener {
   virtual bool Pondering() { return false; }
   virtual bool Thinking() { return false; }
 
+  // The search is set up (clocks, counters, the evaluation) and about to start.
+  virtual void SearchStarting(SearchWorker&) {}
+  // The iteration is about to start; false ends the search before it.
+  virtual bool IterationStarting(SearchWorker&, int /*iteration*/) { return true; }
+  // The polling interval (nodes) for the next iteration; `standard` is the search's own.
+  virtual int CheckInterval(SearchWorker&, int standard) { return standard; }
+
   // --- reports ---
+  // A root search of the iteration returned `value`; alpha was its window's lower end.
+  virtual void RootSearched(SearchWorker&, int /*value*/, int /*alpha*/) {}
+  // The iteration's searches are done; its stop conditions come next.
+  virtual void IterationDone(SearchWorker&) {}
   // The root is out of moves (mated or stalemated); worker.root_best_score holds the value.
   virtual void NoLegalMoves(SearchWorker&) {}
   // The iterations start at this depth.

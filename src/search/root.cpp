@@ -119,7 +119,7 @@ void PrepareRootMoves(SearchWorker& st, int side) {
   // illegal, so a move that is the only legal one stands out by far.
   if (count >= 1 && generated >= 2 && st.sort_keys[0] - st.sort_keys[1] > kEasyMoveMargin) {
     const Move best = first[0];
-    const Move opp = last_opponent_move;
+    const Move opp = st.limits->opponent_move;
     const int arrived = MovePromote(opp) ? MovePromote(opp) : MovePiece(opp);
     const bool recapture = opp && MoveCaptured(best) && MoveTo(best) == MoveTo(opp) &&
                            MoveCaptured(best) == arrived;

@@ -50,17 +50,9 @@ extern int solution_count;
 extern bool avoid_moves;
 extern int early_exit;
 
-// The console is picking a move to ponder, or annotating a game: front-end state that
-// its own code reads (the search has these in its SearchLimits).
+// The console is picking a move to ponder: no search within the pick (the book's
+// included) ends with its statistics.
 extern bool puzzling;
-extern bool annotate_mode;
-
-// --- output settings ---
-extern bool post;
-extern int kibitz_level;
-extern int whisper_level;
-extern int ics_channel;        // 0 = none
-extern char ics_channel_title[128];
 
 // --- routines ---
 // Moves and their keys sorted together, descending; equal keys keep their order.
@@ -82,9 +74,6 @@ struct SearchResult {
 // within the limits, telling and asking the listener. The worker's tables and its
 // remembered line (last_line) carry over from the previous search of the same worker.
 SearchResult Think(SearchWorker& worker, int side, const SearchLimits& limits, SearchListener& listener);
-// The limits the user's settings give a search of this kind ("sd", "mn", the solutions of
-// a test position); the caller adds what is its own.
-SearchLimits SettingsLimits(SearchKind kind);
 
 // Pieces of the driver that the engine library's own drivers share: the worker made
 // ready for the iterations (clocks, counters, the limits and listener, the evaluation's
@@ -133,40 +122,6 @@ int SelectEvasion(SearchWorker& st, int ply, int side);
 int SelectRootMove(SearchWorker& st, int side);
 int RootMoveCount(const SearchState& st);
 
-// --- the console's text (search_output.cpp) ---
-// The listener that shows the search as the console program does (lines, fail highs
-// and lows, the kibitz/whisper/post lines, statistics, the trace) and serves its
-// questions through search_hooks. A front end derives from it to add reports of its own.
-class ConsoleSearchListener : public SearchListener {
- public:
-  bool InputWaiting() override;
-  void HandleInput(SearchWorker& st, int ply) override;
-  Move BookMove(SearchWorker& st, int side, bool root_list_ready) override;
-  void LoadLearnedPositions(SearchWorker& st, int side) override;
-  bool HasTablebases() override;
-  bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override;
-  bool Pondering() override;
-  bool Thinking() override;
-  void NoLegalMoves(SearchWorker& st) override;
-  void IterationsStarting(SearchWorker& st, int first_iteration) override;
-  void NewBestLine(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) override;
-  void FailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) override;
-  void FailLow(SearchWorker& st, int side) override;
-  void RootMoveStarted(SearchWorker& st, int index, int count) override;
-  void BookMovePlayed(SearchWorker& st, Move move, int side) override;
-  void TimeAllocated(SearchWorker& st, bool sudden_death, int surplus, int target, int limit) override;
-  void Progress(SearchWorker& st, int elapsed) override;
-  void SearchDone(SearchWorker& st) override;
-  void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag,
-                 int phase) override;
-};
-SearchListener& ConsoleListener();
-void ShowVariation(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line);
-void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag,
-               int phase);
-void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes, int extra,
-                    const char* text);
-void PrintSearchStatistics(const SearchWorker& st);
 // A line that ended at an exact table hit continues with the table's moves (legal, not
 // repeating a move of the line), as far as the table knows them.
 void ExtendLineFromTable(SearchWorker& st, int side, PV& line);

@@ -25,18 +25,11 @@ bool avoid_moves = false;
 int early_exit = 99;
 
 bool puzzling = false;
-bool annotate_mode = false;
-
-bool post = false;
-int kibitz_level = 0;
-int whisper_level = 0;
-int ics_channel = 0;
-char ics_channel_title[128] = "";
 
 SearchWorker::SearchWorker() : SearchWorker(main_trans_table, main_pawn_table) {}
 
 SearchWorker::SearchWorker(TransTable& trans, PawnTable& pawns)
-    : SearchState(), table(&trans), listener(&ConsoleListener()), limits(&NoLimits()) {
+    : SearchState(), table(&trans), listener(&QuietListener()), limits(&NoLimits()) {
   root_side = kWhite;
   game_phase = 0;
   eval.pawn_table = &pawns;
@@ -48,21 +41,6 @@ SearchWorker search_state;
 const SearchLimits& NoLimits() {
   static const SearchLimits none;
   return none;
-}
-
-SearchLimits SettingsLimits(SearchKind kind) {
-  SearchLimits limits;
-  limits.kind = kind;
-  limits.depth = depth_limit;
-  limits.root_move_filter = root_move_filter;
-  limits.solution_count = solution_count < kMaxSolutionMoves ? solution_count : kMaxSolutionMoves;
-  for (int i = 0; i < limits.solution_count; ++i) limits.solution_moves[i] = solution_moves[i];
-  limits.avoid_moves = avoid_moves;
-  limits.early_exit = early_exit;
-  limits.analyze = analyze_mode;
-  limits.interface_clock = xboard_mode || ics_mode;
-  limits.program_plays_white = program_plays_white;
-  return limits;
 }
 
 void RecordGoodMove(SearchWorker& st, int ply, int depth, int side, Move move) {

@@ -17,6 +17,7 @@
 #include "shell/console.h"
 #include "shell/game_files.h"
 #include "shell/game_state.h"
+#include "shell/search_display.h"
 #include "shell/startup.h"
 
 namespace tolvak {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/draw_offers.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "egtb/tb_files.h"

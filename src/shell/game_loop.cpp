@@ -2,6 +2,7 @@
 // program's). Everything it does to the position goes through the board routines,
 // everything a line asks for through ExecuteCommand, and the thinking through
 // Think and ThinkOnOpponentTime.
+#include "shell/draw_offers.h"
 #include "shell/game_loop.h"
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "shell/game_files.h"
 #include "shell/game_state.h"
 #include "shell/ponder.h"
+#include "shell/search_display.h"
 #include "shell/startup.h"
 
 namespace tolvak {

@@ -1,5 +1,7 @@
 #include "shell/game_state.h"
 
+#include "search/search.h"
+
 namespace tolvak {
 
 Move ponder_move = 0;
@@ -34,5 +36,34 @@ FILE* books_file = nullptr;
 FILE* book_learn_file = nullptr;
 FILE* position_file = nullptr;
 FILE* position_learn_file = nullptr;
+
+bool xboard_mode = false;
+bool ics_mode = false;
+bool analyze_mode = false;
+bool thinking = false;
+bool pondering = false;
+
+int program_plays_white = 0;
+Move last_opponent_move = 0;
+int last_search_score = 0;
+int predicted_count = 0;
+
+SearchLimits SettingsLimits(SearchKind kind) {
+  SearchLimits limits;
+  limits.kind = kind;
+  limits.depth = depth_limit;
+  limits.root_move_filter = root_move_filter;
+  limits.solution_count = solution_count < kMaxSolutionMoves ? solution_count : kMaxSolutionMoves;
+  for (int i = 0; i < limits.solution_count; ++i) limits.solution_moves[i] = solution_moves[i];
+  limits.avoid_moves = avoid_moves;
+  limits.early_exit = early_exit;
+  limits.analyze = analyze_mode;
+  limits.interface_clock = xboard_mode || ics_mode;
+  limits.program_plays_white = program_plays_white;
+  limits.previous_score = last_search_score;
+  limits.opponent_move = last_opponent_move;
+  limits.known_mate = last_mate_score;
+  return limits;
+}
 
 }  // namespace tolvak

@@ -6,6 +6,7 @@
 
 #include "board/position.h"
 #include "board/search_state.h"
+#include "search/limits.h"
 
 namespace tolvak {
 
@@ -53,5 +54,22 @@ extern FILE* books_file;
 extern FILE* book_learn_file;
 extern FILE* position_file;
 extern FILE* position_learn_file;
+
+// Run modes: the front end the program talks to and what it is doing.
+extern bool xboard_mode;
+extern bool ics_mode;
+extern bool analyze_mode;
+extern bool thinking;   // the search for the program's own move is running
+extern bool pondering;  // a search on the opponent's time is running
+
+// The game the main loop keeps; a search is told what it needs in its limits.
+extern int program_plays_white;   // the side the program plays, set before its own search
+extern Move last_opponent_move;
+extern int last_search_score;
+extern int predicted_count;       // ponder hits and book moves, for the statistics
+
+// The limits the user's settings and the game give a search of this kind ("sd", "mn",
+// the solutions of a test position, the run mode); the caller adds what is its own.
+SearchLimits SettingsLimits(SearchKind kind);
 
 }  // namespace tolvak

@@ -11,6 +11,7 @@
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/game_state.h"
+#include "shell/search_display.h"
 #include "shell/uci.h"
 #include "web/web.h"
 

@@ -23,6 +23,7 @@
 #include "shell/console.h"
 #include "shell/game_loop.h"
 #include "shell/game_state.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/game_state.h"
 #include "board/output.h"
 #include "board/search_state.h"
 #include "eval/eval.h"

@@ -17,6 +17,7 @@
 #include "shell/console.h"
 #include "shell/game_state.h"
 #include "shell/numeric_args.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 

@@ -1,3 +1,5 @@
+#include "shell/draw_offers.h"
+#include "shell/search_display.h"
 #include "shell/startup.h"
 
 #include <signal.h>

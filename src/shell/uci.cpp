@@ -27,9 +27,9 @@
 
 namespace tolvak {
 
-bool uci_mode = false;
-
 namespace {
+
+bool uci_mode = false;  // the handshake was answered
 
 constexpr const char* kAuthor = "The Tolvak developers";
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";

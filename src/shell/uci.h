@@ -9,8 +9,6 @@
 
 namespace tolvak {
 
-extern bool uci_mode;
-
 // What is wrong with a FEN given as its fields (placement, side, castling, en passant,
 // counters), or "" when the set-up can take it. board receives the placement.
 std::string FenFault(const std::vector<std::string>& fen, int8_t* board);

@@ -3,6 +3,7 @@
 // "info" lines to the console's (silenced) reports; several lines
 // (MultiPV) are searched one after the other with the lines already found left out of
 // the root list, one depth at a time.
+#include "shell/search_display.h"
 #include "shell/uci_search.h"
 
 #include <chrono>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "shell/draw_offers.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "eval/eval.h"
@@ -20,6 +21,7 @@
 #include "shell/game_loop.h"
 #include "shell/game_state.h"
 #include "shell/numeric_args.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 

@@ -20,6 +20,7 @@
 #include "shell/game_files.h"
 #include "shell/game_state.h"
 #include "shell/ponder.h"
+#include "shell/search_display.h"
 #include "tools/tools.h"
 
 namespace tolvak {

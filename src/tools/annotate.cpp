@@ -21,6 +21,7 @@
 #include "shell/game_files.h"
 #include "shell/game_state.h"
 #include "shell/ponder.h"
+#include "shell/search_display.h"
 #include "tools/tools.h"
 
 namespace tolvak {
@@ -489,12 +490,9 @@ int CommandAnnotate(Position&) {
 }
 
 int AnnotateGames(FILE* in, FILE* out, const AnnotateRequest& request) {
-  annotate_mode = true;
   Annotator annotator(in, out, request);
-  const int games = annotator.Run();
   // The user's own "st" and "sd" settings are untouched: each search has its own limits.
-  annotate_mode = false;
-  return games;
+  return annotator.Run();
 }
 
 }  // namespace tolvak

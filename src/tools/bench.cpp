@@ -18,6 +18,7 @@
 #include "shell/console.h"
 #include "shell/game_state.h"
 #include "shell/numeric_args.h"
+#include "shell/search_display.h"
 #include "shell/startup.h"
 #include "tools/tools.h"
 

@@ -16,6 +16,7 @@
 #include "shell/console.h"
 #include "shell/game_state.h"
 #include "shell/numeric_args.h"
+#include "shell/search_display.h"
 #include "tools/tools.h"
 
 namespace tolvak {

@@ -16,6 +16,7 @@
 #include "search/time_control.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
+#include "shell/search_display.h"
 #include "shell/uci_search.h"
 #include "tools/tools.h"
 #include "web/web_engine.h"

@@ -43,7 +43,7 @@ class ClockRules : public testing::Test {
     moves_since_book = 10;
     search_state.easy_move = false;
     xboard_mode = ics_mode = false;
-    pondering = analyze_mode = annotate_mode = false;
+    pondering = analyze_mode = false;
     display_option_mask = 4095;
   }
 };

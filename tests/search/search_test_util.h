@@ -13,6 +13,7 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/search_display.h"
 
 namespace tolvak::testing_support {
 
@@ -32,6 +33,9 @@ inline void PrepareEngine() {
   }
   SetMessageSink(CaptureSink);
   CapturedMessages().clear();
+  // Searches run outside Think (Search, quiesce, the time allocation) report to the
+  // worker's listener: the console's, so that the tests see its text.
+  search_state.listener = &ConsoleListener();
   // Everything but the progress lines and move numbers, which tests ask for themselves.
   display_option_mask = 4095 & ~(kMsgMoves | kMsgMoveNum);
   noise_level = 10000;

@@ -2,6 +2,9 @@
 // limit, bare minor pieces, the draw value's contempt, and positions without moves.
 #include <gtest/gtest.h>
 
+#include "shell/game_state.h"
+#include "shell/draw_offers.h"
+#include "shell/search_display.h"
 #include "search_test_util.h"
 
 namespace tolvak {

@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "shell/game_state.h"
+#include "shell/search_display.h"
 #include "search/hooks.h"
 #include "search/text_formats.h"
 #include "search_test_util.h"
@@ -189,6 +191,30 @@ TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
     EXPECT_GT(score, -100);
     EXPECT_LT(score, 100);
   }
+}
+
+// Every line of a search is the listener's: with every display, post and kibitz option
+// on, the same search shows nothing through a quiet listener, and the same nodes.
+TEST_F(DriverTest, TheSearchItselfShowsNothing) {
+  noise_level = 0;
+  post = true;
+  kibitz_level = 6;
+  uint32_t nodes[2] = {0, 0};
+  std::string shown[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    LoadPosition(kBench[1]);
+    SearchLoaded(3, QuietListener());  // the same start for both: a remembered line
+    LoadPosition(kBench[1]);
+    CapturedMessages().clear();
+    ::testing::internal::CaptureStdout();
+    SearchLoaded(4, pass == 0 ? ConsoleListener() : QuietListener());
+    shown[pass] = ::testing::internal::GetCapturedStdout() + CapturedMessages();
+    nodes[pass] = search_state.node_count;
+  }
+  EXPECT_NE(shown[0].find("kibitz"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find(" 4-> "), std::string::npos) << shown[0];
+  EXPECT_EQ(shown[1], "");
+  EXPECT_EQ(nodes[0], nodes[1]);
 }
 
 TEST_F(DriverTest, OutputHeaderFinalLinesAndStatistics) {
@@ -413,7 +439,7 @@ TEST_F(DriverTest, RememberedMoveLeadsTheRootListWithItsTrueScore) {
 TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
   const struct {
     const char* fen;
-    Move opponent_move;  // last_opponent_move
+    Move opponent_move;  // the limits' opponent move
     int legal;
     bool easy;
   } cases[] = {
@@ -430,10 +456,12 @@ TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
   };
   for (const auto& c : cases) {
     LoadPosition(c.fen);
-    last_opponent_move = c.opponent_move;
+    SearchLimits limits;
+    limits.opponent_move = c.opponent_move;
+    search_state.limits = &limits;
     PrepareSearchEvaluation(st, side_to_move);
     PrepareRootMoves(search_state, side_to_move);
-    last_opponent_move = 0;
+    search_state.limits = &NoLimits();
     EXPECT_EQ(RootMoveCount(st), c.legal) << c.fen;
     EXPECT_EQ(search_state.easy_move, c.easy) << c.fen << " after " << Coordinates(c.opponent_move);
   }

@@ -3,6 +3,8 @@
 // rules (mate, stalemate, repetition, fifty moves or bare minors) or run its course.
 #include <gtest/gtest.h>
 
+#include "shell/game_state.h"
+#include "shell/search_display.h"
 #include "search_test_util.h"
 
 namespace tolvak {

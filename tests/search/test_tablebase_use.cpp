@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "shell/game_state.h"
+#include "shell/search_display.h"
 #include "search/hooks.h"
 #include "search_test_util.h"
 

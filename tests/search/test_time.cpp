@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "shell/game_state.h"
+#include "shell/search_display.h"
 #include "search_test_util.h"
 
 namespace tolvak {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/draw_offers.h"
+#include "shell/search_display.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "search/draw.h"

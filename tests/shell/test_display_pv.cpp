@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/search_display.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "search/hash.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/search_display.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "search/draw.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "shell/search_display.h"
 #include "board/board.h"
 #include "search/draw.h"
 #include "search/hash.h"

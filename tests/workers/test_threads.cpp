@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "shell/search_display.h"
 #include "search/hooks.h"
 #include "search/search_test_util.h"
 #include "search/threads.h"

@@ -1,4 +1,8 @@
-// What the search tells the user: lines, trace lines, and the kibitz/whisper/post lines.
+// What the console shows of a search: lines, trace lines, statistics and the
+// kibitz/whisper/post lines.
+#include "shell/game_state.h"
+#include "shell/search_display.h"
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -13,6 +17,12 @@
 #include "search/threads.h"
 
 namespace tolvak {
+
+bool post = false;
+int kibitz_level = 0;
+int whisper_level = 0;
+int ics_channel = 0;
+char ics_channel_title[128] = "";
 
 namespace {
 
@@ -46,38 +56,6 @@ void ServerPrefix(char* prefix, size_t size) {
 const char* Star() { return ics_mode ? "*" : ""; }
 
 }  // namespace
-
-void ExtendLineFromTable(SearchWorker& st, int side, PV& line) {
-  if (line.path_source != 1) return;
-  int s = side;
-  int made = 0;
-  for (int ply = 1; ply <= line.path_length && ply < kPlyCutoff; ++ply) {
-    DoMove(st, ply, line.path[ply], s);
-    ++made;
-    s = Flip(s);
-  }
-  for (int ply = made + 1; ply < kPlyCutoff; ++ply) {
-    int alpha = -kInfinity;
-    int beta = kInfinity;
-    int threat = 0;
-    TableProbe(st, ply, 0, s, &alpha, &beta, &threat);
-    const Move m = st.table_move[ply];
-    if (!m || !IsLegalMove(st, ply, s, m)) break;
-    bool repeated = false;
-    for (int i = 1; i < ply; ++i)
-      if (line.path[i] == m) repeated = true;
-    if (repeated) break;
-    line.path[ply] = m;
-    line.path_length = static_cast<uint8_t>(ply);
-    DoMove(st, ply, m, s);
-    ++made;
-    s = Flip(s);
-  }
-  for (int ply = made; ply >= 1; --ply) {
-    s = Flip(s);
-    UndoMove(st, ply, line.path[ply], s);
-  }
-}
 
 namespace {
 
@@ -172,8 +150,6 @@ void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value)
   ReportToServer(6, st.current_iteration, elapsed, value, SearchNodes(st), -1, text);
 }
 
-class Quiet final : public SearchListener {};
-
 }  // namespace
 
 bool ConsoleSearchListener::InputWaiting() {
@@ -258,9 +234,27 @@ SearchListener& ConsoleListener() {
   return console;
 }
 
-SearchListener& QuietListener() {
-  static Quiet quiet;
-  return quiet;
+void PrintSearchStatistics(const SearchWorker& st) {
+  const int elapsed = st.search_end - st.search_start;
+  const int material = st.root_side == kWhite ? st.pos.material_evaluation : -st.pos.material_evaluation;
+  PrintMessage(kMsgStats, "              time=%s  cpu=%d%%  mat=%d", TimeTextShort(elapsed), st.cpu_percent,
+               material / 100);
+  PrintMessage(kMsgStats, "  n=%u", st.node_count);
+  // In 64 bits: a search of some minutes has more than 42 million first-move cut-offs.
+  PrintMessage(kMsgStats, "  fh=%u%%",
+               static_cast<unsigned>(static_cast<uint64_t>(st.first_move_fail_highs) * 100 /
+                                     (st.fail_highs ? st.fail_highs : 1)));
+  PrintMessage(kMsgStats, "  nps=%d\n", st.nodes_per_second);
+  PrintMessage(kMsgExtStats, "              ext-> checks=%d recaps=%d pawns=%d 1rep=%d\n", st.check_ext_count,
+               st.recapture_ext_count, st.pawn_push_ext_count, st.one_reply_ext_count);
+  PrintMessage(kMsgExtStats, "              predicted=%d  nodes=%u  evals=%u\n", predicted_count, st.node_count,
+               st.eval_count);
+  PrintMessage(kMsgExtStats, "              endgame tablebase-> probes done=%d  successful=%d\n", st.tb_probes,
+               st.tb_hits);
+  PrintMessage(kMsgExtStats, "              hashing-> trans/ref=%d%%  pawn=%d%%  used=w%d%% b%d%%\n",
+               static_cast<int>(static_cast<uint64_t>(st.hash_hits) * 100 / (st.hash_probes + 1ULL)),
+               static_cast<int>(static_cast<uint64_t>(st.pawn_hits) * 100 / (st.pawn_probes + 1ULL)),
+               st.white_used_percent, st.black_used_percent);
 }
 
 void ShowVariation(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line) {
