@@ -17,6 +17,7 @@ int singular_extension = 45;
 int tb_limit_setting = 5;
 int trace_depth = 0;
 int noise_level = 10000;
+SearchStyle search_style = SearchStyle::kClassic;
 int depth_limit = 0;
 int root_move_filter = 0;
 Move solution_moves[kMaxSolutionMoves];
@@ -53,6 +54,7 @@ const SearchLimits& NoLimits() {
 SearchLimits SettingsLimits(SearchKind kind) {
   SearchLimits limits;
   limits.kind = kind;
+  limits.style = search_style;
   limits.depth = depth_limit;
   limits.root_move_filter = root_move_filter;
   limits.solution_count = solution_count < kMaxSolutionMoves ? solution_count : kMaxSolutionMoves;
