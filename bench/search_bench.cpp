@@ -71,7 +71,7 @@ BENCHMARK(BM_SearchMiddleGame)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_SearchMiddleGameStrong)
-    ->ArgsProduct({{0, 1, 2, 3}, {14}})
+    ->ArgsProduct({{0, 1, 2, 3}, {18}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime()
