@@ -226,7 +226,8 @@ int StrongSearch(SearchWorker& st, int alpha, int beta, int side, int depth, int
   const int entry_alpha = alpha;
   int best = -kInfinity;
   int searched = 0;
-  int quiets_tried = 0;
+  int quiets_tried = 0;  // searched or pruned, for late-move pruning
+  int quiet_count = 0;   // the searched ones kept in quiets[], whose history a cut-off lowers
   Move quiets[64];
   const int late_move_limit = (3 + plies * plies) / (improving ? 1 : 2);
   for (Move* next = first; next < last; ++next) {
@@ -304,7 +305,7 @@ int StrongSearch(SearchWorker& st, int alpha, int beta, int side, int depth, int
     // 9.5 Cut-off or a new best.
     if (value > alpha) {
       if (value >= beta) {
-        if (quiet) RewardQuiet(st, ply, side, plies, move, quiets, quiets_tried);
+        if (quiet) RewardQuiet(st, ply, side, plies, move, quiets, quiet_count);
         TableStoreFailHigh(st, ply, depth, side, value, threat);
         ++st.fail_highs;
         if (searched == 1) ++st.first_move_fail_highs;
@@ -312,8 +313,10 @@ int StrongSearch(SearchWorker& st, int alpha, int beta, int side, int depth, int
       }
       alpha = value;
     }
-    if (quiet && quiets_tried < 64) quiets[quiets_tried++] = move;
-    else if (quiet) ++quiets_tried;
+    if (quiet) {
+      ++quiets_tried;
+      if (quiet_count < 64) quiets[quiet_count++] = move;
+    }
   }
 
   // 10. Mate, stalemate, or the node's result.
@@ -326,7 +329,7 @@ int StrongSearch(SearchWorker& st, int alpha, int beta, int side, int depth, int
   if (alpha > entry_alpha) {
     BackUpLine(st, ply);
     const Move best_move = st.pv[ply].path[ply];
-    if (IsQuiet(best_move)) RewardQuiet(st, ply, side, plies, best_move, quiets, quiets_tried < 64 ? quiets_tried : 64);
+    if (IsQuiet(best_move)) RewardQuiet(st, ply, side, plies, best_move, quiets, quiet_count);
   }
   TableStoreBest(st, ply, depth, side, alpha, entry_alpha, threat);
   return alpha;
