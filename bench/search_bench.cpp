@@ -40,10 +40,11 @@ void Prepare() {
   ready = true;
 }
 
-void BM_SearchMiddleGame(benchmark::State& state) {
+void SearchMiddleGame(benchmark::State& state, tolvak::SearchStyle style) {
   Prepare();
   const BenchPosition& p = kMiddleGames[state.range(0)];
   const int depth = static_cast<int>(state.range(1));
+  tolvak::search_style = style;
   uint64_t nodes = 0;
   long allocated = 0;
   for (auto _ : state) {
@@ -54,13 +55,23 @@ void BM_SearchMiddleGame(benchmark::State& state) {
     nodes += r.nodes;
     benchmark::DoNotOptimize(r);
   }
+  tolvak::search_style = tolvak::SearchStyle::kClassic;
   state.SetLabel(p.name);
   state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
   state.counters["nps"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
   state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
+void BM_SearchMiddleGame(benchmark::State& state) { SearchMiddleGame(state, tolvak::SearchStyle::kClassic); }
+// The strong profile reaches deeper in the same time: its depth is chosen for a similar run time.
+void BM_SearchMiddleGameStrong(benchmark::State& state) { SearchMiddleGame(state, tolvak::SearchStyle::kStrong); }
 BENCHMARK(BM_SearchMiddleGame)
     ->ArgsProduct({{0, 1, 2, 3}, {9}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_SearchMiddleGameStrong)
+    ->ArgsProduct({{0, 1, 2, 3}, {18}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime()

@@ -416,6 +416,10 @@ bool PrepareFixedDepthSearch(SearchWorker& st, const char* fen, int* side) {
   for (auto& table : st.history)
     for (int32_t& h : table) h = 0;
   for (int i = 0; i < MAX_PLIES; ++i) st.first_killer[i] = st.second_killer[i] = 0;
+  for (auto& table : st.strong_history)
+    for (int16_t& h : table) h = 0;
+  for (auto& table : st.counter_moves)
+    for (Move& m : table) m = 0;
   st.last_line.path_length = 0;
   st.last_line.path_depth = 0;
   st.eval.lazy_margin = 100;
@@ -426,6 +430,7 @@ bool PrepareFixedDepthSearch(SearchWorker& st, const char* fen, int* side) {
 
 SearchLimits FixedDepthLimits(int depth) {
   SearchLimits limits;
+  limits.style = search_style;
   limits.depth = depth;
   limits.untimed = true;
   return limits;

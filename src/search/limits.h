@@ -15,8 +15,13 @@ enum class SearchKind {
 
 constexpr int kMaxSolutionMoves = 10;
 
+// The search profile: classic is the program's original search; strong adds the pruning
+// and reductions that reach deeper in the same time.
+enum class SearchStyle : uint8_t { kClassic, kStrong };
+
 struct SearchLimits {
   SearchKind kind = SearchKind::kMove;
+  SearchStyle style = SearchStyle::kClassic;
   int depth = 0;  // the last iteration; 0 = until time, a mate or input ends the search
   // No clock: the search ends by depth alone (as if both sides had years left).
   // Otherwise the game clock and the time settings bound it.

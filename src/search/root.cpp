@@ -25,6 +25,13 @@ constexpr int kRootWindowNarrowing = 30;
 
 int ElapsedNow(const SearchWorker& st) { return ReadClock(clock_kind) - st.search_start; }
 
+// A root move's search in the worker's profile; the profiles part here, once per root
+// move, so that neither interior search tests the style.
+inline int RootChild(SearchWorker& st, bool strong, int alpha, int beta, int side, int depth) {
+  if (strong) return depth >= PLY_UNITS ? StrongSearch(st, alpha, beta, side, depth, 2, 1) : StrongQuiesce(st, alpha, beta, side, 2);
+  return depth >= PLY_UNITS ? Search(st, alpha, beta, side, depth, 2, 1) : quiesce(st, alpha, beta, side, 2);
+}
+
 }  // namespace
 
 int HangingValue(const SearchState& st, int square, int side) {
@@ -58,6 +65,8 @@ void PrepareRootMoves(SearchWorker& st, int side) {
     const int material = side == kWhite ? pos.material_evaluation : -pos.material_evaluation;
     if (!ep_blocks && tb_value == 0 && material > 0) st.root_tb_draw = true;
   }
+
+  if (st.limits->style == SearchStyle::kStrong) AgeStrongHistory(st);
 
   // 2. Every pseudo-legal move.
   st.easy_move = false;
@@ -211,6 +220,8 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
   int best = alpha;
   bool first = true;
   const int other = Flip(side);
+  const bool strong = st.limits->style == SearchStyle::kStrong;
+  st.static_eval[1] = -kInfinity;
 
   // 1. Root bookkeeping: the signature for the repetition test below, the check flag.
   st.ply_in_check[2] = 0;
@@ -261,13 +272,10 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
     const int n = depth + (e < 0 ? e : 0);
     int value;
     if (first) {
-      value = n >= PLY_UNITS ? -Search(st, -beta, -best, other, n, 2, 1) : -quiesce(st, -beta, -best, other, 2);
+      value = -RootChild(st, strong, -beta, -best, other, n);
     } else {
-      value = n >= PLY_UNITS ? -Search(st, -best - 1, -best, other, n, 2, 1)
-                             : -quiesce(st, -best - 1, -best, other, 2);
-      if (!st.search_aborted && value > best && value < beta) {
-        value = n >= PLY_UNITS ? -Search(st, -beta, -best, other, n, 2, 1) : -quiesce(st, -beta, -best, other, 2);
-      }
+      value = -RootChild(st, strong, -best - 1, -best, other, n);
+      if (!st.search_aborted && value > best && value < beta) value = -RootChild(st, strong, -beta, -best, other, n);
     }
     if (st.search_aborted) {
       UndoMove(st, 1, move, side);

@@ -7,6 +7,7 @@
 #include "eval/eval.h"
 #include "search/draw.h"
 #include "search/hash.h"
+#include "search/node_common.h"
 #include "search/search.h"
 #include "search/time_control.h"
 
@@ -48,14 +49,10 @@ constexpr PassedMasks kPassed = MakePassedMasks();
 
 inline int Halved(int amount, bool halve) { return halve ? amount >> 1 : amount; }
 
-constexpr int kFiftyMovePlies = 100;
+}  // namespace
 
-inline bool MoveListFull(const SearchState& st, int ply) {
-  return st.list_end[ply - 1] > st.move_list + (MOVE_LIST_SIZE - kMaxGeneratedMoves);
-}
-
-// Only asked for a node in check at the fifty-move limit; the evasions are generated in
-// the ply's own part of the move list, which is free at this point.
+// The evasions are generated in the ply's own part of the move list, which is free at
+// this point.
 bool HasLegalEvasion(SearchWorker& st, int ply, int side) {
   if (MoveListFull(st, ply)) return true;
   Move* first = st.list_end[ply - 1];
@@ -68,8 +65,6 @@ bool HasLegalEvasion(SearchWorker& st, int ply, int side) {
   }
   return false;
 }
-
-}  // namespace
 
 // The push of a pawn to the seventh rank, or to the sixth or beyond as a passed pawn
 // with few enemy pieces left, both only when the pawn does not hang there.
@@ -105,39 +100,13 @@ bool EnPassantForbidsProbe(const SearchState& st, int ply) {
 int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, int do_null) {
   Position& pos = st.pos;
   // 1. Count the node; poll input and the clock every check_interval nodes.
-  ++st.node_count;
-  if (--st.nodes_until_check <= 0) {
-    st.nodes_until_check = st.check_interval;
-    if (st.listener->InputWaiting()) {
-      st.listener->HandleInput(st, ply);
-      // A command may have changed the clock and with it what a draw is worth.
-      TakeClock(st);
-      RefreshDrawValue(st);
-    }
-    if (st.search_aborted) return 0;  // the input ended the search ("new", "force", a stop)
-    st.time_up += TimeIsUp(st, 0);
-    if (st.time_up) {
-      st.search_aborted = true;
-      return 0;
-    }
-  }
+  if (NodeEndsSearch(st, ply)) return 0;
   // 2. Too deep for the per-ply arrays.
   if (ply > kPlyCutoff) return beta;
 
   // 3. Repetition, fifty moves, bare minors.
-  if (IsRepetitionInSearch(st, ply, side)) {
-    // A mate delivered by the move that completes the fifty moves still wins.
-    if (st.ply_state[ply].reversible_plies >= kFiftyMovePlies && st.ply_in_check[ply] &&
-        !HasLegalEvasion(st, ply, side)) {
-      const int mated = -(MATE_SCORE - ply);
-      if (mated >= alpha && mated < beta) EndLine(st, ply, 0);
-      return mated;
-    }
-    const int value = DrawScore(st, side == st.root_side);
-    if (value < beta) EndLine(st, ply, 0);
-    if (trace_depth >= ply) std::printf("draw by repetition detected, ply=%d.\n", ply);
-    return value;
-  }
+  int ended = 0;
+  if (RepetitionEndsNode(st, ply, side, alpha, beta, &ended)) return ended;
 
   // 4. Transposition table.
   int threat = 0;
@@ -157,19 +126,7 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
   }
 
   // 5. Endgame tablebases.
-  if (st.tb_limit && st.tablebases && pos.TotalPieces <= st.tb_limit &&
-      (pos.TotalPieces < 5 || (pos.w_rook && pos.b_rook)) && !EnPassantForbidsProbe(st, ply)) {
-    ++st.tb_probes;
-    int value = 0;
-    if (st.listener->ProbeTablebase(st, ply, side, &value)) {
-      ++st.tb_hits;
-      if (value > kMateThreshold) value -= ply - 1;
-      else if (value < -kMateThreshold) value += ply - 1;
-      if (value == 0) value = DrawScore(st, side == st.root_side);
-      if (value < beta) EndLine(st, ply, 2);
-      return value;
-    }
-  }
+  if (TablebaseEndsNode(st, ply, side, beta, &ended)) return ended;
 
   // 6. Prepare the ply. A move list too full for another position (only conceivable in
   // freak positions deep in the tree) makes the node a leaf instead of an overrun.
@@ -185,13 +142,7 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
     st.ply_move[ply] = 0;
     st.ply_phase[ply] = 0;
     if (trace_depth >= ply) st.listener->TraceNode(st, ply, depth, side, beta - 1, beta, "Search", 0);
-    st.ply_state[ply + 1] = st.ply_state[ply];
-    ++st.ply_state[ply + 1].reversible_plies;
-    const uint64_t saved_key = pos.hash_key;
-    if (st.ply_state[ply].ep_square) {
-      pos.hash_key ^= hash_ep_keys[st.ply_state[ply].ep_square];
-      st.ply_state[ply + 1].ep_square = 0;
-    }
+    const uint64_t saved_key = MakeNullMove(st, ply);
     const int d = depth - kNullReduction;
     int value;
     if (d >= PLY_UNITS) value = -Search(st, -beta, 1 - beta, Flip(side), d, ply + 1, 0);
@@ -344,27 +295,11 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
 
 int quiesce(SearchWorker& st, int alpha, int beta, int side, int ply) {
   if (ply > kPlyCutoff) return beta;
-  ++st.node_count;
-  --st.nodes_until_check;
-  Move* first = st.list_end[ply - 1];
-  st.list_end[ply] = first;
-
   // Stand pat.
   const int entry_alpha = alpha;
-  const int stand_pat = ScorePosition(st, ply, side, alpha, beta);
-  if (stand_pat > alpha) {
-    if (stand_pat >= beta) return stand_pat;
-    alpha = stand_pat;
-    PV& own = st.pv[ply];
-    own.path_length = static_cast<uint8_t>(ply - 1);
-    own.path_source = 0;
-    own.path_depth = static_cast<uint8_t>(st.current_iteration);
-  }
-
-  if (MoveListFull(st, ply)) {
-    if (alpha != entry_alpha) BackUpLine(st, ply);
-    return alpha;
-  }
+  int stand_pat = 0;
+  if (QuiesceNodeEnds(st, ply, side, &alpha, beta, &stand_pat)) return stand_pat;
+  Move* first = st.list_end[ply - 1];
   Move* last = GenCaptures(st, ply, side, first);
   st.list_end[ply] = last;
   const int material = side == kWhite ? st.pos.material_evaluation : -st.pos.material_evaluation;

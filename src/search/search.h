@@ -42,6 +42,22 @@ extern int singular_extension;
 extern int tb_limit_setting;
 extern int trace_depth;
 extern int noise_level;
+// "style": the profile SettingsLimits gives every search of the program's own.
+extern SearchStyle search_style;
+// The strong profile's techniques, one bit each, for measuring them one at a time.
+constexpr int kStrongReverseFutility = 1;
+constexpr int kStrongRazoring = 2;
+constexpr int kStrongNullDepth = 4;
+constexpr int kStrongNullVerify = 8;
+constexpr int kStrongIir = 16;
+constexpr int kStrongCounter = 32;
+constexpr int kStrongLateMovePruning = 64;
+constexpr int kStrongFutility = 128;
+constexpr int kStrongSeePruning = 256;
+constexpr int kStrongCheckExtension = 512;
+constexpr int kStrongLmr = 1024;
+constexpr int kStrongAll = 2047;
+extern int strong_features;
 // The console's "sd", "mn" and test-suite settings; a caller copies them into SearchLimits.
 extern int depth_limit;
 extern int root_move_filter;
@@ -112,6 +128,11 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth);
 void ReportRootChange(SearchWorker& st, int value, int beta);
 int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, int do_null);
 int quiesce(SearchWorker& st, int alpha, int beta, int side, int ply);
+// The strong profile's interior search and quiescence (search_strong.cpp).
+int StrongSearch(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, int do_null);
+int StrongQuiesce(SearchWorker& st, int alpha, int beta, int side, int ply);
+// The strong profile's history halved, so that a new search leans on it less.
+void AgeStrongHistory(SearchWorker& st);
 
 // Extension and tablebase conditions shared by the root and the interior search.
 bool PassedPawnPushQualifies(const SearchState& st, Move move, int side, bool at_root);
@@ -138,7 +159,7 @@ struct FixedDepthResult {
 bool RunFixedDepthSearch(SearchWorker& worker, const char* fen, int depth, FixedDepthResult* result);
 // Its two halves: the position set up on the worker with its tables, history, killers and
 // remembered line cleared (false for a refused FEN; *side the side to move), and the
-// limits of an untimed search to `depth`.
+// limits of an untimed search to `depth` in the "style" setting's profile.
 bool PrepareFixedDepthSearch(SearchWorker& worker, const char* fen, int* side);
 SearchLimits FixedDepthLimits(int depth);
 // The same on the program's own worker, with every display option off meanwhile.

@@ -17,6 +17,7 @@ int singular_extension = 45;
 int tb_limit_setting = 5;
 int trace_depth = 0;
 int noise_level = 10000;
+SearchStyle search_style = SearchStyle::kClassic;
 int depth_limit = 0;
 int root_move_filter = 0;
 Move solution_moves[kMaxSolutionMoves];

@@ -66,6 +66,12 @@ struct SearchWorker : SearchState {
   int white_used_percent = 0;  // share of each side's table this search stored into
   int black_used_percent = 0;
 
+  // --- the strong profile's own ordering state (the classic search never reads it) ---
+  int16_t strong_history[2][4096] = {};  // by side to move and from + 64 * to
+  Move counter_moves[2][4096] = {};      // the reply that refuted a move, by that move
+  int32_t strong_keys[MOVE_LIST_SIZE] = {};  // picker keys beside move_list
+  int static_eval[MAX_PLIES + 2] = {};
+
   // --- what the reports keep ---
   char last_line_text[512] = "";
   int last_change_depth = 0;

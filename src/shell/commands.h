@@ -90,6 +90,7 @@ int CommandSurplus(Position& pos);
 int CommandHash(Position& pos);
 int CommandHashp(Position& pos);
 int CommandCores(Position& pos);
+int CommandStyle(Position& pos);
 int CommandExt(Position& pos);
 int CommandDrawscore(Position& pos);
 int CommandEasy(Position& pos);

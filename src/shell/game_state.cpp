@@ -51,6 +51,7 @@ int predicted_count = 0;
 SearchLimits SettingsLimits(SearchKind kind) {
   SearchLimits limits;
   limits.kind = kind;
+  limits.style = search_style;
   limits.depth = depth_limit;
   limits.root_move_filter = root_move_filter;
   limits.solution_count = solution_count < kMaxSolutionMoves ? solution_count : kMaxSolutionMoves;

@@ -640,6 +640,24 @@ int CommandCores(Position&) {
   return 1;
 }
 
+// "style strong <n>" keeps only the techniques of the bit mask n, for measuring them.
+int CommandStyle(Position&) {
+  if (nargs >= 2) {
+    int mask = kStrongAll;
+    const bool strong = std::strcmp(args[1], "strong") == 0;
+    if ((!strong && std::strcmp(args[1], "classic") != 0) || nargs > 3 ||
+        (nargs == 3 && (!strong || !ReadIntArg(args[2], &mask) || mask < 0 || mask > kStrongAll)))
+      return Usage("usage:  style classic|strong [<techniques 0..2047>]\n");
+    search_style = strong ? SearchStyle::kStrong : SearchStyle::kClassic;
+    strong_features = mask;
+  }
+  if (search_style == SearchStyle::kStrong && strong_features != kStrongAll)
+    PrintMessage(kMsgAlways, "search style = strong (techniques %d).\n", strong_features);
+  else
+    PrintMessage(kMsgAlways, "search style = %s.\n", search_style == SearchStyle::kStrong ? "strong" : "classic");
+  return 1;
+}
+
 int CommandHashp(Position&) {
   if (nargs < 2) {
     PrintPawnHashMemory();

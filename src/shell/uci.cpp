@@ -22,6 +22,7 @@
 #include "shell/console.h"
 #include "shell/game_state.h"
 #include "shell/uci_search.h"
+#include "search/search.h"
 #include "search/threads.h"
 #include "search/worker.h"
 
@@ -117,7 +118,7 @@ UciSearchSettings settings;
 bool ponder_option = false;
 bool debug_on = false;
 
-enum class OptionType { kSpin, kCheck, kButton, kString };
+enum class OptionType { kSpin, kCheck, kButton, kString, kCombo };
 
 struct Option {
   const char* name;
@@ -154,7 +155,16 @@ const Option kOptions[] = {
     {"DrawScore", OptionType::kSpin, -1000, 1000, UciDrawScore, [](int v, const std::string&) { UciSetDrawScore(v); }},
     {"Move Overhead", OptionType::kSpin, 0, 5000, [] { return settings.move_overhead; },
      [](int v, const std::string&) { settings.move_overhead = v; }},
+    // A combo's value is the index of its choice in kStyleNames.
+    {"Style", OptionType::kCombo, 0, 1, [] { return search_style == SearchStyle::kStrong ? 1 : 0; },
+     [](int v, const std::string&) {
+       search_style = v == 1 ? SearchStyle::kStrong : SearchStyle::kClassic;
+       strong_features = kStrongAll;
+     }},
 };
+
+// The choices of the one combo option, Style, in the order of their values.
+const char* const kStyleNames[] = {"classic", "strong"};
 
 bool SameName(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -194,6 +204,10 @@ void Handshake() {
       case OptionType::kString:
         std::printf("option name %s type string default %s\n", o.name, tb_path[0] ? tb_path : "<empty>");
         break;
+      case OptionType::kCombo:
+        std::printf("option name %s type combo default %s var %s var %s\n", o.name, kStyleNames[o.value()],
+                    kStyleNames[0], kStyleNames[1]);
+        break;
     }
   }
   std::printf("uciok\n");
@@ -224,6 +238,15 @@ void SetOption(const std::string& line) {
         return;
       case OptionType::kString:
         o.set(0, value);
+        return;
+      case OptionType::kCombo:
+        for (int choice = o.min; choice <= o.max; ++choice) {
+          if (SameName(value, kStyleNames[choice])) {
+            o.set(choice, value);
+            return;
+          }
+        }
+        Info(std::string(o.name) + " takes classic or strong, not \"" + value + "\": unchanged");
         return;
       case OptionType::kCheck:
         if (SameName(value, "true") || SameName(value, "false")) {

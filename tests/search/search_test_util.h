@@ -45,7 +45,13 @@ inline void PrepareEngine() {
   draw_score = 0;
   root_move_filter = 0;
   solution_count = 0;
+  search_style = SearchStyle::kClassic;
+  strong_features = kStrongAll;
 }
+
+// The profiles a search test runs in, with their names for the test names.
+inline constexpr SearchStyle kBothStyles[] = {SearchStyle::kClassic, SearchStyle::kStrong};
+inline std::string StyleName(SearchStyle style) { return style == SearchStyle::kStrong ? "strong" : "classic"; }
 
 // Loads a FEN (placement, side, castling, en passant) as "setboard" would.
 inline void LoadPosition(const char* fen) {

@@ -1,6 +1,6 @@
 // Mates: composed positions whose mate distance is first confirmed by a brute-force
 // solver on the board code alone; the search must find a mate of exactly that length,
-// report the mate score and show a line that ends in checkmate.
+// report the mate score and show a line that ends in checkmate, in either search profile.
 #include <gtest/gtest.h>
 
 #include "search_test_util.h"
@@ -38,13 +38,14 @@ constexpr MateCase kMates[] = {
 
 void PrintTo(const MateCase& c, std::ostream* os) { *os << c.fen << " (mate in " << c.moves << ")"; }
 
-class MateTest : public ::testing::TestWithParam<MateCase> {
+class MateTest : public ::testing::TestWithParam<std::tuple<MateCase, SearchStyle>> {
  protected:
   void SetUp() override { PrepareEngine(); }
 };
 
 TEST_P(MateTest, FindsTheShortestMateAndReportsItsScore) {
-  const MateCase& c = GetParam();
+  const MateCase& c = std::get<0>(GetParam());
+  search_style = std::get<1>(GetParam());
   SearchWorker& st = search_state;
 
   LoadPosition(c.fen);
@@ -61,7 +62,10 @@ TEST_P(MateTest, FindsTheShortestMateAndReportsItsScore) {
   EXPECT_EQ(st.pv[0].path_length, 2 * c.moves - 1) << c.fen;
 }
 
-INSTANTIATE_TEST_SUITE_P(Composed, MateTest, ::testing::ValuesIn(kMates));
+INSTANTIATE_TEST_SUITE_P(Composed, MateTest, ::testing::Combine(::testing::ValuesIn(kMates), ::testing::ValuesIn(kBothStyles)),
+                         [](const auto& named) {
+                           return StyleName(std::get<1>(named.param)) + "_" + std::to_string(named.index);
+                         });
 
 }  // namespace
 }  // namespace tolvak

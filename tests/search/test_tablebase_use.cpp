@@ -1,7 +1,7 @@
 // How the search uses a tablebase probe, through the hook with a stand-in probe whose
 // answers the test chooses: which nodes are probed, how the score is moved to the root's
 // reference, the line marked as ending in a tablebase, the drawn root that looks for a
-// swindle, and the driver's stop once the root itself is known.
+// swindle, and the driver's stop once the root itself is known; in either search profile.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,10 +30,11 @@ int FakeProbe(SearchState& st, int ply, int side, int* score) {
   return 1;
 }
 
-class TablebaseUseTest : public ::testing::Test {
+class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
  protected:
   void SetUp() override {
     PrepareEngine();
+    search_style = GetParam();
     ClearAllTables();
     saved_hook_ = search_hooks.tablebase_probe;
     search_hooks.tablebase_probe = FakeProbe;
@@ -64,13 +65,14 @@ class TablebaseUseTest : public ::testing::Test {
     // As a search does before its first node: the clock and the draw value of now.
     TakeClock(st);
     RefreshDrawValue(st);
-    return Search(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1);
+    return search_style == SearchStyle::kStrong ? StrongSearch(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1)
+                                                : Search(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1);
   }
   SearchWorker& st = search_state;
   int (*saved_hook_)(SearchState&, int, int, int*) = nullptr;
 };
 
-TEST_F(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
+TEST_P(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
   const char* kqk = "8/8/8/4k3/8/8/8/KQ6 w - -";
   const struct {
     int probe;     // the table's score for the side to move
@@ -105,7 +107,7 @@ TEST_F(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
   move_number = saved_move_number;
 }
 
-TEST_F(TablebaseUseTest, OnlyFewMenWithoutEnPassantChancesAreProbed) {
+TEST_P(TablebaseUseTest, OnlyFewMenWithoutEnPassantChancesAreProbed) {
   const struct {
     const char* fen;
     int limit;
@@ -142,7 +144,7 @@ int DrawnWhileTheRookIsOnTheFirstRank(const SearchState& st, int ply, int side, 
   return 1;
 }
 
-TEST_F(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
+TEST_P(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
   LoadPosition("8/8/4k3/8/8/8/8/R3K3 w - -");
   fake_rule = DrawnWhileTheRookIsOnTheFirstRank;
   depth_limit = 3;
@@ -164,7 +166,7 @@ TEST_F(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
   EXPECT_EQ(search_state.current_iteration, 3) << "no stop on the root's table value while it is a draw";
 }
 
-TEST_F(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
+TEST_P(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
   LoadPosition("8/8/8/4k3/8/8/8/KQ6 w - -");
   fake_value = 32750;
   depth_limit = 10;
@@ -177,6 +179,9 @@ TEST_F(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
   EXPECT_EQ(search_state.current_iteration, 2);
   EXPECT_FALSE(search_state.root_tb_draw);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothStyles, TablebaseUseTest, ::testing::ValuesIn(kBothStyles),
+                         [](const auto& named) { return StyleName(named.param); });
 
 }  // namespace
 }  // namespace tolvak

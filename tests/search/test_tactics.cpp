@@ -1,6 +1,6 @@
 // Tactics: forks, skewers, a discovered attack, a pin and a promotion, each solved at a
 // modest depth; every position also with colours exchanged and the board mirrored, which
-// must give the mirrored move.
+// must give the mirrored move, in either search profile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,10 @@ struct TacticCase {
   const char* best;   // from-square and to-square
   int min_score;      // the gain must show in the score (INT_MIN: only the move is checked)
   const char* theme;
+  // A move that holds as well, which the strong profile may play instead: the position
+  // is a draw either way (another engine scores both 0.00 at depth 20), and the classic
+  // search keeps its own choice.
+  const char* also_sound = nullptr;
 };
 
 constexpr int kAny = -100000;
@@ -31,7 +35,7 @@ constexpr TacticCase kTactics[] = {
     {"4q3/8/8/4k3/8/8/8/R6K w - -", "a1e1", 300, "check skewers king and queen"},
     {"4k3/8/8/8/4q3/8/4B3/4RK2 w - -", "e2b5", 300, "discovered attack with check"},
     {"8/P7/8/8/8/8/k7/4K3 w - -", "a7a8", 300, "promotion"},
-    {"4k3/1p6/2n5/8/B2P4/8/8/4K3 w - -", "d4d5", kAny, "the pinned knight is attacked"},
+    {"4k3/1p6/2n5/8/B2P4/8/8/4K3 w - -", "d4d5", kAny, "the pinned knight is attacked", "a4c6"},
 };
 
 // Colours exchanged and ranks mirrored: the same problem for the other side.
@@ -62,7 +66,7 @@ std::string MirrorMove(const std::string& m) {
   return out;
 }
 
-class TacticTest : public ::testing::TestWithParam<TacticCase> {
+class TacticTest : public ::testing::TestWithParam<std::tuple<TacticCase, SearchStyle>> {
  protected:
   void SetUp() override { PrepareEngine(); }
 };
@@ -70,14 +74,21 @@ class TacticTest : public ::testing::TestWithParam<TacticCase> {
 void PrintTo(const TacticCase& c, std::ostream* os) { *os << c.theme << ": " << c.fen; }
 
 TEST_P(TacticTest, SolvedAtDepthFiveForBothColours) {
-  const TacticCase& c = GetParam();
+  const TacticCase& c = std::get<0>(GetParam());
+  search_style = std::get<1>(GetParam());
   const std::string fens[2] = {c.fen, MirrorFen(c.fen)};
   const std::string moves[2] = {c.best, MirrorMove(c.best)};
   int scores[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     FixedDepthResult r{};
     ASSERT_TRUE(RunFixedDepthSearch(fens[i].c_str(), 5, &r)) << fens[i];
-    EXPECT_EQ(Coordinates(r.move), moves[i]) << fens[i];
+    const std::string played = Coordinates(r.move);
+    if (c.also_sound && search_style == SearchStyle::kStrong &&
+        played == (i == 0 ? std::string(c.also_sound) : MirrorMove(c.also_sound))) {
+      EXPECT_NEAR(r.score, 0, 100) << fens[i] << ": a drawn position";
+    } else {
+      EXPECT_EQ(played, moves[i]) << fens[i];
+    }
     if (c.min_score != kAny) {
       EXPECT_GE(r.score, c.min_score) << fens[i];
     }
@@ -90,7 +101,11 @@ TEST_P(TacticTest, SolvedAtDepthFiveForBothColours) {
   EXPECT_NEAR(scores[0], scores[1], 60) << c.theme;
 }
 
-INSTANTIATE_TEST_SUITE_P(Composed, TacticTest, ::testing::ValuesIn(kTactics));
+INSTANTIATE_TEST_SUITE_P(Composed, TacticTest,
+                         ::testing::Combine(::testing::ValuesIn(kTactics), ::testing::ValuesIn(kBothStyles)),
+                         [](const auto& named) {
+                           return StyleName(std::get<1>(named.param)) + "_" + std::to_string(named.index);
+                         });
 
 }  // namespace
 }  // namespace tolvak

@@ -19,6 +19,7 @@ UCI_LINE = re.compile(r'^(id (name|author) |option name |uciok$|readyok$|info |b
 OPTIONS = {
     "Hash": "spin", "Clear Hash": "button", "Ponder": "check", "OwnBook": "check", "MultiPV": "spin",
     "TablebasePath": "string", "TablebaseMen": "spin", "DrawScore": "spin", "Move Overhead": "spin",
+    "Style": "combo",
 }
 # Only one legal move for White: Kh1-g1 (the rook on b2 covers the second rank).
 ONE_MOVE_FEN = "7k/8/8/8/8/8/1r6/7K w - - 0 1"
@@ -299,6 +300,7 @@ def check_options(s):
         ("setoption name Threads value 0", r'Threads 0 is outside 1\.\.1024, set to 1'),
         ("setoption name Clear Hash", r'hash tables cleared'),
         ("setoption name TablebasePath value %s" % e.cwd, r'tablebase files'),
+        ("setoption name Style value fast", r'Style takes classic or strong, not "fast": unchanged'),
     ]
     for line, said in cases:
         e.skip()
@@ -312,6 +314,27 @@ def check_options(s):
     ready(e)
     e.send("setoption name Hash value 1")  # back to a small table
     ready(e)
+    # Style: a combo of the two profiles; the same fixed-depth search in each, the strong
+    # one pruning far more (fewer nodes to the same depth), and classic again after it.
+    require(re.search(r'^option name Style type combo default classic var classic var strong$', e.text, re.M),
+            "no Style combo in the handshake")
+    nodes = {}
+    for style in ("classic", "strong", "Classic"):
+        e.send("setoption name Style value %s" % style)
+        e.send("ucinewgame")
+        e.send("position fen r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b kq - 0 1")
+        e.skip()
+        mark = e.cursor
+        e.send("go depth 8")
+        move, _ = bestmove(e, 60)
+        require(re.match(r'^[a-h][1-8][a-h][1-8]$', move), "style %s gave bestmove %s" % (style, move))
+        counts = [int(n) for n in re.findall(r'^info depth 8 .* nodes (\d+)', e.text[mark:e.cursor], re.M)]
+        require(counts, "style %s: no depth-8 info line" % style)
+        nodes[style] = counts[-1]
+    require(nodes["strong"] * 4 < nodes["classic"], "strong searched %s nodes to depth 8, classic %s" % (
+        nodes["strong"], nodes["classic"]))
+    require(nodes["Classic"] == nodes["classic"], "classic again after strong: %s nodes, first %s" % (
+        nodes["Classic"], nodes["classic"]))
     # Two threads: the handshake offers the option; a search and its stop answer as ever.
     require(re.search(r'^option name Threads type spin default 1 min 1 max 1024$', e.text, re.M),
             "no Threads option in the handshake")

@@ -103,5 +103,18 @@ expect_text out.txt "usage:  evtest <filename> [exitcnt]"
 expect_text out.txt "setboard r3k///3N////4K/ w"
 expect_text out.txt "usage:  input <filename> title"
 
+# The strong profile judges the same problems alike; "style" shows and checks its words.
+printf 'style\nstyle strong\nsd 4\ntest problems.txt\nstyle\nstyle strong 1023\nstyle fast\nstyle classic 5\nstyle strong 4096\nstyle\nstyle classic\nstyle\nquit\n' > in3.txt
+run_tolvak in3.txt out3.txt
+for n in 1 2 3 4 5; do
+  expect_text out3.txt "----------------------> solution correct ($n/$n)."
+done
+expect_text out3.txt "----------------------> solution incorrect (5/6)."
+expect_text out3.txt "number right......................         5"
+[ "$(grep -oE "search style = [a-z]+( \(techniques [0-9]+\))?\." out3.txt | tr '\n' '|')" = \
+  "search style = classic.|search style = strong.|search style = strong.|search style = strong (techniques 1023).|search style = strong (techniques 1023).|search style = classic.|search style = classic.|" ] ||
+  fail "style settings as shown: $(grep -oE "search style = [^.]*" out3.txt | tr '\n' '|')"
+[ "$(count_text out3.txt "usage:  style classic|strong [<techniques 0..2047>]")" -eq 3 ] || fail "expected three style usage lines"
+
 [ "$(cksum problems.txt bad_problems.txt evaluation.txt)" = "$sums" ] || fail "a problem file was changed"
 echo "PASS"
