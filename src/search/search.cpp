@@ -120,6 +120,11 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
       st.search_aborted = true;
       return 0;
     }
+    if (st.completed_elsewhere &&
+        st.completed_elsewhere->load(std::memory_order_relaxed) >= st.current_iteration) {
+      st.iteration_superseded = st.search_aborted = true;
+      return 0;
+    }
   }
   // 2. Too deep for the per-ply arrays.
   if (ply > kPlyCutoff) return beta;
