@@ -53,10 +53,13 @@ class HelperListener final : public SearchListener {
  public:
   bool InputWaiting() override {
     nodes.store(worker->node_count, std::memory_order_relaxed);
-    return stop->load(std::memory_order_relaxed) ||
-           shared->completed.load(std::memory_order_relaxed) >= worker->current_iteration;
+    // The search is ended here rather than through HandleInput: the search takes the
+    // game's clock again after input, which the main thread's commands may be changing.
+    if (stop->load(std::memory_order_relaxed) ||
+        shared->completed.load(std::memory_order_relaxed) >= worker->current_iteration)
+      worker->search_aborted = true;
+    return false;
   }
-  void HandleInput(SearchWorker& st, int) override { st.search_aborted = true; }
   bool HasTablebases() override { return tablebases; }
   bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override {
     return main_listener->ProbeTablebase(st, ply, side, score);
