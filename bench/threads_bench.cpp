@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "counting_new.h"
 
 #include "board/board.h"
 #include "board/output.h"
 #include "eval/eval.h"
+#include "search/hash.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "tools/tools.h"
@@ -30,7 +32,17 @@ void Prepare() {
   tolvak::MirrorPieceTables();
   tolvak::SetMessageSink(QuietSink);
   tolvak::display_option_mask = 0;
+  // TOLVAK_HASH=64M: the transposition table's size (the program's default otherwise).
+  int64_t bytes = 0;
+  if (const char* size = std::getenv("TOLVAK_HASH"); size && tolvak::ParseTableSize(size, &bytes))
+    tolvak::ResizeTable(bytes);
   ready = true;
+}
+
+void SearchOne(const tolvak::BenchPosition& p, int depth, tolvak::FixedDepthResult* r) {
+  char fen[160];
+  std::snprintf(fen, sizeof fen, "%s %s %s -", p.board, p.side, p.castling ? p.castling : "-");
+  tolvak::RunFixedDepthSearch(fen, depth, r);
 }
 
 void SearchAll(benchmark::State& state) {
@@ -41,15 +53,19 @@ void SearchAll(benchmark::State& state) {
     state.SkipWithError("fewer hardware threads than asked for");
     return;
   }
+  // A warm-up first, not counted: the first searches of a process run slower (the
+  // tables' pages are touched for the first time, the cores' clocks rise).
+  if (state.range(2)) {
+    tolvak::FixedDepthResult r{};
+    for (const tolvak::BenchPosition& p : tolvak::bench_positions) SearchOne(p, depth - 1, &r);
+  }
   uint64_t nodes = 0;
   long allocated = 0;
   for (auto _ : state) {
     for (const tolvak::BenchPosition& p : tolvak::bench_positions) {
-      char fen[160];
-      std::snprintf(fen, sizeof fen, "%s %s %s -", p.board, p.side, p.castling ? p.castling : "-");
       tolvak::FixedDepthResult r{};
       const long before = allocations.load();
-      tolvak::RunFixedDepthSearch(fen, depth, &r);
+      SearchOne(p, depth, &r);
       allocated += allocations.load() - before;
       nodes += r.nodes;
       benchmark::DoNotOptimize(r);
@@ -62,17 +78,15 @@ void SearchAll(benchmark::State& state) {
 }
 
 void BM_Nps(benchmark::State& state) { SearchAll(state); }
-// A warm-up first: the first searches of a process run slower (the tables' pages are
-// touched for the first time, the cores' clocks rise).
+// The third argument: a warm-up search of every position first.
 BENCHMARK(BM_Nps)
-    ->ArgsProduct({{1, 2, 4, 8}, {10}})
+    ->ArgsProduct({{1, 2, 4, 8}, {10}, {1}})
     ->Unit(benchmark::kSecond)
-    ->MinWarmUpTime(3.0)
     ->Iterations(3)
     ->UseRealTime();
 
 void BM_ToDepth(benchmark::State& state) { SearchAll(state); }
-BENCHMARK(BM_ToDepth)->ArgsProduct({{1, 4}, {12}})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ToDepth)->ArgsProduct({{1, 4}, {12}, {0}})->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -73,6 +73,27 @@ void InstallPreviousLine(SearchWorker& st, int side) {
   }
 }
 
+namespace {
+
+// A move another thread found best goes to the front of the root list, with its count.
+void TakeRootMoveFirst(SearchWorker& st, Move move) {
+  Move* root = st.list_end[0];
+  const int count = RootMoveCount(st);
+  for (int i = 1; i < count; ++i) {
+    if (root[i] != move) continue;
+    const uint32_t nodes = st.root_move_nodes[i];
+    for (int k = i; k > 0; --k) {
+      root[k] = root[k - 1];
+      st.root_move_nodes[k] = st.root_move_nodes[k - 1];
+    }
+    root[0] = move;
+    st.root_move_nodes[0] = nodes;
+    return;
+  }
+}
+
+}  // namespace
+
 void ReorderRootList(SearchWorker& st) {
   Move* root = st.list_end[0];
   const int count = RootMoveCount(st);
@@ -99,6 +120,7 @@ int SearchIterationInWindow(SearchWorker& st, int side, const WindowReports& rep
     const int alpha = st.root_low;
     value = SearchRoot(st, st.root_low, st.root_high, side, PLY_UNITS * st.current_iteration + kIterationExtra);
     st.cpu_used += ReadClock(0) - cpu_before;
+    if (st.iteration_superseded) break;  // its value means nothing: no fail high or low
     if (reports.searched) reports.searched(st, value, alpha);
     if (value >= st.root_high) {
       // Fail high: only the move that failed high is searched again, window open above.
@@ -301,9 +323,30 @@ int Iterate(SearchWorker& st, int side) {
     st.root_failed_high = st.root_failed_low = false;
     st.check_interval = listener.CheckInterval(st, st.node_count ? SetCheckInterval(st) : st.check_interval);
 
-    const int value = SearchIterationInWindow(st, side, {ReportRootSearched, ReportFailLow});
-    if (st.root_best_score > st.root_low && st.root_best_score < st.root_high)
+    int value = SearchIterationInWindow(st, side, {ReportRootSearched, ReportFailLow});
+    // Helper threads may have completed this iteration first (the search broke it off),
+    // or a deeper one meanwhile, or, when the clock ended this one, this one: theirs
+    // becomes the result. One thread never has.
+    const bool superseded = st.iteration_superseded;
+    if (superseded) st.iteration_superseded = st.search_aborted = false;
+    const bool ended = st.time_up || st.search_aborted;
+    const bool completed = !ended && !superseded;
+    if (completed) ShareIteration(st, st.current_iteration, value);
+    int deeper_value = 0;
+    const int deeper = ended && !st.time_up ? 0
+                                             : TakeDeeperIteration(st, st.current_iteration - (completed ? 0 : 1),
+                                                                   &deeper_value);
+    if (deeper) {
+      TakeRootMoveFirst(st, st.pv[0].path[1]);
+      st.current_iteration = deeper;
+      value = st.last_iteration_score = st.root_best_score = deeper_value;
+      if (ended) {
+        const int elapsed = ReadClock(clock_kind) - st.search_start;
+        listener.NewBestLine(st, 5, side, elapsed, value, st.pv[0]);
+      }
+    } else if (st.root_best_score > st.root_low && st.root_best_score < st.root_high) {
       st.last_iteration_score = st.root_best_score;
+    }
 
     if (limits.solution_count > 0) {
       if (FirstMoveIsSolution(st)) ++st.correct_iterations;
@@ -365,16 +408,32 @@ int Iterate(SearchWorker& st, int side) {
 
 }  // namespace
 
-void IterateHelper(SearchWorker& st, int side, int first_iteration) {
+void IterateHelper(SearchWorker& st, int side, HelperPlan& plan) {
   ClearCounters(st);
-  for (st.current_iteration = first_iteration; st.current_iteration <= kMaxIterations; ++st.current_iteration) {
+  // The first iteration takes the main worker's window; later ones a window around the
+  // last score the helper knows (its own or one another thread shared).
+  bool first = true;
+  for (;;) {
+    const int iteration = plan.NextIteration(st);
+    if (iteration <= 0 || iteration > kMaxIterations) break;
+    st.current_iteration = iteration;
+    if (!first) {
+      st.root_low = st.root_best_score = st.last_iteration_score - kAspiration;
+      st.root_high = st.last_iteration_score + kAspiration;
+    }
+    first = false;
     InstallPreviousLine(st, side);
     for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
     st.root_failed_high = st.root_failed_low = false;
     const int value = SearchIterationInWindow(st, side, {nullptr, nullptr});
-    if (st.search_aborted) break;
-    st.root_low = st.root_best_score = value - kAspiration;
-    st.root_high = value + kAspiration;
+    if (st.search_aborted) {
+      if (plan.Stopped()) break;
+      // Another thread finished this depth first: on to a deeper one.
+      st.search_aborted = false;
+      continue;
+    }
+    st.last_iteration_score = value;
+    plan.Completed(st, iteration, value);
     ReorderRootList(st);
   }
 }

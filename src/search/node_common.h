@@ -40,6 +40,12 @@ inline bool NodeEndsSearch(SearchWorker& st, int ply) {
     st.search_aborted = true;
     return true;
   }
+  // Another thread completed this iteration: it is broken off and theirs is taken.
+  if (st.completed_elsewhere &&
+      st.completed_elsewhere->load(std::memory_order_relaxed) >= st.current_iteration) {
+    st.iteration_superseded = st.search_aborted = true;
+    return true;
+  }
   return false;
 }
 

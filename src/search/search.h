@@ -116,9 +116,20 @@ struct WindowReports {
 // the last root search's value (0 when time or input ended the iteration first).
 int SearchIterationInWindow(SearchWorker& st, int side, const WindowReports& reports);
 void PrepareRootMoves(SearchWorker& st, int side);
-// A helper thread's iterations on a worker set up like the main one's before its first:
-// one ply more each, until its listener stops it (search_aborted) or the last iteration.
-void IterateHelper(SearchWorker& st, int side, int first_iteration);
+// What a helper thread's iterations ask of the threads' common schedule: the next
+// iteration to search (0: none), whether an ended iteration means the search's end, and
+// a completed iteration to share.
+class HelperPlan {
+ public:
+  virtual ~HelperPlan() = default;
+  virtual int NextIteration(SearchWorker& st) = 0;
+  virtual bool Stopped() = 0;
+  virtual void Completed(SearchWorker& st, int iteration, int value) = 0;
+};
+// A helper thread's iterations on a worker set up like the main one's before its first,
+// at the depths the plan gives, until the plan stops it or the last iteration. An
+// iteration its listener breaks off (search_aborted) is dropped and the next begun.
+void IterateHelper(SearchWorker& st, int side, HelperPlan& plan);
 int HangingValue(const SearchState& st, int square, int side);
 // Makes a root move at ply 1 with its extensions settled (the root's passed-pawn
 // push, then check, with their flags and counters); returns the depth change, one

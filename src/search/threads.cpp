@@ -19,15 +19,47 @@ namespace {
 // main worker waits no longer than that for its helpers after its search ends.
 constexpr int kHelperCheckInterval = 1024;
 
-// What a helper's search hears and asks: the stop flag in place of input, and the
-// tablebases through the main worker's listener (which serializes the probes).
+// Depths a helper may choose beyond the shallowest one no thread has completed.
+constexpr int kDepthSpread = 3;
+
+// The deepest iteration any thread of the search completed, with its line: helpers
+// break off an iteration another thread has completed, start from the deepest line
+// known, and the main worker takes a deeper one than its own as its result.
+struct Shared {
+  std::atomic<int> completed{0};
+  std::atomic<int> main_iteration{0};  // the iteration the main worker searches
+  std::mutex mutex;                    // the line and value below
+  int value = 0;
+  PV line{};
+
+  void Reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    completed.store(0, std::memory_order_relaxed);
+    main_iteration.store(0, std::memory_order_relaxed);
+  }
+  void Offer(const SearchWorker& w, int iteration, int score) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (iteration <= completed.load(std::memory_order_relaxed)) return;
+    line = w.pv[0];
+    value = score;
+    completed.store(iteration, std::memory_order_relaxed);
+  }
+};
+
+// What a helper's search hears and asks: the stop flag in place of input (or another
+// thread's completing the helper's iteration), and the tablebases through the main
+// worker's listener (which serializes the probes).
 class HelperListener final : public SearchListener {
  public:
   bool InputWaiting() override {
     nodes.store(worker->node_count, std::memory_order_relaxed);
-    return stop->load(std::memory_order_relaxed);
+    // The search is ended here rather than through HandleInput: the search takes the
+    // game's clock again after input, which the main thread's commands may be changing.
+    if (stop->load(std::memory_order_relaxed) ||
+        shared->completed.load(std::memory_order_relaxed) >= worker->current_iteration)
+      worker->search_aborted = true;
+    return false;
   }
-  void HandleInput(SearchWorker& st, int) override { st.search_aborted = true; }
   bool HasTablebases() override { return tablebases; }
   bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override {
     return main_listener->ProbeTablebase(st, ply, side, score);
@@ -36,6 +68,7 @@ class HelperListener final : public SearchListener {
   SearchWorker* worker = nullptr;
   SearchListener* main_listener = nullptr;
   const std::atomic<bool>* stop = nullptr;
+  Shared* shared = nullptr;
   bool tablebases = false;
   std::atomic<uint32_t> nodes{0};
 };
@@ -48,6 +81,8 @@ struct Helper {
   SearchLimits limits;  // the main search's, with no clock and no end of its own
   int side = kWhite;
   int first_iteration = 1;
+  int known = 0;                    // the deepest iteration whose line the helper holds
+  std::atomic<int> iteration{0};    // the one it searches (0: none)
   uint64_t seen = 0;  // the last search it joined (a new helper joins from the next one on)
   std::thread thread;
 };
@@ -61,11 +96,64 @@ struct Pool {
   bool quit = false;
   bool active = false;  // helpers are searching for the main worker
   std::atomic<bool> stop{false};
+  Shared shared;
   std::vector<std::unique_ptr<Helper>> helpers;
 
   ~Pool() { Resize(0); }
   void Resize(int count);
   void Loop(Helper& h);
+  int ChooseIteration(const Helper& h, int lowest);
+};
+
+// A helper's next iteration: the least crowded depth from the shallowest one not yet
+// completed (by the helper or any thread), the shallower on a tie, so that the threads
+// spread over several depths and the next one to finish is always being searched.
+int Pool::ChooseIteration(const Helper& h, int lowest) {
+  int crowd[kDepthSpread] = {};
+  auto count = [&](int iteration) {
+    if (iteration >= lowest && iteration < lowest + kDepthSpread) ++crowd[iteration - lowest];
+  };
+  count(shared.main_iteration.load(std::memory_order_relaxed));
+  for (const auto& other : helpers)
+    if (other.get() != &h) count(other->iteration.load(std::memory_order_relaxed));
+  int best = 0;
+  for (int k = 1; k < kDepthSpread; ++k)
+    if (crowd[k] < crowd[best]) best = k;
+  return lowest + best;
+}
+
+// A helper's side of the schedule.
+class Plan final : public HelperPlan {
+ public:
+  Plan(Pool& pool, Helper& h) : pool_(pool), h_(h) {}
+  int NextIteration(SearchWorker& st) override {
+    Shared& shared = pool_.shared;
+    int lowest;
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      const int completed = shared.completed.load(std::memory_order_relaxed);
+      if (completed > h_.known) {
+        st.pv[0] = shared.line;
+        st.last_iteration_score = shared.value;
+        h_.known = completed;
+      }
+      lowest = h_.known + 1;
+      if (lowest < h_.first_iteration) lowest = h_.first_iteration;
+      // The choice among the helpers is made one at a time.
+      const int iteration = pool_.ChooseIteration(h_, lowest);
+      h_.iteration.store(iteration, std::memory_order_relaxed);
+      return iteration;
+    }
+  }
+  bool Stopped() override { return pool_.stop.load(std::memory_order_relaxed); }
+  void Completed(SearchWorker& st, int iteration, int value) override {
+    if (iteration > h_.known) h_.known = iteration;
+    pool_.shared.Offer(st, iteration, value);
+  }
+
+ private:
+  Pool& pool_;
+  Helper& h_;
 };
 
 Pool& ThePool() {
@@ -81,7 +169,9 @@ void Pool::Loop(Helper& h) {
       if (quit) return;
       h.seen = generation;
     }
-    IterateHelper(*h.worker, h.side, h.first_iteration + (h.index & 1));
+    Plan plan(*this, h);
+    IterateHelper(*h.worker, h.side, plan);
+    h.iteration.store(0, std::memory_order_relaxed);
     h.listener.nodes.store(h.worker->node_count, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(mutex);
     if (--running == 0) done.notify_all();
@@ -116,6 +206,7 @@ void Pool::Resize(int count) {
     h->worker = std::make_unique<SearchWorker>(main_trans_table, h->pawns);
     h->listener.worker = h->worker.get();
     h->listener.stop = &stop;
+    h->listener.shared = &shared;
     h->seen = generation;
     Helper& ref = *h;
     h->thread = std::thread([this, &ref] { Loop(ref); });
@@ -177,6 +268,8 @@ void PrepareHelper(Helper& h, SearchWorker& main, int side, int first_iteration)
   h.listener.nodes.store(0, std::memory_order_relaxed);
   h.side = side;
   h.first_iteration = first_iteration;
+  h.known = first_iteration - 1;
+  h.iteration.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -213,6 +306,8 @@ void StartHelpers(SearchWorker& main, int side, int first_iteration) {
   Pool& pool = ThePool();
   if (&main != &search_state || pool.helpers.empty() || pool.active) return;
   pool.stop.store(false, std::memory_order_relaxed);
+  pool.shared.Reset();
+  pool.shared.main_iteration.store(first_iteration, std::memory_order_relaxed);
   for (auto& h : pool.helpers) PrepareHelper(*h, main, side, first_iteration);
   {
     std::lock_guard<std::mutex> lock(pool.mutex);
@@ -220,12 +315,15 @@ void StartHelpers(SearchWorker& main, int side, int first_iteration) {
     pool.active = true;
     ++pool.generation;
   }
+  main.completed_elsewhere = &pool.shared.completed;
   pool.wake.notify_all();
 }
 
 uint32_t StopHelpers(SearchWorker& main) {
   Pool& pool = ThePool();
   if (&main != &search_state || !pool.active) return 0;
+  main.completed_elsewhere = nullptr;
+  main.iteration_superseded = false;
   pool.stop.store(true, std::memory_order_relaxed);
   std::unique_lock<std::mutex> lock(pool.mutex);
   pool.done.wait(lock, [&] { return pool.running == 0; });
@@ -241,6 +339,28 @@ uint32_t SearchNodes(const SearchWorker& main) {
   if (&main != &search_state || !pool.active) return nodes;
   for (auto& h : pool.helpers) nodes += h->listener.nodes.load(std::memory_order_relaxed);
   return nodes;
+}
+
+
+void ShareIteration(SearchWorker& main, int iteration, int value) {
+  Pool& pool = ThePool();
+  if (&main != &search_state || !pool.active) return;
+  pool.shared.Offer(main, iteration, value);
+  pool.shared.main_iteration.store(iteration + 1, std::memory_order_relaxed);
+}
+
+int TakeDeeperIteration(SearchWorker& main, int beyond, int* value) {
+  Pool& pool = ThePool();
+  if (&main != &search_state || !pool.active) return 0;
+  Shared& shared = pool.shared;
+  if (shared.completed.load(std::memory_order_relaxed) <= beyond) return 0;
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  const int completed = shared.completed.load(std::memory_order_relaxed);
+  if (completed <= beyond) return 0;
+  main.pv[0] = shared.line;
+  *value = shared.value;
+  shared.main_iteration.store(completed + 1, std::memory_order_relaxed);
+  return completed;
 }
 
 }  // namespace tolvak

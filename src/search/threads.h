@@ -27,6 +27,12 @@ void ResizeHelperPawnTables();
 // helper and returns the nodes they searched.
 void StartHelpers(SearchWorker& main, int side, int first_iteration);
 uint32_t StopHelpers(SearchWorker& main);
+// The main worker's side of the threads' schedule. ShareIteration: it completed
+// `iteration` with `value` (its line in pv[0]) and goes on to the next.
+// TakeDeeperIteration: an iteration deeper than `beyond` another thread completed, if
+// any, its line put in main.pv[0] and its value in *value; returns its depth (0: none).
+void ShareIteration(SearchWorker& main, int iteration, int value);
+int TakeDeeperIteration(SearchWorker& main, int beyond, int* value);
 // Nodes of the search so far, the helpers' as last counted (every few thousand nodes).
 uint32_t SearchNodes(const SearchWorker& main);
 

@@ -4,6 +4,7 @@
 // any number of workers can search side by side, each with its own tables (or sharing a
 // transposition table between the workers of one search).
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "board/search_state.h"
@@ -51,6 +52,11 @@ struct SearchWorker : SearchState {
   int time_up = 0;
   int nodes_until_check = 10000;
   int check_interval = 10000;
+  // While helper threads search with the main worker: the deepest iteration any thread
+  // completed. The main worker breaks off an iteration already completed
+  // (iteration_superseded) and takes that result; null with one thread.
+  const std::atomic<int>* completed_elsewhere = nullptr;
+  bool iteration_superseded = false;
 
   // --- the clock of this search (hundredths of a second) ---
   SearchClock clock = {};

@@ -70,10 +70,16 @@ TEST_F(ThreadsTest, SeveralThreadsSolveWhatOneSolves) {
 }
 
 // The nodes of the helpers count in the statistics: the search's total is the main
-// worker's and the helpers', so four threads report more than the main worker searched.
+// worker's and the helpers'. The main worker's own count shows in its last iteration's
+// report (nothing is searched after it at a fixed depth): alone, the total is exactly
+// that; with helpers searching beside it, well above it.
 TEST_F(ThreadsTest, NodesOfEveryThreadAreCounted) {
   struct CountingListener final : SearchListener {
+    void NewBestLine(SearchWorker& st, int kind, int, int, int, PV&) override {
+      if (kind == 5) own_nodes = st.node_count;
+    }
     void SearchDone(SearchWorker& st) override { done_nodes = st.node_count; }
+    uint32_t own_nodes = 0;
     uint32_t done_nodes = 0;
   };
   const char* fen = kSolved[5].fen;
@@ -83,15 +89,16 @@ TEST_F(ThreadsTest, NodesOfEveryThreadAreCounted) {
   CountingListener one;
   const SearchResult alone = Think(search_state, side, FixedDepthLimits(8), one);
   EXPECT_EQ(one.done_nodes, alone.nodes);
+  EXPECT_EQ(one.own_nodes, alone.nodes);
   if (HardwareThreads() < 2) GTEST_SKIP() << "one hardware thread";
   SetSearchThreads(4);
   ASSERT_TRUE(PrepareFixedDepthSearch(search_state, fen, &side));
   CountingListener four;
   const SearchResult together = Think(search_state, side, FixedDepthLimits(8), four);
   EXPECT_EQ(four.done_nodes, together.nodes);
-  // The helpers search as long as the main worker does, on their own threads: the main
-  // worker alone would have to be well over twice as slow to account for it.
-  EXPECT_GT(together.nodes, alone.nodes + alone.nodes / 4);
+  ASSERT_GT(four.own_nodes, 0u);
+  // Three helpers search as long as the main worker does, on their own threads.
+  EXPECT_GT(together.nodes, four.own_nodes + four.own_nodes / 4);
 }
 
 // The main worker's input ends the search (a stop, "?", a move in a ponder miss): every
@@ -123,6 +130,44 @@ TEST_F(ThreadsTest, InputStopsEveryThreadEachTime) {
   ASSERT_TRUE(RunFixedDepthSearch(kSolved[2].fen, kSolved[2].depth, &r));
   EXPECT_GT(r.score, kMateThreshold);
   EXPECT_LE(r.score, kSolved[2].score);
+}
+
+// The main worker may take a line a helper completed (at its depth or deeper, and when
+// it breaks off an iteration a helper finished first): whatever it returns is a line of
+// legal moves from its own root, headed by the move played, at the depth asked or beyond.
+TEST_F(ThreadsTest, TheLineReturnedIsLegalFromTheRoot) {
+  constexpr const char* kMiddlegames[] = {
+      "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - -",
+      "2r2rk1/1bqnbppp/p2ppn2/1p6/3NP3/P1N1BP2/1PPQB1PP/2KR3R w - -",
+  };
+  for (int threads : {2, 4}) {
+    SetSearchThreads(threads);
+    for (int round = 0; round < 3; ++round) {
+      for (const char* fen : kMiddlegames) {
+        SCOPED_TRACE(std::string(fen) + " on " + std::to_string(threads) + " threads");
+        const int depth = 7 + round;
+        FixedDepthResult r{};
+        ASSERT_TRUE(RunFixedDepthSearch(fen, depth, &r));
+        SearchWorker& st = search_state;
+        EXPECT_GE(st.current_iteration, depth);
+        const PV line = st.pv[0];
+        ASSERT_GE(line.path_length, 1);
+        EXPECT_EQ(line.path[1], r.move);
+        int side = side_to_move;
+        int made = 0;
+        for (int k = 1; k <= line.path_length && k < kPlyCutoff; ++k) {
+          ASSERT_TRUE(IsLegalMove(st, k, side, line.path[k])) << "move " << k << " of the line";
+          DoMove(st, k, line.path[k], side);
+          ++made;
+          side = Flip(side);
+        }
+        for (int k = made; k >= 1; --k) {
+          side = Flip(side);
+          UndoMove(st, k, line.path[k], side);
+        }
+      }
+    }
+  }
 }
 
 // Back to one thread, the search is the single-threaded one node for node: the helpers

@@ -134,6 +134,8 @@ def check_go_forms(s):
 def check_stop_and_isready(s):
     e = start(s)
     e.send("position startpos")
+    e.skip()
+    mark = e.cursor
     e.send("go infinite")
     e.expect(r'^info depth', 5, "an info line")
     e.expect_not(BESTMOVE, 1.5, "bestmove before stop")
@@ -141,10 +143,15 @@ def check_stop_and_isready(s):
     ready(e, 2)
     require(time.monotonic() - t0 < 1.0, "readyok during the search took %.2fs" % (time.monotonic() - t0))
     e.expect_not(BESTMOVE, 0.3, "bestmove after isready")
+    # currmove lines begin after a second, at the next root move: on a loaded machine that
+    # can come well after the two seconds above, so the line is waited for (since the go).
+    after_ready = e.cursor
+    e.cursor = mark
+    e.expect(r'^info depth \d+ currmove [a-h][1-8][a-h][1-8] currmovenumber \d+$', 30,
+             "a currmove line in a search of more than a second")
+    e.cursor = max(e.cursor, after_ready)
     e.send("stop")
     move, _ = bestmove(e, 3)
-    require(re.search(r'^info depth \d+ currmove [a-h][1-8][a-h][1-8] currmovenumber \d+$', e.text, re.M),
-            "no currmove line in a search of more than two seconds")
     require(re.search(r'^info depth \d+ seldepth \d+ score (cp|mate) -?\d+ nodes \d+ nps \d+ hashfull \d+ '
                       r'tbhits \d+ time \d+ pv( [a-h][1-8][a-h][1-8][qrbn]?)+$', e.text, re.M),
             "no info line with every field")
