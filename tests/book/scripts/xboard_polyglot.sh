@@ -20,7 +20,7 @@ if [ ! -r "$book" ]; then
 fi
 : "${TOLVAK:?TOLVAK must name the tolvak binary}"
 here=$(cd "$(dirname "$0")/../../.." && pwd)
-out=${TOLVAK_BUILD:-/tmp}/artefacts/xboard-polyglot
+out=${TOLVAK_BUILD:-/tmp}/artefacts/xboard-book-polyglot
 rm -rf "$out"
 mkdir -p "$out"
 # xboard starts the engine by a plain path: a wrapper gives it the book.
