@@ -290,12 +290,12 @@ void RebuildBitboards(SearchState& st, PlyState& entry) {
       continue;
     }
     ++total;
-    const Bitboard bit = square_bit[s];
+    const Bitboard bit = tables.square_bit[s];
     (side == kWhite ? p.white_occupied : p.black_occupied) |= bit;
-    p.occupied_left90 |= square_bit_left90[s];
-    p.occupied_left45 |= square_bit_left45[s];
-    p.occupied_right45 |= square_bit_right45[s];
-    p.hash_key ^= hash_piece_keys[side][piece][s];
+    p.occupied_left90 |= tables.square_bit_left90[s];
+    p.occupied_left45 |= tables.square_bit_left45[s];
+    p.occupied_right45 |= tables.square_bit_right45[s];
+    p.hash_key ^= tables.hash_piece_keys[side][piece][s];
     if ((piece & 5) == 5) p.bishops_queens |= bit;
     if ((piece & 6) == 6) p.rooks_queens |= bit;
     const int sign = side == kWhite ? 1 : -1;
@@ -306,7 +306,7 @@ void RebuildBitboards(SearchState& st, PlyState& entry) {
     switch (piece) {
       case PAWN:
         (side == kWhite ? p.w_pawn : p.b_pawn) |= bit;
-        p.pawn_hash_key ^= pawn_square_keys[side][s];
+        p.pawn_hash_key ^= tables.pawn_square_keys[side][s];
         ++(side == kWhite ? p.white_pawns : p.black_pawns);
         break;
       case KNIGHT:
@@ -334,11 +334,11 @@ void RebuildBitboards(SearchState& st, PlyState& entry) {
         break;
     }
   }
-  if (entry.ep_square) p.hash_key ^= hash_ep_keys[entry.ep_square];
-  if (!(entry.castle_white > 0 && (entry.castle_white & 1))) p.hash_key ^= hash_castle_keys[kWhite][0];
-  if (!(entry.castle_white > 0 && (entry.castle_white & 2))) p.hash_key ^= hash_castle_keys[kWhite][1];
-  if (!(entry.castle_black > 0 && (entry.castle_black & 1))) p.hash_key ^= hash_castle_keys[kBlack][0];
-  if (!(entry.castle_black > 0 && (entry.castle_black & 2))) p.hash_key ^= hash_castle_keys[kBlack][1];
+  if (entry.ep_square) p.hash_key ^= tables.hash_ep_keys[entry.ep_square];
+  if (!(entry.castle_white > 0 && (entry.castle_white & 1))) p.hash_key ^= tables.hash_castle_keys[kWhite][0];
+  if (!(entry.castle_white > 0 && (entry.castle_white & 2))) p.hash_key ^= tables.hash_castle_keys[kWhite][1];
+  if (!(entry.castle_black > 0 && (entry.castle_black & 1))) p.hash_key ^= tables.hash_castle_keys[kBlack][0];
+  if (!(entry.castle_black > 0 && (entry.castle_black & 2))) p.hash_key ^= tables.hash_castle_keys[kBlack][1];
   p.TotalPieces = static_cast<int8_t>(total);
   if (&entry == &st.ply_state[0]) st.rep_count[0] = st.rep_count[1] = 0;
 }

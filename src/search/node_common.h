@@ -91,7 +91,7 @@ inline uint64_t MakeNullMove(SearchWorker& st, int ply) {
   ++st.ply_state[ply + 1].reversible_plies;
   const uint64_t saved_key = st.pos.hash_key;
   if (st.ply_state[ply].ep_square) {
-    st.pos.hash_key ^= hash_ep_keys[st.ply_state[ply].ep_square];
+    st.pos.hash_key ^= tables.hash_ep_keys[st.ply_state[ply].ep_square];
     st.ply_state[ply + 1].ep_square = 0;
   }
   return saved_key;

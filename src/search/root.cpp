@@ -40,7 +40,7 @@ int HangingValue(const SearchState& st, int square, int side) {
   const Bitboard by_value[6] = {
       side == kWhite ? pos.w_pawn : pos.b_pawn,     side == kWhite ? pos.w_knight : pos.b_knight,
       side == kWhite ? pos.w_bishop : pos.b_bishop, side == kWhite ? pos.w_rook : pos.b_rook,
-      side == kWhite ? pos.w_queen : pos.b_queen,   square_bit[side == kWhite ? pos.white_king : pos.black_king]};
+      side == kWhite ? pos.w_queen : pos.b_queen,   tables.square_bit[side == kWhite ? pos.white_king : pos.black_king]};
   for (const Bitboard group : by_value) {
     const Bitboard mine = attackers & group;
     if (mine) return ExchangeScore(st, FirstSquare(mine), square, side);
@@ -105,7 +105,7 @@ void PrepareRootMoves(SearchWorker& st, int side) {
       const Bitboard own = side == kWhite ? pos.white_occupied : pos.black_occupied;
       for (Bitboard b = own; b;) {
         const int sq = FirstSquare(b);
-        b &= ~square_bit[sq];
+        b &= ~tables.square_bit[sq];
         const int hanging = HangingValue(st, sq, other);
         if (hanging > 0) key -= hanging;
       }

@@ -93,20 +93,20 @@ int CommandDisplayPieces(Position&) {
   PrepareForDisplay(st);
   const char* word = nargs > 1 ? args[1] : "";
   if (!*word) return 1;
-  struct PieceTables {
+  struct NamedTable {
     const char* name;
     const int32_t* white;
     const int32_t* black;
   };
-  const PieceTables tables[] = {
+  const NamedTable named[] = {
       {"pawn", search_state.eval.pawn_table_white, search_state.eval.pawn_table_black},
-      {"knight", knight_table_white, knight_table_black},
-      {"bishop", bishop_table_white, bishop_table_black},
-      {"rook", rook_table_white, rook_table_black},
-      {"queen", queen_table_white, queen_table_black},
-      {"king", king_table_white, king_table_black},
+      {"knight", piece_tables.knight_table_white, piece_tables.knight_table_black},
+      {"bishop", piece_tables.bishop_table_white, piece_tables.bishop_table_black},
+      {"rook", piece_tables.rook_table_white, piece_tables.rook_table_black},
+      {"queen", piece_tables.queen_table_white, piece_tables.queen_table_black},
+      {"king", piece_tables.king_table_white, piece_tables.king_table_black},
   };
-  for (const PieceTables& t : tables) {
+  for (const NamedTable& t : named) {
     if (!WordMatches(word, t.name)) continue;
     PrintTablePair(t.white, t.black);
     if (t.white == search_state.eval.pawn_table_white) {

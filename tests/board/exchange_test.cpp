@@ -61,7 +61,7 @@ int ExchangeOnTheBoard(int from, int to, int side) {
     int best = 64;
     for (int kind : {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING}) {
       for (int s = 0; s < 64 && best == 64; ++s) {
-        if ((own & square_bit[s]) && std::abs(st.pos.board[s]) == kind) best = s;
+        if ((own & tables.square_bit[s]) && std::abs(st.pos.board[s]) == kind) best = s;
       }
       if (best != 64) break;
     }

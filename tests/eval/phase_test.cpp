@@ -162,20 +162,20 @@ TEST(PieceTables, WhiteValuesAndBlackMirror) {
     int square, value;
   };
   const Entry entries[] = {
-      {knight_table_white, D4, 28}, {knight_table_white, A8, 0},  {knight_table_white, A1, 10},
-      {knight_table_white, C7, 22}, {knight_table_white, B2, 10}, {bishop_table_white, A1, 10},
-      {bishop_table_white, B2, 22}, {bishop_table_white, C3, 25}, {rook_table_white, A2, -4},
-      {rook_table_white, A5, 0},    {rook_table_white, D1, 4},    {queen_table_white, A3, -10},
-      {queen_table_white, B3, -10}, {queen_table_white, D4, 6},   {queen_table_white, B1, -8},
-      {king_table_white, E4, 20},   {king_table_white, A1, -50},  {king_table_white, D5, 30},
-      {king_table_white, B2, -20},
+      {piece_tables.knight_table_white, D4, 28}, {piece_tables.knight_table_white, A8, 0},  {piece_tables.knight_table_white, A1, 10},
+      {piece_tables.knight_table_white, C7, 22}, {piece_tables.knight_table_white, B2, 10}, {piece_tables.bishop_table_white, A1, 10},
+      {piece_tables.bishop_table_white, B2, 22}, {piece_tables.bishop_table_white, C3, 25}, {piece_tables.rook_table_white, A2, -4},
+      {piece_tables.rook_table_white, A5, 0},    {piece_tables.rook_table_white, D1, 4},    {piece_tables.queen_table_white, A3, -10},
+      {piece_tables.queen_table_white, B3, -10}, {piece_tables.queen_table_white, D4, 6},   {piece_tables.queen_table_white, B1, -8},
+      {piece_tables.king_table_white, E4, 20},   {piece_tables.king_table_white, A1, -50},  {piece_tables.king_table_white, D5, 30},
+      {piece_tables.king_table_white, B2, -20},
   };
   for (const Entry& e : entries) EXPECT_EQ(e.table[e.square], e.value) << e.square;
-  const int32_t* pairs[][2] = {{knight_table_white, knight_table_black},
-                               {bishop_table_white, bishop_table_black},
-                               {rook_table_white, rook_table_black},
-                               {queen_table_white, queen_table_black},
-                               {king_table_white, king_table_black}};
+  const int32_t* pairs[][2] = {{piece_tables.knight_table_white, piece_tables.knight_table_black},
+                               {piece_tables.bishop_table_white, piece_tables.bishop_table_black},
+                               {piece_tables.rook_table_white, piece_tables.rook_table_black},
+                               {piece_tables.queen_table_white, piece_tables.queen_table_black},
+                               {piece_tables.king_table_white, piece_tables.king_table_black}};
   for (const auto& p : pairs) {
     for (int s = 0; s < 64; ++s) EXPECT_EQ(p[1][s], p[0][s ^ 56]) << s;
   }
