@@ -26,9 +26,13 @@ struct Checker {
     for (int rank = 7; rank >= 0; --rank) {
       char line[96];
       int n = std::snprintf(line, sizeof line, "  %2d ", 8 * rank);
-      for (int f = 0; f < 8; ++f) n += std::snprintf(line + n, sizeof line - n, "%s", (good & tables.square_bit[8 * rank + f]) ? "X " : "- ");
+      for (int f = 0; f < 8; ++f)
+        n += std::snprintf(line + n, sizeof line - n, "%s",
+                           (good & tables.square_bit[8 * rank + f]) ? "X " : "- ");
       n += std::snprintf(line + n, sizeof line - n, "     %2d ", 8 * rank);
-      for (int f = 0; f < 8; ++f) n += std::snprintf(line + n, sizeof line - n, "%s", (bad & tables.square_bit[8 * rank + f]) ? "X " : "- ");
+      for (int f = 0; f < 8; ++f)
+        n += std::snprintf(line + n, sizeof line - n, "%s",
+                           (bad & tables.square_bit[8 * rank + f]) ? "X " : "- ");
       ConsolePrint("%s\n", line);
     }
   }
@@ -43,8 +47,10 @@ struct Checker {
 // Slider attacks from the empty-board rays, each cut after its first occupied square.
 Bitboard RayAttacks(Bitboard occupied, int s, bool diagonal) {
   Bitboard result = 0;
-  const Bitboard* up[2] = {diagonal ? tables.ray_plus7 : tables.ray_plus1, diagonal ? tables.ray_plus9 : tables.ray_plus8};
-  const Bitboard* down[2] = {diagonal ? tables.ray_minus7 : tables.ray_minus1, diagonal ? tables.ray_minus9 : tables.ray_minus8};
+  const Bitboard* up[2] = {diagonal ? tables.ray_plus7 : tables.ray_plus1,
+                           diagonal ? tables.ray_plus9 : tables.ray_plus8};
+  const Bitboard* down[2] = {diagonal ? tables.ray_minus7 : tables.ray_minus1,
+                             diagonal ? tables.ray_minus9 : tables.ray_minus8};
   for (int k = 0; k < 2; ++k) {
     Bitboard ray = up[k][s];
     const int first = FirstSquare(ray & occupied);
@@ -226,7 +232,8 @@ int Verify(const SearchState& st, int ply, bool report) {
 
   // 9. Empty squares.
   for (int s = 0; s < 64; ++s) {
-    if (!(u & tables.square_bit[s]) && board[s] != 0) c.Fail("ERROR!  board[%d]=%d, should be 0\n", s, board[s]);
+    if (!(u & tables.square_bit[s]) && board[s] != 0)
+      c.Fail("ERROR!  board[%d]=%d, should be 0\n", s, board[s]);
   }
 
   // 10. Men on the board.

@@ -58,12 +58,12 @@ inline Bitboard RayDown(const Bitboard* ray, int s, Bitboard occupied) {
   return blockers ? ray[s] ^ ray[LastSquare(blockers)] : ray[s];
 }
 inline Bitboard RookAttacksOn(int s, Bitboard occupied) {
-  return RayUp(tables.ray_plus1, s, occupied) | RayDown(tables.ray_minus1, s, occupied) | RayUp(tables.ray_plus8, s, occupied) |
-         RayDown(tables.ray_minus8, s, occupied);
+  return RayUp(tables.ray_plus1, s, occupied) | RayDown(tables.ray_minus1, s, occupied) |
+         RayUp(tables.ray_plus8, s, occupied) | RayDown(tables.ray_minus8, s, occupied);
 }
 inline Bitboard BishopAttacksOn(int s, Bitboard occupied) {
-  return RayUp(tables.ray_plus7, s, occupied) | RayDown(tables.ray_minus7, s, occupied) | RayUp(tables.ray_plus9, s, occupied) |
-         RayDown(tables.ray_minus9, s, occupied);
+  return RayUp(tables.ray_plus7, s, occupied) | RayDown(tables.ray_minus7, s, occupied) |
+         RayUp(tables.ray_plus9, s, occupied) | RayDown(tables.ray_minus9, s, occupied);
 }
 
 // Receives the legal moves: writes them (list form) or only adds them up.
@@ -142,7 +142,8 @@ void Legal(const SearchState& st, int ply, Sink<side, write>& out) {
     const int taken = ep - S::kPush;
     for (Bitboard b = S::PawnsAttacking(p, ep); b; b &= b - 1) {
       const int from = 63 - __builtin_ctzll(b);
-      const Bitboard after = (occupied ^ tables.square_bit[from] ^ tables.square_bit[taken]) | tables.square_bit[ep];
+      const Bitboard after =
+          (occupied ^ tables.square_bit[from] ^ tables.square_bit[taken]) | tables.square_bit[ep];
       const Bitboard attackers = (RookAttacksOn(k, after) & p.rooks_queens & enemy) |
                                  (BishopAttacksOn(k, after) & p.bishops_queens & enemy) |
                                  (tables.knight_targets[k] & (kW ? p.b_knight : p.w_knight)) |
@@ -179,13 +180,16 @@ void Legal(const SearchState& st, int ply, Sink<side, write>& out) {
   // 4. A man is pinned when it alone stands between its king and an enemy slider of
   // that line's kind; it may move only along the ray from the king through it.
   Bitboard pinned = 0;
-  Bitboard snipers = ((tables.rook_lines[k] & p.rooks_queens) | (tables.bishop_lines[k] & p.bishops_queens)) & enemy;
+  Bitboard snipers =
+      ((tables.rook_lines[k] & p.rooks_queens) | (tables.bishop_lines[k] & p.bishops_queens)) & enemy;
   for (; snipers; snipers &= snipers - 1) {
     const int sniper = 63 - __builtin_ctzll(snipers);
     const Bitboard between = tables.squares_between[sniper][k] & occupied;
     if ((between & (between - 1)) == 0 && (between & own)) pinned |= between;
   }
-  auto pin_ray = [&](int from) { return (pinned & tables.square_bit[from]) ? RayOf(k, tables.line_step[k][from]) : ~Bitboard{0}; };
+  auto pin_ray = [&](int from) {
+    return (pinned & tables.square_bit[from]) ? RayOf(k, tables.line_step[k][from]) : ~Bitboard{0};
+  };
 
   // 5. Pieces. A pinned knight never stays on its line.
   for (Bitboard b = (kW ? p.w_knight : p.b_knight) & ~pinned; b; b &= b - 1) {

@@ -99,7 +99,8 @@ inline void MoveRook(Position& p, int from, int to) {
   p.rooks_queens ^= bits;
   ToggleRotated(p, from);
   ToggleRotated(p, to);
-  if (update_key) p.hash_key ^= tables.hash_piece_keys[side][ROOK][from] ^ tables.hash_piece_keys[side][ROOK][to];
+  if (update_key)
+    p.hash_key ^= tables.hash_piece_keys[side][ROOK][from] ^ tables.hash_piece_keys[side][ROOK][to];
   p.board[from] = 0;
   p.board[to] = static_cast<int8_t>(kSign * ROOK);
 }
@@ -186,7 +187,8 @@ inline void DoMoveT(SearchState& st, int ply, Move m) {
         ToggleKey(p, side, PAWN, to);
         p.board[to] = static_cast<int8_t>(kSign * PAWN);
         if (to - from == 2 * kPush) {
-          const Bitboard beside = (File(to) > 0 ? tables.square_bit[to - 1] : 0) | (File(to) < 7 ? tables.square_bit[to + 1] : 0);
+          const Bitboard beside =
+              (File(to) > 0 ? tables.square_bit[to - 1] : 0) | (File(to) < 7 ? tables.square_bit[to + 1] : 0);
           if (beside & PieceSet<kEnemy>(p, PAWN)) {
             next.ep_square = static_cast<uint8_t>(from + kPush);
             p.hash_key ^= tables.hash_ep_keys[from + kPush];

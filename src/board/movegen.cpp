@@ -223,7 +223,8 @@ Move* Evasions(const SearchState& st, int ply, Move* list) {
   for (Bitboard c = checkers; c && nsteps < 16;) {
     const int sq = FirstSquare(c);
     c &= tables.square_clear[sq];
-    if (std::abs(p.board[sq]) != PAWN && tables.line_step[sq][k] != 0) steps[nsteps++] = tables.line_step[sq][k];
+    if (std::abs(p.board[sq]) != PAWN && tables.line_step[sq][k] != 0)
+      steps[nsteps++] = tables.line_step[sq][k];
   }
   if (count == 1) {
     const int sq = FirstSquare(checkers);

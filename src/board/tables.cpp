@@ -168,7 +168,8 @@ void BuildSquareTables() {
     tables.square_bit_left45[s] = Bitboard{1} << (63 - tables.rotate_left45[s]);
     tables.square_bit_right45[s] = Bitboard{1} << (63 - tables.rotate_right45[s]);
   }
-  tables.square_bit[64] = tables.square_bit_left90[64] = tables.square_bit_left45[64] = tables.square_bit_right45[64] = 0;
+  tables.square_bit[64] = tables.square_bit_left90[64] = tables.square_bit_left45[64] =
+      tables.square_bit_right45[64] = 0;
   for (int s = 0; s < 64; ++s) {
     tables.square_clear[s] = ~tables.square_bit[s];
     square_clear_left90[s] = ~tables.square_bit_left90[s];
@@ -224,8 +225,10 @@ void BuildAttackTables() {
     tables.ray_minus7[s] = Ray(s, kDirections[5]);
     tables.ray_plus9[s] = Ray(s, kDirections[6]);
     tables.ray_minus9[s] = Ray(s, kDirections[7]);
-    tables.rook_lines[s] = tables.ray_plus1[s] | tables.ray_minus1[s] | tables.ray_plus8[s] | tables.ray_minus8[s];
-    tables.bishop_lines[s] = tables.ray_plus7[s] | tables.ray_minus7[s] | tables.ray_plus9[s] | tables.ray_minus9[s];
+    tables.rook_lines[s] =
+        tables.ray_plus1[s] | tables.ray_minus1[s] | tables.ray_plus8[s] | tables.ray_minus8[s];
+    tables.bishop_lines[s] =
+        tables.ray_plus7[s] | tables.ray_minus7[s] | tables.ray_plus9[s] | tables.ray_minus9[s];
     tables.queen_lines[s] = tables.rook_lines[s] | tables.bishop_lines[s];
   }
 

@@ -63,8 +63,8 @@ struct BoardTables {
   Bitboard ray_plus9[64];
   Bitboard ray_minus9[64];
 
-  int8_t line_step[64][64];           // 0 when not on one line (or equal)
-  Bitboard squares_between[64][64];   // all 64 squares when not on one line
+  int8_t line_step[64][64];          // 0 when not on one line (or equal)
+  Bitboard squares_between[64][64];  // all 64 squares when not on one line
 
   // Signatures. hash_piece_keys is indexed [colour][piece code][square]; the unused
   // codes 0 and 4 hold 0.

@@ -304,7 +304,7 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   }
 
   // 4. Candidates.
-  const bool puzzling_now = puzzling;
+  const bool puzzling_now = search_settings.puzzling;
   int n = 0;
   int64_t total_count = 0;
   for (int i = 0; i < root_count; ++i) {
@@ -376,7 +376,7 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
 
   // 16. Decision.
   if (puzzling_now) {
-    if (tournament_mode && !auto232_mode) {
+    if (clock_settings.tournament_mode && !auto232_mode) {
       // Expect the opponent to leave the book: predict among the other moves.
       PrepareRootMoves(st, side);
       Move* list = st.list_end[0];
@@ -396,7 +396,8 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
       SetBookLine(st, selected[0].move);
       return 1;
     }
-  } else if (!settings.random || (tournament_mode && selected[count - 1].count < book_trigger)) {
+  } else if (!settings.random ||
+             (clock_settings.tournament_mode && selected[count - 1].count < book_trigger)) {
     if (play_at_once) {
       SetBookLine(st, selected[0].move);
       return 1;

@@ -74,7 +74,8 @@ int DrawValueWith(int game_phase, int increment, int opponent_time_left, int roo
 }  // namespace
 
 int DrawValue(const SearchState& st, int root_side_to_move) {
-  return DrawValueWith(st.game_phase, increment, opponent_time_left, root_side_to_move);
+  return DrawValueWith(st.game_phase, clock_settings.increment, clock_settings.opponent_time_left,
+                       root_side_to_move);
 }
 
 void RefreshDrawValue(SearchWorker& st) {

@@ -111,7 +111,8 @@ void ShellMessageSink(int message_class, const char* text) {
   std::fflush(stdout);
   // In fast games (under a minute left, under a second per move) only class
   // always is logged, so that writing the log does not cost the game.
-  if (log_file && (search_state.target_time >= 100 || my_time_left > 6000 || message_class == kMsgAlways)) {
+  if (log_file && (search_state.target_time >= 100 || clock_settings.my_time_left > 6000 ||
+                   message_class == kMsgAlways)) {
     // The log is read as plain text: highlighting codes stay on the terminal.
     for (const char* p = text; *p; p++) {
       if (*p == '\033' && p[1] == '[') {

@@ -34,7 +34,8 @@ int DrawOfferCheck(int value) {
 
 void ConsiderResignOrDraw(int value) {
   enum { kNone, kOffer, kResign } action = DrawOfferCheck(value) == 1 ? kOffer : kNone;
-  const bool clock_allows = increment > 200 || opponent_time_left >= kOpponentShort;
+  const bool clock_allows =
+      clock_settings.increment > 200 || clock_settings.opponent_time_left >= kOpponentShort;
   if (clock_allows && resign_threshold != 0) {
     if (value < kMatedSoon || (value > -kMateThreshold && value < -100 * resign_threshold)) {
       ++resign_count;

@@ -70,11 +70,13 @@ void ResetToMove(int n, bool report = true) {
   const int stored = StoredRecordCount();
   ReplayGame(search_state, wanted <= stored ? static_cast<int>(wanted) : stored + 1, true);
   moves_since_book = 0;
-  moves_to_control = tc_moves - move_number + 1;
-  if (move_number > tc_moves && tc_secondary_moves > 0) {
-    while (moves_to_control < 1) moves_to_control += tc_secondary_moves;
+  clock_settings.moves_to_control = clock_settings.tc_moves - move_number + 1;
+  if (move_number > clock_settings.tc_moves && clock_settings.tc_secondary_moves > 0) {
+    while (clock_settings.moves_to_control < 1)
+      clock_settings.moves_to_control += clock_settings.tc_secondary_moves;
   }
-  if (report) PrintMessage(kMsgAlways, "NOTICE: %d moves to next time control\n", moves_to_control);
+  if (report)
+    PrintMessage(kMsgAlways, "NOTICE: %d moves to next time control\n", clock_settings.moves_to_control);
 }
 
 // Exchanges the contents of two squares, optionally turning both men to the other colour.
@@ -366,7 +368,8 @@ int CommandDraw(Position&) {
   }
   int value = DrawValue(search_state, 1);
   if (move_number < 40 || !accept_draws) value = -300;
-  if (value >= search_state.last_iteration_score && (increment > 0 || opponent_time_left > 999)) {
+  if (value >= search_state.last_iteration_score &&
+      (clock_settings.increment > 0 || clock_settings.opponent_time_left > 999)) {
     if (xboard_mode) {
       // A front end takes "offer draw" as the acceptance; a result line would be a
       // claim, forfeited if the offer has been withdrawn meanwhile.

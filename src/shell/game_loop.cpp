@@ -347,7 +347,7 @@ void FlipSideToMove() {
     AgeHistory();
 
     // 18.
-    if (tournament_mode) {
+    if (clock_settings.tournament_mode) {
       std::snprintf(command_line_buffer, kLineSize, "clock");
       ExecuteCommand(st.pos);
       PrintMessage(kMsgGeneral, "if clocks are wrong, use 'clock' command to adjust them\n");

@@ -51,13 +51,15 @@ int predicted_count = 0;
 SearchLimits SettingsLimits(SearchKind kind) {
   SearchLimits limits;
   limits.kind = kind;
-  limits.style = search_style;
-  limits.depth = depth_limit;
-  limits.root_move_filter = root_move_filter;
-  limits.solution_count = solution_count < kMaxSolutionMoves ? solution_count : kMaxSolutionMoves;
-  for (int i = 0; i < limits.solution_count; ++i) limits.solution_moves[i] = solution_moves[i];
-  limits.avoid_moves = avoid_moves;
-  limits.early_exit = early_exit;
+  limits.style = search_settings.search_style;
+  limits.depth = search_settings.depth_limit;
+  limits.root_move_filter = search_settings.root_move_filter;
+  limits.solution_count =
+      search_settings.solution_count < kMaxSolutionMoves ? search_settings.solution_count : kMaxSolutionMoves;
+  for (int i = 0; i < limits.solution_count; ++i)
+    limits.solution_moves[i] = search_settings.solution_moves[i];
+  limits.avoid_moves = search_settings.avoid_moves;
+  limits.early_exit = search_settings.early_exit;
   limits.analyze = analyze_mode;
   limits.interface_clock = xboard_mode || ics_mode;
   limits.program_plays_white = program_plays_white;

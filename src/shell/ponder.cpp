@@ -99,7 +99,7 @@ int EchoMoveNumber() { return side_to_move == kBlack ? move_number - 1 : move_nu
 
 // The "." report: a front end's stat01 line, or time, nodes and the search path.
 void ShowSearchState(SearchState& st, int ply) {
-  const int elapsed = ReadClock(clock_kind) - search_state.search_start;
+  const int elapsed = ReadClock(clock_settings.clock_kind) - search_state.search_start;
   const uint32_t nodes = &st == &search_state ? SearchNodes(search_state) : st.node_count;
   if (xboard_mode) {
     const int total = RootMoveCount(st);
@@ -170,7 +170,7 @@ int ThinkOnOpponentTime(int side) {
     const SearchLimits pick = SettingsLimits(SearchKind::kPonderPick);
     AllocateTime(st, pick);
     if (search_state.target_time < 10) return 0;
-    puzzling = true;
+    search_settings.puzzling = true;
     st.ply_state[1] = st.ply_state[0];
     PrintMessage(kMsgGeneral, "              puzzling over a move to ponder.\n");
     search_state.last_line.path_length = 0;
@@ -178,7 +178,7 @@ int ThinkOnOpponentTime(int side) {
     ClearKillers(st);
     Think(st, side, pick, ConsoleListener());
     ClearKillers(st);
-    puzzling = false;
+    search_settings.puzzling = false;
     // A line that cut the short search short is read by the ponder search below, which
     // may then turn out to be the program's own search (the predicted move typed).
     const PV& line = st.pv[0];
@@ -244,7 +244,7 @@ int ThinkOnOpponentTime(int side) {
 
 void HandleInputDuringSearch(SearchWorker& st, int ply) {
   if (search_state.search_aborted) return;
-  if (puzzling) {
+  if (search_settings.puzzling) {
     search_state.search_aborted = true;
     return;
   }
@@ -309,7 +309,7 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
         ++predicted_count;
         pondering = false;
         thinking = true;
-        search_state.search_start = ReadClock(clock_kind);
+        search_state.search_start = ReadClock(clock_settings.clock_kind);
         search_state.wall_start = ReadClock(1);
         ponder_hit_time = search_state.wall_start;
         PrintMessage(kMsgGeneral, "predicted move made.\n");

@@ -92,7 +92,7 @@ void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, cons
   std::snprintf(st.last_line_text, sizeof st.last_line_text, "%s", text);
 
   // 3. Header and the line in pieces broken at blanks.
-  if (st.node_count > static_cast<uint32_t>(noise_level) || score > kMateThreshold) {
+  if (st.node_count > static_cast<uint32_t>(search_settings.noise_level) || score > kMateThreshold) {
     const int cls = kind == 5 ? kMsgVariation : kMsgChanges;
     PrintMessage(cls, kind == 5 ? "               %2i-> %s%s   " : "               %2i   %s%s   ",
                  st.current_iteration, TimeText(elapsed), ScoreText(score));
@@ -123,9 +123,10 @@ void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, cons
 
 // The "--" line of a fail low, with the move that is searched first again.
 void ShowFailLow(SearchWorker& st, int side) {
-  if (st.node_count <= static_cast<uint32_t>(noise_level) || st.time_up || st.search_aborted) return;
+  if (st.node_count <= static_cast<uint32_t>(search_settings.noise_level) || st.time_up || st.search_aborted)
+    return;
   PrintMessage(kMsgVariation, "               %2i   %s     --   ", st.current_iteration,
-               TimeText(ReadClock(clock_kind) - st.search_start));
+               TimeText(ReadClock(clock_settings.clock_kind) - st.search_start));
   if (display_option_mask & kMsgMoveNum) {
     PrintMessage(kMsgVariation, "%d. ", move_number);
     if (side == kBlack) PrintMessage(kMsgVariation, "... ");
@@ -135,7 +136,7 @@ void ShowFailLow(SearchWorker& st, int side) {
 
 // The "++" line of a fail high.
 void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) {
-  if (st.node_count <= static_cast<uint32_t>(noise_level) && value <= kMateThreshold) return;
+  if (st.node_count <= static_cast<uint32_t>(search_settings.noise_level) && value <= kMateThreshold) return;
   const char* san = MoveToSan(st, move, 1, side);
   char text[64];
   int used = 0;
@@ -192,11 +193,12 @@ void ConsoleSearchListener::FailHigh(SearchWorker& st, Move move, int side, int 
 }
 void ConsoleSearchListener::FailLow(SearchWorker& st, int side) { ShowFailLow(st, side); }
 void ConsoleSearchListener::RootMoveStarted(SearchWorker& st, int index, int count) {
-  if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves)) {
+  if (st.node_count > static_cast<uint32_t>(search_settings.noise_level) &&
+      (display_option_mask & kMsgMoves)) {
     char moves_text[32];
     std::snprintf(moves_text, sizeof moves_text, "%d/%d", index + 1, count);
     std::printf("               %2i   %s%7s   ", st.current_iteration,
-                TimeText(ReadClock(clock_kind) - st.search_start), moves_text);
+                TimeText(ReadClock(clock_settings.clock_kind) - st.search_start), moves_text);
     if (display_option_mask & kMsgMoveNum)
       std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", move_number);
     std::printf("%s      \r", MoveToSan(st, st.ply_move[1], 1, st.root_side));
@@ -217,9 +219,9 @@ void ConsoleSearchListener::TimeAllocated(SearchWorker& st, bool sudden_death, i
   else PrintMessage(kMsgGeneral, "              ");
   PrintMessage(kMsgGeneral, "time limit %s", TimeTextShort(target));
   PrintMessage(kMsgGeneral, " (%s)", TimeTextShort(limit));
-  if (usage_percent) {
+  if (clock_settings.usage_percent) {
     PrintMessage(kMsgGeneral, "/");
-    PrintMessage(kMsgGeneral, "(%d)", usage_percent);
+    PrintMessage(kMsgGeneral, "(%d)", clock_settings.usage_percent);
   }
   if (st.easy_move) PrintMessage(kMsgGeneral, " [easy move]");
   PrintMessage(kMsgGeneral, "\n");
@@ -271,7 +273,7 @@ void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int be
 }
 
 void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes, int extra, const char* text) {
-  if (puzzling) return;
+  if (search_settings.puzzling) return;
   char prefix[160];  // "tell N (title) " with a title of up to 127 characters
   ServerPrefix(prefix, sizeof prefix);
   const int k = kibitz_level;

@@ -265,8 +265,8 @@ void BeginNewGame(bool save_only) {
   ResetToStartPosition(search_state);
   ClearAllTables();
 
-  my_time_left = opponent_time_left = tc_time;
-  moves_to_control = tc_moves;
+  clock_settings.my_time_left = clock_settings.opponent_time_left = clock_settings.tc_time;
+  clock_settings.moves_to_control = clock_settings.tc_moves;
   force_mode = false;
   king_safety_switch = 1;  // a server opponent may have turned it off for one game
   computer_opponent = 0;
@@ -306,7 +306,7 @@ void BeginNewGame(bool save_only) {
   accept_draws = saved.accept_draws;
   resign_count = 0;
   draw_count = 0;
-  usage_percent = 0;
+  clock_settings.usage_percent = 0;
   search_state.eval.lazy_margin = 100;
   predicted_count = 0;
   search_state.last_line_text[0] = '\0';  // the kibitz text

@@ -133,7 +133,8 @@ int Zero() { return 0; }
 
 const Option kOptions[] = {
     {"Hash", OptionType::kSpin, 1, 1024, UciHashMegabytes, [](int v, const std::string&) { UciSetHash(v); }},
-    {"Threads", OptionType::kSpin, 1, 1024, SearchThreads, [](int v, const std::string&) { SetSearchThreads(v); }},
+    {"Threads", OptionType::kSpin, 1, 1024, SearchThreads,
+     [](int v, const std::string&) { SetSearchThreads(v); }},
     {"Clear Hash", OptionType::kButton, 0, 0, Zero, [](int, const std::string&) { UciClearHash(); }},
     {"Ponder", OptionType::kCheck, 0, 1, [] { return ponder_option ? 1 : 0; },
      [](int v, const std::string&) { ponder_option = v != 0; }},
@@ -152,13 +153,15 @@ const Option kOptions[] = {
        }
        UciSetTablebaseMen(v);
      }},
-    {"DrawScore", OptionType::kSpin, -1000, 1000, UciDrawScore, [](int v, const std::string&) { UciSetDrawScore(v); }},
+    {"DrawScore", OptionType::kSpin, -1000, 1000, UciDrawScore,
+     [](int v, const std::string&) { UciSetDrawScore(v); }},
     {"Move Overhead", OptionType::kSpin, 0, 5000, [] { return settings.move_overhead; },
      [](int v, const std::string&) { settings.move_overhead = v; }},
     // A combo's value is the index of its choice in kStyleNames.
-    {"Style", OptionType::kCombo, 0, 1, [] { return search_style == SearchStyle::kStrong ? 1 : 0; },
+    {"Style", OptionType::kCombo, 0, 1,
+     [] { return search_settings.search_style == SearchStyle::kStrong ? 1 : 0; },
      [](int v, const std::string&) {
-       search_style = v == 1 ? SearchStyle::kStrong : SearchStyle::kClassic;
+       search_settings.search_style = v == 1 ? SearchStyle::kStrong : SearchStyle::kClassic;
        strong_features = kStrongAll;
      }},
 };

@@ -146,7 +146,7 @@ void PonderHit() {
   // From here on the search is the program's own, timed from now.
   pondering = false;
   thinking = true;
-  search_state.search_start = ReadClock(clock_kind);
+  search_state.search_start = ReadClock(clock_settings.clock_kind);
   search_state.wall_start = ReadClock(1);
   think.budget_start_ms = NowMs();
 }
@@ -271,30 +271,31 @@ bool ApplyLimits(const UciGo& go, const UciSearchSettings& settings, SearchLimit
   if (go.movetime > 0) {
     const int hundredths = (go.movetime - overhead) / 10;
     limits.move_time = hundredths > 1 ? hundredths : 1;
-    time_mode = 1;
-    my_time_left = opponent_time_left = kUntimedClock;
-    increment = 0;
+    clock_settings.time_mode = 1;
+    clock_settings.my_time_left = clock_settings.opponent_time_left = kUntimedClock;
+    clock_settings.increment = 0;
     return true;
   }
   if (mine >= 0) {
     const int left = (mine - overhead) / 10;
-    my_time_left = left > 1 ? left : 1;
-    opponent_time_left = theirs >= 0 ? theirs / 10 : my_time_left;
-    increment = inc > 0 ? inc / 10 : 0;
+    clock_settings.my_time_left = left > 1 ? left : 1;
+    clock_settings.opponent_time_left = theirs >= 0 ? theirs / 10 : clock_settings.my_time_left;
+    clock_settings.increment = inc > 0 ? inc / 10 : 0;
     if (go.movestogo > 0) {
       // The moves to go are one control of that many moves in the time left.
-      time_mode = 0;
-      tc_moves = tc_secondary_moves = moves_to_control = go.movestogo;
-      tc_time = tc_secondary_time = my_time_left;
+      clock_settings.time_mode = 0;
+      clock_settings.tc_moves = clock_settings.tc_secondary_moves = clock_settings.moves_to_control =
+          go.movestogo;
+      clock_settings.tc_time = clock_settings.tc_secondary_time = clock_settings.my_time_left;
     } else {
-      time_mode = 1;
-      moves_to_control = 1;
+      clock_settings.time_mode = 1;
+      clock_settings.moves_to_control = 1;
     }
     return true;
   }
-  time_mode = 1;
-  my_time_left = opponent_time_left = kUntimedClock;
-  increment = 0;
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = clock_settings.opponent_time_left = kUntimedClock;
+  clock_settings.increment = 0;
   return false;
 }
 
@@ -528,9 +529,9 @@ void UciSetTablebasePath(const char* path) {
   UciInfoString(message);
 }
 
-int UciTablebaseMen() { return tb_limit_setting; }
+int UciTablebaseMen() { return search_settings.tb_limit_setting; }
 
-void UciSetTablebaseMen(int men) { tb_limit_setting = men; }
+void UciSetTablebaseMen(int men) { search_settings.tb_limit_setting = men; }
 
 int UciDrawScore() { return draw_score; }
 

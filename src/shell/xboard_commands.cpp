@@ -80,7 +80,7 @@ int FindName(const PlayerList& l, const char* name) {
 void ApplyComputerSettings() {
   computer_opponent = true;
   book_width = 2;
-  usage_percent = 0;
+  clock_settings.usage_percent = 0;
   weight_frequency = 1.0f;
   weight_evaluation = 0.1f;
   weight_learning = 0.2f;
@@ -210,7 +210,7 @@ int CommandName(Position&) {
   std::snprintf(name, sizeof name, "%s", args[1]);
   for (char* p = name; *p; ++p)
     if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-  if (tournament_mode) return 1;
+  if (clock_settings.tournament_mode) return 1;
   if (FindName(player_lists[kAutoKibitz], name) >= 0) kibitz_level = 4;
   if (FindName(player_lists[kComputer], name) >= 0) {
     PrintMessage(kMsgGeneral, "playing a computer!\n");
@@ -347,7 +347,7 @@ int CommandAuto232(Position&) {
     auto232_mode = true;
     ConsolePrint("auto232 enabled\n");
     book_width = 3;
-    tournament_mode = 1;
+    clock_settings.tournament_mode = 1;
   } else {
     if (auto232_file) std::fclose(auto232_file);
     auto232_file = nullptr;

@@ -314,7 +314,7 @@ void Annotator::FinishGame() {
 
 int Annotator::Run() {
   SearchWorker& st = search_state;
-  saved_depth_limit_ = depth_limit;
+  saved_depth_limit_ = search_settings.depth_limit;
   int games = 0;
   ReadPGN(nullptr, 0);
   StartGame();

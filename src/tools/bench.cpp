@@ -56,7 +56,7 @@ struct SavedSettings {
 };
 
 SavedSettings BeginBench() {
-  SavedSettings saved{display_option_mask, fixed_move_time};
+  SavedSettings saved{display_option_mask, clock_settings.fixed_move_time};
   test_run_flag = true;
   CloseBookFiles();
   return saved;
@@ -64,17 +64,17 @@ SavedSettings BeginBench() {
 
 void EndBench(const SavedSettings& saved) {
   UseStandardInput();
-  early_exit = 99;
+  search_settings.early_exit = 99;
   test_run_flag = false;
   display_option_mask = saved.display_mask;
-  fixed_move_time = saved.fixed_time;
+  clock_settings.fixed_move_time = saved.fixed_time;
   BeginNewGame(false);
 }
 
 void RunTimedBench() {
   SavedSettings saved = BeginBench();
   display_option_mask = kMsgTime;
-  fixed_move_time = kBenchSeconds * 100;
+  clock_settings.fixed_move_time = kBenchSeconds * 100;
   PrintMessage(kMsgAlways, "Running benchmark -- this will take approximately six minutes.\n");
   uint64_t total = 0;
   uint64_t hundredths = 0;

@@ -132,8 +132,8 @@ struct TestTotals {
 // A "solution" line: reads the moves, searches the position and judges the result.
 void SolveProblem(TestTotals* totals) {
   PrintMessage(kMsgAlways, "solution ");
-  solution_count = 0;
-  avoid_moves = false;
+  search_settings.solution_count = 0;
+  search_settings.avoid_moves = false;
   bool avoid = false;
   for (int i = 1; i < nargs; ++i) {
     char word[kArgSize];
@@ -145,16 +145,17 @@ void SolveProblem(TestTotals* totals) {
       DisplayBoard(stdout, search_state.pos);
       continue;
     }
-    if (solution_count == kMaxSolutionMoves) {
+    if (search_settings.solution_count == kMaxSolutionMoves) {
       PrintMessage(kMsgAlways, "(more than %d solution moves, %s ignored) ", kMaxSolutionMoves,
                    word);
       continue;
     }
-    solution_moves[solution_count++] = m;
-    PrintMessage(kMsgAlways, "%d. %s", solution_count, MoveToSan(search_state, m, 0, side_to_move));
+    search_settings.solution_moves[search_settings.solution_count++] = m;
+    PrintMessage(kMsgAlways, "%d. %s", search_settings.solution_count,
+                 MoveToSan(search_state, m, 0, side_to_move));
     PrintMessage(kMsgAlways, "%s", avoid ? "? " : "  ");
   }
-  avoid_moves = avoid;
+  search_settings.avoid_moves = avoid;
   PrintMessage(kMsgAlways, "\n");
   ClearAllTables();
   search_state.last_line.path_length = 0;
@@ -167,7 +168,8 @@ void SolveProblem(TestTotals* totals) {
 
   const PV& line = search_state.pv[0];
   Move played = line.path_length >= 1 ? line.path[1] : 0;
-  bool correct = SolutionIsCorrect(played, solution_moves, solution_count, avoid_moves);
+  bool correct = SolutionIsCorrect(played, search_settings.solution_moves, search_settings.solution_count,
+                                   search_settings.avoid_moves);
   if (correct) {
     totals->right++;
   } else {
@@ -264,12 +266,12 @@ int CommandTest(Position&) {
       ConsolePrint("usage:  test <filename> [exitcnt]\n");
       return 1;
     }
-    early_exit = count;
+    search_settings.early_exit = count;
   }
   FILE* file = std::fopen(name, "rb");
   if (!file) {
     ConsolePrint("file %s does not exist.\n", name);
-    early_exit = kDefaultEarlyExit;
+    search_settings.early_exit = kDefaultEarlyExit;
     return 1;
   }
   test_run_flag = true;
@@ -297,9 +299,9 @@ int CommandTest(Position&) {
   }
   std::fclose(file);
   PrintTestSummary(totals);
-  solution_count = 0;
-  avoid_moves = false;
-  early_exit = kDefaultEarlyExit;
+  search_settings.solution_count = 0;
+  search_settings.avoid_moves = false;
+  search_settings.early_exit = kDefaultEarlyExit;
   FinishRun();
   return 1;
 }

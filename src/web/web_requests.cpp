@@ -169,11 +169,11 @@ SearchResult Search(const char* purpose, SearchLimits limits, bool play) {
 }
 
 void SetClock(int hundredths_mine, int hundredths_theirs, int inc) {
-  time_mode = 1;
-  moves_to_control = 1;
-  my_time_left = hundredths_mine;
-  opponent_time_left = hundredths_theirs;
-  increment = inc;
+  clock_settings.time_mode = 1;
+  clock_settings.moves_to_control = 1;
+  clock_settings.my_time_left = hundredths_mine;
+  clock_settings.opponent_time_left = hundredths_theirs;
+  clock_settings.increment = inc;
 }
 
 // The engine's move at the end of the game, by the time control.

@@ -107,9 +107,11 @@ TEST(Attacks, QueriesInTheStartPosition) {
   EXPECT_EQ(SquareAttacked(st, E4, kWhite), 0);
   EXPECT_EQ(SquareAttacked(st, F6, kBlack), 1);
   EXPECT_EQ(AttackersOf(st, F3), tables.square_bit[E2] | tables.square_bit[G2] | tables.square_bit[G1]);
-  EXPECT_EQ(PieceAttacks(st, B1, kWhite), tables.square_bit[A3] | tables.square_bit[C3] | tables.square_bit[D2]);
+  EXPECT_EQ(PieceAttacks(st, B1, kWhite),
+            tables.square_bit[A3] | tables.square_bit[C3] | tables.square_bit[D2]);
   EXPECT_EQ(PieceAttacks(st, E4, kWhite), 0u);
-  EXPECT_EQ(PieceAttacks(st, D1, kWhite), tables.square_bit[C1] | tables.square_bit[E1] | tables.square_bit[C2] | tables.square_bit[D2] |
+  EXPECT_EQ(PieceAttacks(st, D1, kWhite), tables.square_bit[C1] | tables.square_bit[E1] |
+                                              tables.square_bit[C2] | tables.square_bit[D2] |
                                               tables.square_bit[E2]);
   EXPECT_EQ(InCheck(st, kWhite), 0);
 }

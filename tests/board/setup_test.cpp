@@ -187,8 +187,10 @@ struct Corruption {
 };
 
 const Corruption kCorruptions[] = {
-    {"ERROR white occupied squares is bad!\n", [](Position& p) { p.white_occupied ^= tables.square_bit[D4]; }},
-    {"ERROR black occupied squares is bad!\n", [](Position& p) { p.black_occupied ^= tables.square_bit[D4]; }},
+    {"ERROR white occupied squares is bad!\n",
+     [](Position& p) { p.white_occupied ^= tables.square_bit[D4]; }},
+    {"ERROR black occupied squares is bad!\n",
+     [](Position& p) { p.black_occupied ^= tables.square_bit[D4]; }},
     {"ERROR occupied squares (rotated left 90) is bad!\n", [](Position& p) { p.occupied_left90 ^= 1; }},
     {"ERROR occupied squares (rotated left 45) is bad!\n", [](Position& p) { p.occupied_left45 ^= 1; }},
     {"ERROR occupied squares (rotated right 45) is bad!\n", [](Position& p) { p.occupied_right45 ^= 1; }},
@@ -201,7 +203,8 @@ const Corruption kCorruptions[] = {
     {"ERROR  black_pawns is wrong, good=8, bad=7\n", [](Position& p) { p.black_pawns = 7; }},
     {"ERROR!  board[12]=1, should be 2\n", [](Position& p) { p.w_knight |= tables.square_bit[E2]; }},
     {"ERROR!  board[28]=0, should be -1\n", [](Position& p) { p.b_pawn |= tables.square_bit[E4]; }},
-    {"ERROR!  bishop attacks wrong, square=2\n", [](Position& p) { p.occupied_left45 ^= tables.square_bit_left45[B2]; }},
+    {"ERROR!  bishop attacks wrong, square=2\n",
+     [](Position& p) { p.occupied_left45 ^= tables.square_bit_left45[B2]; }},
     {"ERROR!  white_king is 3, should be 4\n", [](Position& p) { p.white_king = 3; }},
     {"ERROR!  board[4]=0, should be 3\n", [](Position& p) { p.board[E1] = 0; }},
     {"ERROR!  board[60]=-7, should be -3\n", [](Position& p) { p.board[E8] = -QUEEN; }},

@@ -73,8 +73,8 @@ TEST_F(Tables, ByteTables) {
   EXPECT_EQ(tables.lsb_index16[0x8001], 15);
   EXPECT_EQ(tables.msb_index8[0], 8);
   EXPECT_EQ(tables.lsb_index8[0], 8);
-  EXPECT_EQ(tables.msb_index8[0x24], 2);  // files c and f: lowest file c
-  EXPECT_EQ(tables.lsb_index8[0x24], 5);  // highest file f
+  EXPECT_EQ(tables.msb_index8[0x24], 2);   // files c and f: lowest file c
+  EXPECT_EQ(tables.lsb_index8[0x24], 5);   // highest file f
   EXPECT_EQ(tables.pair_index8[0x34], 3);  // files c, d, f: the pair c-d
   EXPECT_EQ(tables.pair_index8[0x81], 0);  // files a and h only
   EXPECT_EQ(tables.pair_index8[0], 0);
@@ -174,7 +174,8 @@ TEST_F(Tables, SliderLookupsMatchWalkedAttacks) {
     for (int s = 0; s < 64; ++s) {
       ASSERT_EQ(RookAttacks(p, s), Walked(s, occupied, kRook, 4)) << s;
       ASSERT_EQ(BishopAttacks(p, s), Walked(s, occupied, kBishop, 4)) << s;
-      ASSERT_EQ(tables.rank_mobility[s][((occupied) >> (56 - 8 * Rank(s))) & 255], CountSquares(RankAttacks(p, s)));
+      ASSERT_EQ(tables.rank_mobility[s][((occupied) >> (56 - 8 * Rank(s))) & 255],
+                CountSquares(RankAttacks(p, s)));
     }
   }
   // A rook on d4 with men on b4 and g4.

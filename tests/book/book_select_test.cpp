@@ -203,8 +203,8 @@ class BookChoose : public BookScratch {
     book_random = 1;
     book_width = 5;
     show_book_statistics = false;
-    puzzling = false;
-    tournament_mode = 0;
+    search_settings.puzzling = false;
+    clock_settings.tournament_mode = 0;
   }
   void TearDown() override {
     moves_since_book = saved_moves_since_book_;
@@ -362,20 +362,20 @@ class BookSearch : public BookChoose {
  protected:
   void SetUp() override {
     BookChoose::SetUp();
-    saved_[0] = time_mode;
-    saved_[1] = my_time_left;
-    saved_[2] = depth_limit;
-    time_mode = 1;
-    my_time_left = 1 << 30;
-    depth_limit = 2;
+    saved_[0] = clock_settings.time_mode;
+    saved_[1] = clock_settings.my_time_left;
+    saved_[2] = search_settings.depth_limit;
+    clock_settings.time_mode = 1;
+    clock_settings.my_time_left = 1 << 30;
+    search_settings.depth_limit = 2;
     ClearAllTables();
   }
   void TearDown() override {
-    time_mode = saved_[0];
-    my_time_left = saved_[1];
-    depth_limit = saved_[2];
-    tournament_mode = 0;
-    puzzling = false;
+    clock_settings.time_mode = saved_[0];
+    clock_settings.my_time_left = saved_[1];
+    search_settings.depth_limit = saved_[2];
+    clock_settings.tournament_mode = 0;
+    search_settings.puzzling = false;
     book_trigger = 20;
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     BookChoose::TearDown();
@@ -385,7 +385,7 @@ class BookSearch : public BookChoose {
 
 TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
   MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. c4 e5", "1-0"}, {"1. Nf3 d5", "1-0"}}));
-  tournament_mode = 1;
+  clock_settings.tournament_mode = 1;
   // Every book move was played once, below the trigger: the search chooses among them.
   for (int i = 0; i < 3; ++i) {
     search_state.node_count = 0;
@@ -437,13 +437,13 @@ TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
 TEST_F(BookSearch, PuzzlingInTournamentModeExpectsTheOpponentToLeaveTheBook) {
   MakeBooks(Games({{"1. e4 e5", "0-1"}, {"1. e4 c5", "0-1"}, {"1. e4 e6", "0-1"}}));
   Play({"e4"});
-  puzzling = true;
+  search_settings.puzzling = true;
   // Away from tournament mode the predicted move is a book move.
   for (int i = 0; i < 10; ++i) {
     const std::string move = Choose(kBlack);
     EXPECT_TRUE(move == "e5" || move == "c5" || move == "e6") << move;
   }
-  tournament_mode = 1;
+  clock_settings.tournament_mode = 1;
   std::string out;
   const std::string move = Choose(kBlack, &out);
   EXPECT_FALSE(move.empty());

@@ -162,12 +162,15 @@ TEST(PieceTables, WhiteValuesAndBlackMirror) {
     int square, value;
   };
   const Entry entries[] = {
-      {piece_tables.knight_table_white, D4, 28}, {piece_tables.knight_table_white, A8, 0},  {piece_tables.knight_table_white, A1, 10},
-      {piece_tables.knight_table_white, C7, 22}, {piece_tables.knight_table_white, B2, 10}, {piece_tables.bishop_table_white, A1, 10},
-      {piece_tables.bishop_table_white, B2, 22}, {piece_tables.bishop_table_white, C3, 25}, {piece_tables.rook_table_white, A2, -4},
-      {piece_tables.rook_table_white, A5, 0},    {piece_tables.rook_table_white, D1, 4},    {piece_tables.queen_table_white, A3, -10},
-      {piece_tables.queen_table_white, B3, -10}, {piece_tables.queen_table_white, D4, 6},   {piece_tables.queen_table_white, B1, -8},
-      {piece_tables.king_table_white, E4, 20},   {piece_tables.king_table_white, A1, -50},  {piece_tables.king_table_white, D5, 30},
+      {piece_tables.knight_table_white, D4, 28}, {piece_tables.knight_table_white, A8, 0},
+      {piece_tables.knight_table_white, A1, 10}, {piece_tables.knight_table_white, C7, 22},
+      {piece_tables.knight_table_white, B2, 10}, {piece_tables.bishop_table_white, A1, 10},
+      {piece_tables.bishop_table_white, B2, 22}, {piece_tables.bishop_table_white, C3, 25},
+      {piece_tables.rook_table_white, A2, -4},   {piece_tables.rook_table_white, A5, 0},
+      {piece_tables.rook_table_white, D1, 4},    {piece_tables.queen_table_white, A3, -10},
+      {piece_tables.queen_table_white, B3, -10}, {piece_tables.queen_table_white, D4, 6},
+      {piece_tables.queen_table_white, B1, -8},  {piece_tables.king_table_white, E4, 20},
+      {piece_tables.king_table_white, A1, -50},  {piece_tables.king_table_white, D5, 30},
       {piece_tables.king_table_white, B2, -20},
   };
   for (const Entry& e : entries) EXPECT_EQ(e.table[e.square], e.value) << e.square;

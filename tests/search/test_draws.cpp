@@ -19,22 +19,22 @@ class DrawTest : public ::testing::Test {
     computer_opponent = true;
     draw_score = 0;
     move_number = 1;
-    opponent_time_left = my_time_left = 180000;
-    increment = 0;
+    clock_settings.opponent_time_left = clock_settings.my_time_left = 180000;
+    clock_settings.increment = 0;
   }
   // A fixed-depth search of the position already on the board.
   int SearchCurrent(int depth) {
-    depth_limit = depth;
+    search_settings.depth_limit = depth;
     ClearAllTables();
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     search_state.ply_state[1] = search_state.ply_state[0];
-    const int saved[] = {time_mode, my_time_left};
-    time_mode = 1;
-    my_time_left = 1 << 30;
+    const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
+    clock_settings.time_mode = 1;
+    clock_settings.my_time_left = 1 << 30;
     const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
-    time_mode = saved[0];
-    my_time_left = saved[1];
-    depth_limit = 0;
+    clock_settings.time_mode = saved[0];
+    clock_settings.my_time_left = saved[1];
+    search_settings.depth_limit = 0;
     return score;
   }
   void Play(Move m) {
@@ -149,8 +149,8 @@ TEST_F(DrawTest, DrawValueCarriesContemptAgainstHumans) {
   const int saved_phase = search_state.game_phase;
   for (const auto& c : cases) {
     move_number = c.move;
-    opponent_time_left = c.opponent_time;
-    increment = c.inc;
+    clock_settings.opponent_time_left = c.opponent_time;
+    clock_settings.increment = c.inc;
     search_state.game_phase = c.ending;
     EXPECT_EQ(DrawValue(search_state, 1), c.expected) << c.move << " " << c.opponent_time;
     EXPECT_EQ(DrawValue(search_state, 0), -c.expected);
@@ -193,20 +193,20 @@ TEST_F(DrawTest, RootWithoutMovesOrWithKingsOnly) {
 TEST_F(DrawTest, ResignsAfterFiveLosingMovesButNotWhenTheOpponentIsShort) {
   program_plays_white = 1;
   resign_count = draw_count = 0;
-  opponent_time_left = 180000;
+  clock_settings.opponent_time_left = 180000;
   for (int i = 0; i < 4; ++i) ConsiderResignOrDraw(-950);
   CapturedMessages().clear();
   ConsiderResignOrDraw(-950);
   EXPECT_EQ(CapturedMessages(), "0-1 {White resigns}\n");
 
   resign_count = 0;
-  opponent_time_left = 2000;  // short of time, no increment: play on
+  clock_settings.opponent_time_left = 2000;  // short of time, no increment: play on
   CapturedMessages().clear();
   for (int i = 0; i < 8; ++i) ConsiderResignOrDraw(-950);
   EXPECT_EQ(CapturedMessages(), "");
 
   // A score that is not losing enough resets the count.
-  opponent_time_left = 180000;
+  clock_settings.opponent_time_left = 180000;
   resign_count = 0;
   for (int i = 0; i < 4; ++i) ConsiderResignOrDraw(-950);
   ConsiderResignOrDraw(-850);

@@ -17,10 +17,10 @@ TEST(SelfPlay, FortyMovesAtDepthFiveStayLegalAndConsistent) {
   SearchWorker& st = search_state;
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   ClearAllTables();
-  const int saved[] = {time_mode, my_time_left};
-  time_mode = 1;
-  my_time_left = 1 << 30;
-  depth_limit = 5;
+  const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = 1 << 30;
+  search_settings.depth_limit = 5;
   int plies = 0;
   for (; plies < 80; ++plies) {
     st.ply_state[1] = st.ply_state[0];
@@ -50,9 +50,9 @@ TEST(SelfPlay, FortyMovesAtDepthFiveStayLegalAndConsistent) {
     if (GameRepetitionState(st, side_to_move)) break;
   }
   EXPECT_GT(plies, 10);
-  depth_limit = 0;
-  time_mode = saved[0];
-  my_time_left = saved[1];
+  search_settings.depth_limit = 0;
+  clock_settings.time_mode = saved[0];
+  clock_settings.my_time_left = saved[1];
   search_state.last_line.path_length = search_state.last_line.path_depth = 0;
   last_search_score = 0;
   move_number = 1;

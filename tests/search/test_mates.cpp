@@ -45,7 +45,7 @@ class MateTest : public ::testing::TestWithParam<std::tuple<MateCase, SearchStyl
 
 TEST_P(MateTest, FindsTheShortestMateAndReportsItsScore) {
   const MateCase& c = std::get<0>(GetParam());
-  search_style = std::get<1>(GetParam());
+  search_settings.search_style = std::get<1>(GetParam());
   SearchWorker& st = search_state;
 
   LoadPosition(c.fen);

@@ -33,11 +33,11 @@ QuiesceRun RunQuiesce(int alpha, int beta, bool after_move = false) {
     st.ply_move[kPly - 1] = 0;
   }
   st.node_count = 0;
-  trace_depth = kPly;
+  search_settings.trace_depth = kPly;
   ::testing::internal::CaptureStdout();
   const int value = quiesce(st, alpha, beta, after_move ? Flip(side_to_move) : side_to_move, kPly);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  trace_depth = 0;
+  search_settings.trace_depth = 0;
   QuiesceRun run{value, st.node_count, {}};
   std::istringstream lines(out);
   const std::string own = "  " + std::to_string(kPly) + "  ";

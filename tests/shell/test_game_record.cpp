@@ -345,13 +345,13 @@ TEST_F(GameRecord, DrawOffers) {
       {40, true, 500, 180000, true, "tellics decline\nDecline\n", "*"},
   };
   const int saved_score = search_state.last_iteration_score;
-  const int saved_time = opponent_time_left;
+  const int saved_time = clock_settings.opponent_time_left;
   for (const Case& c : cases) {
     ResetPgnTags();
     move_number = c.move;
     accept_draws = c.accept;
     search_state.last_iteration_score = c.last_score;
-    opponent_time_left = c.opponent_time;
+    clock_settings.opponent_time_left = c.opponent_time;
     xboard_mode = c.xboard;
     EXPECT_EQ(Captured(CommandDraw, "draw"), c.reply) << c.move << " " << c.last_score;
     EXPECT_STREQ(pgn_tags.result, c.result);
@@ -359,7 +359,7 @@ TEST_F(GameRecord, DrawOffers) {
   xboard_mode = false;
   accept_draws = false;
   search_state.last_iteration_score = saved_score;
-  opponent_time_left = saved_time;
+  clock_settings.opponent_time_left = saved_time;
 }
 
 TEST_F(GameRecord, PgnTagCommand) {

@@ -200,11 +200,11 @@ TEST_F(Interpreter, RefusedWhileSearching) {
   for (const Case& c : cases) EXPECT_EQ(RunLine(c.line).code, c.code) << c.line;
   EXPECT_EQ(main_trans_table.entries, entries);
   EXPECT_EQ(RunLine("sd 5").code, 1);
-  EXPECT_EQ(depth_limit, 5);
+  EXPECT_EQ(search_settings.depth_limit, 5);
   // The clock updates of an interface are taken during a search.
   xboard_mode = true;
   EXPECT_EQ(RunLine("time 5000").code, 1);
-  EXPECT_EQ(my_time_left, 5000);
+  EXPECT_EQ(clock_settings.my_time_left, 5000);
   xboard_mode = false;
   thinking = false;
   pondering = true;
@@ -299,35 +299,35 @@ TEST_F(Interpreter, HashSizes) {
 
 TEST_F(Interpreter, TimeControls) {
   Result r = RunLine("time 60/30/sd/30");
-  EXPECT_EQ(time_mode, 2);
-  EXPECT_EQ(tc_moves, 60);
-  EXPECT_EQ(tc_time, 180000);
-  EXPECT_EQ(tc_secondary_moves, 0);
-  EXPECT_EQ(tc_secondary_time, 180000);
-  EXPECT_EQ(my_time_left, 180000);
-  EXPECT_EQ(surplus_threshold, 30000);
+  EXPECT_EQ(clock_settings.time_mode, 2);
+  EXPECT_EQ(clock_settings.tc_moves, 60);
+  EXPECT_EQ(clock_settings.tc_time, 180000);
+  EXPECT_EQ(clock_settings.tc_secondary_moves, 0);
+  EXPECT_EQ(clock_settings.tc_secondary_time, 180000);
+  EXPECT_EQ(clock_settings.my_time_left, 180000);
+  EXPECT_EQ(clock_settings.surplus_threshold, 30000);
   EXPECT_EQ(r.out, "60 moves/30 minutes primary time control\ngame/30 minutes secondary time control\n");
 
   r = RunLine("time 40 120 20 60 5");
-  EXPECT_EQ(time_mode, 0);
-  EXPECT_EQ(tc_moves, 40);
-  EXPECT_EQ(tc_time, 720000);
-  EXPECT_EQ(tc_secondary_moves, 20);
-  EXPECT_EQ(tc_secondary_time, 360000);
-  EXPECT_EQ(increment, 500);
+  EXPECT_EQ(clock_settings.time_mode, 0);
+  EXPECT_EQ(clock_settings.tc_moves, 40);
+  EXPECT_EQ(clock_settings.tc_time, 720000);
+  EXPECT_EQ(clock_settings.tc_secondary_moves, 20);
+  EXPECT_EQ(clock_settings.tc_secondary_time, 360000);
+  EXPECT_EQ(clock_settings.increment, 500);
   EXPECT_EQ(r.out,
             "40 moves/120 minutes primary time control\n20 moves/60 minutes secondary time control\n"
             "increment 5 seconds.\n");
 
   r = RunLine("time sd");
-  EXPECT_EQ(time_mode, 1);
-  EXPECT_EQ(tc_moves, 1000);
+  EXPECT_EQ(clock_settings.time_mode, 1);
+  EXPECT_EQ(clock_settings.tc_moves, 1000);
   EXPECT_EQ(r.out, " game/30 minutes primary time control\n");
 
   EXPECT_EQ(RunLine("time cpu").out, "using cpu time\n");
-  EXPECT_EQ(clock_kind, 0);
+  EXPECT_EQ(clock_settings.clock_kind, 0);
   EXPECT_EQ(RunLine("time elapsed").out, "using elapsed time\n");
-  EXPECT_EQ(clock_kind, 1);
+  EXPECT_EQ(clock_settings.clock_kind, 1);
 }
 
 TEST_F(Interpreter, Level) {
@@ -354,13 +354,13 @@ TEST_F(Interpreter, Level) {
   for (const Case& c : cases) {
     whisper_level = 3;
     const Result r = RunLine(c.line);
-    EXPECT_EQ(time_mode, c.mode) << c.line;
-    EXPECT_EQ(tc_moves, c.moves) << c.line;
-    EXPECT_EQ(tc_time, c.time) << c.line;
-    EXPECT_EQ(my_time_left, c.time) << c.line;
-    EXPECT_EQ(opponent_time_left, c.time) << c.line;
-    EXPECT_EQ(moves_to_control, c.moves) << c.line;
-    EXPECT_EQ(increment, c.inc) << c.line;
+    EXPECT_EQ(clock_settings.time_mode, c.mode) << c.line;
+    EXPECT_EQ(clock_settings.tc_moves, c.moves) << c.line;
+    EXPECT_EQ(clock_settings.tc_time, c.time) << c.line;
+    EXPECT_EQ(clock_settings.my_time_left, c.time) << c.line;
+    EXPECT_EQ(clock_settings.opponent_time_left, c.time) << c.line;
+    EXPECT_EQ(clock_settings.moves_to_control, c.moves) << c.line;
+    EXPECT_EQ(clock_settings.increment, c.inc) << c.line;
     EXPECT_EQ(whisper_level, c.whisper_stays ? 3 : 0) << c.line;
     EXPECT_EQ(r.out, c.reply) << c.line;
   }
@@ -368,20 +368,20 @@ TEST_F(Interpreter, Level) {
 }
 
 TEST_F(Interpreter, ClockCommands) {
-  operator_time = 0;
+  clock_settings.operator_time = 0;
   Result r = RunLine("clock 1:30");
-  EXPECT_EQ(my_time_left, 90 * 6000);
+  EXPECT_EQ(clock_settings.my_time_left, 90 * 6000);
   // A time with a stray character is refused whole: neither clock changes.
-  const int opponent_before = opponent_time_left;
+  const int opponent_before = clock_settings.opponent_time_left;
   r = RunLine("clock 1x30 45");
-  EXPECT_EQ(my_time_left, 90 * 6000);
-  EXPECT_EQ(opponent_time_left, opponent_before);
+  EXPECT_EQ(clock_settings.my_time_left, 90 * 6000);
+  EXPECT_EQ(clock_settings.opponent_time_left, opponent_before);
   EXPECT_EQ(r.out, "usage:  clock [<ctime> [<otime>]]\n");
 
   // An operator reserve not below the clock is reset, with the three warnings.
-  operator_time = 100000;
+  clock_settings.operator_time = 100000;
   r = RunLine("clock 1");
-  EXPECT_EQ(operator_time, 0);
+  EXPECT_EQ(clock_settings.operator_time, 0);
   EXPECT_EQ(r.out.rfind("ERROR:  remaining time less than operator time\n"
                         "ERROR:  resetting operator time to 0:00.\n"
                         "ERROR:  use \"operator n\" command to correct after time control\n",
@@ -390,32 +390,32 @@ TEST_F(Interpreter, ClockCommands) {
       << r.out;
 
   r = RunLine("settc 20 10 5");
-  EXPECT_EQ(moves_to_control, 20);
-  EXPECT_EQ(my_time_left, 60000);
-  EXPECT_EQ(opponent_time_left, 30000);
+  EXPECT_EQ(clock_settings.moves_to_control, 20);
+  EXPECT_EQ(clock_settings.my_time_left, 60000);
+  EXPECT_EQ(clock_settings.opponent_time_left, 30000);
   EXPECT_EQ(r.out,
             "time remaining:  10:00 (tolvak).\ntime remaining:   5:00 (opponent).\n"
             "20 moves to next time control (Tolvak)\n");
 
   program_plays_white = 1;
   RunLine("timeleft 1000 2000");
-  EXPECT_EQ(my_time_left, 1000);
-  EXPECT_EQ(opponent_time_left, 2000);
+  EXPECT_EQ(clock_settings.my_time_left, 1000);
+  EXPECT_EQ(clock_settings.opponent_time_left, 2000);
   program_plays_white = 0;
   RunLine("timeleft 1000 2000");
-  EXPECT_EQ(my_time_left, 2000);
-  EXPECT_EQ(opponent_time_left, 1000);
+  EXPECT_EQ(clock_settings.my_time_left, 2000);
+  EXPECT_EQ(clock_settings.opponent_time_left, 1000);
 
   RunLine("otime 777");
-  EXPECT_EQ(opponent_time_left, 777);
+  EXPECT_EQ(clock_settings.opponent_time_left, 777);
   // The reserve is held below half the time per move of the control (30 s here).
   RunLine("level 60 30 0");
   EXPECT_EQ(RunLine("operator 5").out, "reserving 5 seconds per move for operator overhead.\n");
-  EXPECT_EQ(operator_time, 500);
-  operator_time = 0;
+  EXPECT_EQ(clock_settings.operator_time, 500);
+  clock_settings.operator_time = 0;
   // Absurd clocks are clamped, never overflowed.
   RunLine("clock 99999999999999");
-  EXPECT_GT(my_time_left, 0);
+  EXPECT_GT(clock_settings.my_time_left, 0);
   RunLine("settc 3 180000 1");
 }
 
@@ -427,22 +427,24 @@ TEST_F(Interpreter, SearchSettings) {
     const char* reply;
   };
   const Case cases[] = {
-      {"st 2.5", &fixed_move_time, 250, "search time set to 2.50.\n"},
-      {"st 0.05", &fixed_move_time, 5, "search time set to 0.05.\n"},
-      {"st 1.05", &fixed_move_time, 105, "search time set to 1.05.\n"},
-      {"st 1.5", &fixed_move_time, 150, "search time set to 1.50.\n"},
-      {"st 1.255", &fixed_move_time, 125, "search time set to 1.25.\n"},
-      {"st 7", &fixed_move_time, 700, "search time set to 7.00.\n"},
-      {"sd 7", &depth_limit, 7, "search depth set to 7.\n"},
-      {"depth 9", &depth_limit, 9, "search depth set to 9.\n"},
-      {"usage 80", &usage_percent, 50, "time usage up front set to 50 percent increase/(-)decrease.\n"},
-      {"usage -80", &usage_percent, -50, "time usage up front set to -50 percent increase/(-)decrease.\n"},
-      {"surplus 2", &surplus_threshold, 12000, "time surplus set to   2:00.\n"},
+      {"st 2.5", &clock_settings.fixed_move_time, 250, "search time set to 2.50.\n"},
+      {"st 0.05", &clock_settings.fixed_move_time, 5, "search time set to 0.05.\n"},
+      {"st 1.05", &clock_settings.fixed_move_time, 105, "search time set to 1.05.\n"},
+      {"st 1.5", &clock_settings.fixed_move_time, 150, "search time set to 1.50.\n"},
+      {"st 1.255", &clock_settings.fixed_move_time, 125, "search time set to 1.25.\n"},
+      {"st 7", &clock_settings.fixed_move_time, 700, "search time set to 7.00.\n"},
+      {"sd 7", &search_settings.depth_limit, 7, "search depth set to 7.\n"},
+      {"depth 9", &search_settings.depth_limit, 9, "search depth set to 9.\n"},
+      {"usage 80", &clock_settings.usage_percent, 50,
+       "time usage up front set to 50 percent increase/(-)decrease.\n"},
+      {"usage -80", &clock_settings.usage_percent, -50,
+       "time usage up front set to -50 percent increase/(-)decrease.\n"},
+      {"surplus 2", &clock_settings.surplus_threshold, 12000, "time surplus set to   2:00.\n"},
       {"drawscore 25", &draw_score, 25, "draw score set to    0.25 pawns.\n"},
-      {"noise 500", &noise_level, 500, "noise level set to 500.\n"},
-      {"trace 3", &trace_depth, 3, "trace=3\n"},
-      {"egtb 3", &tb_limit_setting, 0, "egtb value must be 0, 4 or 5 *only*\n"},
-      {"egtb 4", &tb_limit_setting, 4, ""},
+      {"noise 500", &search_settings.noise_level, 500, "noise level set to 500.\n"},
+      {"trace 3", &search_settings.trace_depth, 3, "trace=3\n"},
+      {"egtb 3", &search_settings.tb_limit_setting, 0, "egtb value must be 0, 4 or 5 *only*\n"},
+      {"egtb 4", &search_settings.tb_limit_setting, 4, ""},
       {"learn 2", &learning_flags, 2,
        "book learning disabled\nresult learning disabled\nposition learning enabled\n"},
       {"easy", &ponder_enabled, 0, "pondering disabled.\n"},
@@ -466,17 +468,17 @@ TEST_F(Interpreter, SearchSettings) {
 
 TEST_F(Interpreter, Extensions) {
   const Result r = RunLine("ext/onerep=0.5");
-  EXPECT_EQ(one_reply_extension, 30);
+  EXPECT_EQ(search_settings.one_reply_extension, 30);
   EXPECT_NE(r.out.find("one-reply extension..................0.50\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" in-check extension..................1.00\n"), std::string::npos) << r.out;
   RunLine("ext incheck 7");  // clamped to one ply
-  EXPECT_EQ(check_extension, 60);
+  EXPECT_EQ(search_settings.check_extension, 60);
   RunLine("ext/re=0.25");
-  EXPECT_EQ(recapture_extension, 15);
+  EXPECT_EQ(search_settings.recapture_extension, 15);
   RunLine("ext/onerep=0.75");
   RunLine("ext/re=0.75");
-  EXPECT_EQ(one_reply_extension, 45);
-  EXPECT_EQ(recapture_extension, 45);
+  EXPECT_EQ(search_settings.one_reply_extension, 45);
+  EXPECT_EQ(search_settings.recapture_extension, 45);
 }
 
 TEST_F(Interpreter, PonderAndSearchMoves) {
@@ -484,23 +486,23 @@ TEST_F(Interpreter, PonderAndSearchMoves) {
   EXPECT_EQ(MoveFrom(ponder_move), E2);
   EXPECT_EQ(MoveTo(ponder_move), E4);
   RunLine("search e5");  // not White's: taken for Black
-  EXPECT_EQ(MoveTo(static_cast<Move>(root_move_filter)), E5);
+  EXPECT_EQ(MoveTo(static_cast<Move>(search_settings.root_move_filter)), E5);
   const Result bad = RunLine("search Qh5");
-  EXPECT_EQ(root_move_filter, 0);
+  EXPECT_EQ(search_settings.root_move_filter, 0);
   EXPECT_NE(bad.out.find("illegal move.\n"), std::string::npos);
   ponder_move = 0;
 }
 
 TEST_F(Interpreter, ModesAndBookSettings) {
   Result r = RunLine("mode tournament");
-  EXPECT_EQ(tournament_mode, 1);
+  EXPECT_EQ(clock_settings.tournament_mode, 1);
   EXPECT_TRUE(computer_opponent);
   EXPECT_EQ(r.out,
             "use 'settc' command if a game is restarted after tolvak\nhas been terminated for any reason.\n"
             "tournament mode.\n");
   EXPECT_EQ(RunLine("mode").out, "tournament mode.\n");
   EXPECT_EQ(RunLine("mode normal").out, "normal mode.\n");
-  EXPECT_EQ(tournament_mode, 0);
+  EXPECT_EQ(clock_settings.tournament_mode, 0);
   computer_opponent = false;
 
   RunLine("bookw freq 0.5");
@@ -592,9 +594,9 @@ TEST_F(Interpreter, ClockTestBooksTheTimeForBothSides) {
   const int number = move_number;
   const Result r = RunLine("tt");
   // The empty answer books the target of the second round.
-  EXPECT_EQ(moves_to_control, 38);
-  EXPECT_EQ(my_time_left, opponent_time_left);
-  EXPECT_LT(my_time_left, 30000 - 500);
+  EXPECT_EQ(clock_settings.moves_to_control, 38);
+  EXPECT_EQ(clock_settings.my_time_left, clock_settings.opponent_time_left);
+  EXPECT_LT(clock_settings.my_time_left, 30000 - 500);
   EXPECT_EQ(move_number, number + 2);
   EXPECT_NE(r.out.find("time used? time remaining   0:04 (Tolvak)    0:04 (opponent).\n"
                        "39 moves to next time control (Tolvak)\n"),
@@ -628,7 +630,7 @@ TEST_F(Interpreter, ArbitraryLinesNeverCrash) {
   RunLine("sd 0");
   RunLine("learn 7");
   display_option_mask = 4095;
-  operator_time = 0;
+  clock_settings.operator_time = 0;
 }
 
 }  // namespace

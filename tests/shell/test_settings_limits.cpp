@@ -25,7 +25,7 @@ TEST(SettingsLimitsTest, CarryTheRunModeAndTheGame) {
     program_plays_white = c.plays_white;
     last_search_score = c.last_score;
     last_opponent_move = c.opponent;
-    depth_limit = c.depth;
+    search_settings.depth_limit = c.depth;
     const SearchLimits l = SettingsLimits(SearchKind::kAnnotate);
     EXPECT_EQ(l.kind, SearchKind::kAnnotate);
     EXPECT_EQ(l.interface_clock, c.xboard || c.ics);
@@ -36,7 +36,7 @@ TEST(SettingsLimitsTest, CarryTheRunModeAndTheGame) {
     EXPECT_EQ(l.depth, c.depth);
   }
   xboard_mode = ics_mode = analyze_mode = false;
-  program_plays_white = last_search_score = depth_limit = 0;
+  program_plays_white = last_search_score = search_settings.depth_limit = 0;
   last_opponent_move = 0;
 }
 

@@ -136,7 +136,7 @@ TEST_F(ScratchDir, NewGameMovesOnWithoutOverwritingAnExistingLog) {
   EXPECT_EQ(whisper_level, 2);
   EXPECT_EQ(side_to_move, kWhite);
   EXPECT_EQ(move_number, 1);
-  EXPECT_EQ(my_time_left, tc_time);
+  EXPECT_EQ(clock_settings.my_time_left, clock_settings.tc_time);
   // Without a log the number stays and that game file starts afresh.
   std::fclose(log_file);
   log_file = nullptr;
