@@ -117,9 +117,9 @@ const char* PlacementFault(const int8_t* board) {
 }
 
 void ResetToStartPosition(SearchState& st) {
-  if (start_position_text[0]) {
-    char buffer[sizeof start_position_text];
-    std::memcpy(buffer, start_position_text, sizeof buffer);
+  if (game_record.start_position_text[0]) {
+    char buffer[sizeof game_record.start_position_text];
+    std::memcpy(buffer, game_record.start_position_text, sizeof buffer);
     buffer[sizeof buffer - 1] = 0;
     const char* fields[8];
     int n = 0;
@@ -240,7 +240,7 @@ bool LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
 
   // 11. Game-wide state of a new set-up.
   if (!start_position_mode) {
-    last_mate_score = 0;
+    game_record.last_mate_score = 0;
     std::memset(st.history, 0, sizeof st.history);
     std::memset(st.first_killer, 0, sizeof st.first_killer);
     std::memset(st.second_killer, 0, sizeof st.second_killer);
@@ -248,14 +248,14 @@ bool LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
     st.last_line.path_depth = 0;
     st.pv[0].path_length = 0;
     st.pv[0].path_depth = 0;
-    moves_since_book = 0;
+    game_record.moves_since_book = 0;
     st.eval.lazy_margin = 100;
     st.game_phase = 2;  // middle game
-    side_to_move = side;
+    game_record.side_to_move = side;
   }
 
   // 12. The side not to move may not be in check.
-  if (AttackedBy(p, KingSquare(p, side_to_move ^ 1), side_to_move)) {
+  if (AttackedBy(p, KingSquare(p, game_record.side_to_move ^ 1), game_record.side_to_move)) {
     PrintMessage(kMsgAlways, "ERROR side not on move is in check!\n");
     if (start_position_mode) {
       StandardStart(st);

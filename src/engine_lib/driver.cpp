@@ -37,8 +37,8 @@ bool PlaceBoard(const int8_t* board, int side, int castle_white, int castle_blac
   ps.reversible_plies = 0;
   RebuildBitboards(st, ps);
   if (InCheck(st, Flip(side))) return false;
-  side_to_move = side;
-  move_number = 1;
+  game_record.side_to_move = side;
+  game_record.move_number = 1;
   st.rep_count[0] = st.rep_count[1] = 0;
   AppendRepetition(st, side, st.pos.hash_key);
   search_state.eval.lazy_margin = kLazyMargin;
@@ -123,15 +123,15 @@ Move FindGameMove(HostMove hm, int side) {
 bool ReplayGameMoves(const uint8_t* req) {
   const int count = ReadI16(req, request::kMoveCount);
   if (count < 0 || count > request::kMaxMoves) return false;
-  int side = side_to_move;
+  int side = game_record.side_to_move;
   for (int i = 0; i < count; ++i) {
     const Move m = FindGameMove(ReadHostMove(req, request::kMoves + 4 * i), side);
     if (!m) return false;
     DoRootMove(search_state, m, side);
-    if (side == kBlack) ++move_number;
+    if (side == kBlack) ++game_record.move_number;
     side = Flip(side);
   }
-  side_to_move = side;
+  game_record.side_to_move = side;
   return true;
 }
 
@@ -396,7 +396,8 @@ int SearchFromRequest(const uint8_t* req) {
       library.thinking = true;
       library.pondering = false;
     }
-    result = library.lines_wanted < 2 ? ThinkIteratively(side_to_move) : ThinkLines(side_to_move);
+    result = library.lines_wanted < 2 ? ThinkIteratively(game_record.side_to_move)
+                                      : ThinkLines(game_record.side_to_move);
     library.pondering = library.thinking = false;
   }
   library.searching.store(0);

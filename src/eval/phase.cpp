@@ -179,7 +179,7 @@ void UpdateGamePhase(SearchState& st) {
   const int32_t was_ending = ev.endgame_phase;
   bool opening_ended = false;
   if (ev.opening_phase) {
-    bool ends = move_number >= 26;
+    bool ends = game_record.move_number >= 26;
     if (!ends) {
       const PlyState& root = st.ply_state[1];
       const int rights = st.root_side == kWhite ? root.castle_white : root.castle_black;

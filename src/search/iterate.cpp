@@ -37,8 +37,8 @@ int SetCheckInterval(const SearchWorker& st) {
   if (st.limits->analyze) return 5000;
   // A budget under a tenth of a second is checked about every millisecond.
   if (st.absolute_limit < kFineCheckLimit) return speed / 1000;
-  if (st.target_time <= 300 || auto232_mode) {
-    if (st.target_time > 100 || auto232_mode) return speed / 10;
+  if (st.target_time <= 300 || game_record.auto232_mode) {
+    if (st.target_time > 100 || game_record.auto232_mode) return speed / 10;
     if (st.target_time <= 50) return speed / 100;
     return speed / 20;
   }
@@ -486,7 +486,7 @@ bool PrepareFixedDepthSearch(SearchWorker& st, const char* fen, int* side) {
   st.last_line.path_depth = 0;
   st.eval.lazy_margin = 100;
   st.ply_state[1] = st.ply_state[0];
-  *side = side_to_move;
+  *side = game_record.side_to_move;
   return true;
 }
 

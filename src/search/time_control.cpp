@@ -93,14 +93,14 @@ void AllocateTime(SearchWorker& st) {
       target = c.increment + (c.my_time_left - reserve) / 30;
       if (c.my_time_left < kLowClock) target = c.increment;
       if (c.my_time_left < 1500) target = c.increment / 2;
-      if (c.increment > 200 && moves_since_book < 2) target = target * 12 / 10;
+      if (c.increment > 200 && game_record.moves_since_book < 2) target = target * 12 / 10;
     } else {
       target = c.my_time_left / 35;
     }
   } else {
     const int moves_left = c.moves_to_control > 0 ? c.moves_to_control : 1;
     int simple_average;
-    if (move_number > c.tc_moves)
+    if (game_record.move_number > c.tc_moves)
       simple_average = (c.tc_secondary_time - reserve) / (c.tc_secondary_moves > 0 ? c.tc_secondary_moves : 1);
     else
       simple_average = (c.tc_time - reserve) / (c.tc_moves > 0 ? c.tc_moves : 1);
@@ -109,7 +109,7 @@ void AllocateTime(SearchWorker& st) {
     const int clock_average = (c.my_time_left + (c.increment - c.operator_time) * moves_left) / moves_left;
     if (surplus >= c.surplus_threshold) target = MinInt(clock_average, 2 * simple_average);
     else target = MinInt(clock_average, simple_average);
-    if (c.increment > 200 && moves_since_book < 2) target = target * 12 / 10;
+    if (c.increment > 200 && game_record.moves_since_book < 2) target = target * 12 / 10;
   }
   if (target <= 0) target = 5;
   int limit = target + (c.my_time_left - reserve) / 4 + surplus / 2;

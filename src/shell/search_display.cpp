@@ -53,7 +53,7 @@ void ServerPrefix(char* prefix, size_t size) {
   else std::snprintf(prefix, size, "whisper");
 }
 
-const char* Star() { return ics_mode ? "*" : ""; }
+const char* Star() { return game_state.ics_mode ? "*" : ""; }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, cons
   text[0] = '\0';
   TextBuilder out{text, sizeof text};
   const bool numbers = (display_option_mask & kMsgMoveNum) != 0;
-  int number = move_number;
+  int number = game_record.move_number;
   if (numbers) {
     out.AddNumber(" %d.", number);
     if (side == kBlack) out.Add("%s", " ...");
@@ -128,7 +128,7 @@ void ShowFailLow(SearchWorker& st, int side) {
   PrintMessage(kMsgVariation, "               %2i   %s     --   ", st.current_iteration,
                TimeText(ReadClock(clock_settings.clock_kind) - st.search_start));
   if (display_option_mask & kMsgMoveNum) {
-    PrintMessage(kMsgVariation, "%d. ", move_number);
+    PrintMessage(kMsgVariation, "%d. ", game_record.move_number);
     if (side == kBlack) PrintMessage(kMsgVariation, "... ");
   }
   PrintMessage(kMsgVariation, "%s\n", MoveToSan(st, *st.list_end[0], 1, side));
@@ -142,9 +142,9 @@ void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value)
   int used = 0;
   PrintMessage(kMsgChanges, "               %2i   %s     ++   ", st.current_iteration, TimeText(elapsed));
   if (display_option_mask & kMsgMoveNum) {
-    PrintMessage(kMsgChanges, "%d. ", move_number);
+    PrintMessage(kMsgChanges, "%d. ", game_record.move_number);
     if (side == kBlack) PrintMessage(kMsgChanges, "... ");
-    used = std::snprintf(text, sizeof text, side == kBlack ? " %d. ..." : " %d.", move_number);
+    used = std::snprintf(text, sizeof text, side == kBlack ? " %d. ..." : " %d.", game_record.move_number);
   }
   PrintMessage(kMsgChanges, "%s!!\n", san);
   std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %s!!", san);
@@ -174,8 +174,8 @@ bool ConsoleSearchListener::ProbeTablebase(SearchWorker& st, int ply, int side, 
   return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
 }
 
-bool ConsoleSearchListener::Pondering() { return pondering; }
-bool ConsoleSearchListener::Thinking() { return thinking; }
+bool ConsoleSearchListener::Pondering() { return game_state.pondering; }
+bool ConsoleSearchListener::Thinking() { return game_state.thinking; }
 
 void ConsoleSearchListener::NoLegalMoves(SearchWorker&) {
   PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation\n");
@@ -200,13 +200,13 @@ void ConsoleSearchListener::RootMoveStarted(SearchWorker& st, int index, int cou
     std::printf("               %2i   %s%7s   ", st.current_iteration,
                 TimeText(ReadClock(clock_settings.clock_kind) - st.search_start), moves_text);
     if (display_option_mask & kMsgMoveNum)
-      std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", move_number);
+      std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", game_record.move_number);
     std::printf("%s      \r", MoveToSan(st, st.ply_move[1], 1, st.root_side));
     std::fflush(stdout);
   }
 }
 void ConsoleSearchListener::BookMovePlayed(SearchWorker& st, Move move, int side) {
-  if (analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));
+  if (game_state.analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));
 }
 void ConsoleSearchListener::Progress(SearchWorker& st, int elapsed) {
   std::printf("               %2i   %s\r", st.current_iteration, TimeText(elapsed));
@@ -249,8 +249,8 @@ void PrintSearchStatistics(const SearchWorker& st) {
   PrintMessage(kMsgStats, "  nps=%d\n", st.nodes_per_second);
   PrintMessage(kMsgExtStats, "              ext-> checks=%d recaps=%d pawns=%d 1rep=%d\n", st.check_ext_count,
                st.recapture_ext_count, st.pawn_push_ext_count, st.one_reply_ext_count);
-  PrintMessage(kMsgExtStats, "              predicted=%d  nodes=%u  evals=%u\n", predicted_count, st.node_count,
-               st.eval_count);
+  PrintMessage(kMsgExtStats, "              predicted=%d  nodes=%u  evals=%u\n", game_state.predicted_count,
+               st.node_count, st.eval_count);
   PrintMessage(kMsgExtStats, "              endgame tablebase-> probes done=%d  successful=%d\n", st.tb_probes,
                st.tb_hits);
   PrintMessage(kMsgExtStats, "              hashing-> trans/ref=%d%%  pawn=%d%%  used=w%d%% b%d%%\n",
@@ -291,11 +291,11 @@ void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes,
         const int nps = elapsed ? static_cast<int>(static_cast<uint64_t>(nodes) * 100 / static_cast<uint64_t>(elapsed))
                                 : static_cast<int>(nodes);
         if (k > 1) {
-          std::printf("%skibitz d%d; %s; nps %d; time %s; cpu %d%%; p:%d\n", Star(), depth, ScoreTextSigned(score),
-                      nps, TimeTextShort(elapsed), extra, predicted_count);
+          std::printf("%skibitz d%d; %s; nps %d; time %s; cpu %d%%; p:%d\n", Star(), depth,
+                      ScoreTextSigned(score), nps, TimeTextShort(elapsed), extra, game_state.predicted_count);
         } else if (w > 1) {
           std::printf("%s%s d%d; %s; nps %d; time %s; cpu %d%%; p:%d\n", Star(), prefix, depth,
-                      ScoreTextSigned(score), nps, TimeTextShort(elapsed), extra, predicted_count);
+                      ScoreTextSigned(score), nps, TimeTextShort(elapsed), extra, game_state.predicted_count);
         }
       }
       if (k >= 3 && (busy || kind == 2)) std::printf("%skibitz pv:%s\n", Star(), text);

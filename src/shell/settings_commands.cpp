@@ -9,14 +9,15 @@
 #include "board/output.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/threads.h"
 #include "search/search.h"
 #include "search/text_formats.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
 #include "shell/numeric_args.h"
+#include "shell/ponder.h"
 #include "shell/search_display.h"
 
 namespace tolvak {
@@ -47,10 +48,10 @@ int Usage(const char* text) {
 }
 
 void LogLine(const char* format, const char* text) {
-  if (!log_file) return;
-  std::fprintf(log_file, format, text);
-  std::fflush(log_file);
-  CheckFileWrite(log_file);
+  if (!open_files.log_file) return;
+  std::fprintf(open_files.log_file, format, text);
+  std::fflush(open_files.log_file);
+  CheckFileWrite(open_files.log_file);
 }
 
 // "%d minutes" for whole minutes, "%d:%02d minutes" when a base time has seconds
@@ -172,7 +173,7 @@ bool SetCommandLineControl(const char* moves_word, const char* minutes_word) {
 }
 
 int CommandTime(Position&) {
-  if (ics_mode || xboard_mode) {
+  if (game_state.ics_mode || game_state.xboard_mode) {
     int t = 0;
     if (nargs >= 2 && !ReadIntArg(args[1], &t)) return Usage("usage:  time <hundredths>\n");
     if (nargs >= 2) clock_settings.my_time_left = ClampTime(t);
@@ -334,8 +335,8 @@ int CommandTimeleft(Position&) {
     return Usage("usage:  timeleft <wtime> <btime>\n");
   white = ClampTime(white);
   black = ClampTime(black);
-  clock_settings.my_time_left = program_plays_white ? white : black;
-  clock_settings.opponent_time_left = program_plays_white ? black : white;
+  clock_settings.my_time_left = game_state.program_plays_white ? white : black;
+  clock_settings.opponent_time_left = game_state.program_plays_white ? black : white;
   LogLine("time remaining: %s (tolvak).\n", TimeText(clock_settings.my_time_left));
   LogLine("time remaining: %s (opponent).\n", TimeText(clock_settings.opponent_time_left));
   return 1;
@@ -351,8 +352,9 @@ int CommandOtime(Position&) {
   clock_settings.opponent_time_left = ClampTime(t);
   if (search_state.target_time >= 100)
     LogLine("time remaining: %s (opponent).\n", TimeText(clock_settings.opponent_time_left));
-  if (flag_claim && xboard_mode && clock_settings.opponent_time_left <= 1) {
-    PrintMessage(kMsgAlways, program_plays_white ? "1-0 {Black ran out of time}\n" : "0-1 {White ran out of time}\n");
+  if (play_settings.flag_claim && game_state.xboard_mode && clock_settings.opponent_time_left <= 1) {
+    PrintMessage(kMsgAlways, game_state.program_plays_white ? "1-0 {Black ran out of time}\n"
+                                                            : "0-1 {White ran out of time}\n");
   }
   return 1;
 }
@@ -455,7 +457,7 @@ int CommandPonder(Position&) {
     ponder_enabled = 0;
     PrintMessage(kMsgAlways, "pondering disabled.\n");
   } else {
-    ponder_move = ParseMove(search_state, args[1], 0, side_to_move, false);
+    game_state.ponder_move = ParseMove(search_state, args[1], 0, game_record.side_to_move, false);
     search_state.last_line.path_length = 0;
     search_state.last_line.path_depth = 0;
   }
@@ -479,8 +481,8 @@ int CommandSearch(Position&) {
     ConsolePrint("usage:  search <move>\n");
     return 1;
   }
-  Move m = ParseMove(search_state, args[1], 0, side_to_move, true);
-  if (!m) m = ParseMove(search_state, args[1], 0, Flip(side_to_move), true);
+  Move m = ParseMove(search_state, args[1], 0, game_record.side_to_move, true);
+  if (!m) m = ParseMove(search_state, args[1], 0, Flip(game_record.side_to_move), true);
   if (!m) ConsolePrint("illegal move.\n");
   search_settings.root_move_filter = m;
   return 1;
@@ -578,8 +580,9 @@ int CommandShow(Position&) {
     return 1;
   }
   if (std::strcmp(args[1], "book") == 0) {
-    show_book_statistics = !show_book_statistics;
-    PrintMessage(kMsgAlways, show_book_statistics ? "show book statistics\n" : "don't show book statistics\n");
+    play_settings.show_book_statistics = !play_settings.show_book_statistics;
+    PrintMessage(kMsgAlways, play_settings.show_book_statistics ? "show book statistics\n"
+                                                                : "don't show book statistics\n");
   }
   return 1;
 }
@@ -608,13 +611,13 @@ int CommandPath(Position&) {
   SplitArguments(command_line_buffer, " \t=");
   char* target = nullptr;
   if (std::strstr(args[0], "bookpath")) {
-    target = book_path;
+    target = open_files.book_path;
   } else if (std::strstr(args[0], "logpath")) {
-    target = log_path;
+    target = open_files.log_path;
   } else if (std::strstr(args[0], "tbpath")) {
-    target = tb_path;
+    target = open_files.tb_path;
   }
-  if (startup_files_opened) {
+  if (open_files.startup_files_opened) {
     PrintMessage(kMsgAlways, "ERROR -- this must be used on command line only\n");
     return 1;
   }
@@ -624,7 +627,7 @@ int CommandPath(Position&) {
   }
   if (!target) return 1;  // an abbreviated word does nothing
   // Log and game file names are built in 64 bytes: "/log.NNN" needs 9 of them.
-  const size_t limit = target == log_path ? 54 : 127;
+  const size_t limit = target == open_files.log_path ? 54 : 127;
   if (TypedWordLength(command_line_buffer, 1, " \t=") > limit) {
     PrintMessage(kMsgAlways, "ERROR:  path too long (at most %d characters) [%s]\n", static_cast<int>(limit), args[1]);
     return 1;
@@ -727,7 +730,7 @@ int CommandTt(Position& pos) {
     ChargeClock(used, 1);
     std::snprintf(command_line_buffer, kLineSize, "clock");
     ExecuteCommand(pos);
-    move_number++;
+    game_record.move_number++;
   }
   return 1;
 }

@@ -110,10 +110,10 @@ bool SetUpProblemPosition() {
   bool readable = count >= 2 && PlacementOf(words[0], expected) &&
                   (words[1][0] == 'w' || words[1][0] == 'b');
   if (count > 0) LoadFen(search_state, count, words, false);
-  display_position = search_state.pos;
+  game_state.display_position = search_state.pos;
   int side = readable && words[1][0] == 'w' ? kWhite : kBlack;
   if (!readable || std::memcmp(expected, search_state.pos.board, 64) != 0 ||
-      side_to_move != side) {
+      game_record.side_to_move != side) {
     PrintMessage(kMsgAlways, "ERROR.  setboard %s is not a usable position, skipped.\n",
                  count > 0 ? words[0] : "");
     return false;
@@ -140,7 +140,7 @@ void SolveProblem(TestTotals* totals) {
     std::snprintf(word, sizeof word, "%s", args[i]);
     StripSolutionMark(word, &avoid);
     if (word[0] == '\0') continue;
-    Move m = ParseMove(search_state, word, 0, side_to_move, false);
+    Move m = ParseMove(search_state, word, 0, game_record.side_to_move, false);
     if (!m) {
       DisplayBoard(stdout, search_state.pos);
       continue;
@@ -152,7 +152,7 @@ void SolveProblem(TestTotals* totals) {
     }
     search_settings.solution_moves[search_settings.solution_count++] = m;
     PrintMessage(kMsgAlways, "%d. %s", search_settings.solution_count,
-                 MoveToSan(search_state, m, 0, side_to_move));
+                 MoveToSan(search_state, m, 0, game_record.side_to_move));
     PrintMessage(kMsgAlways, "%s", avoid ? "? " : "  ");
   }
   search_settings.avoid_moves = avoid;
@@ -161,10 +161,10 @@ void SolveProblem(TestTotals* totals) {
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   search_state.eval.lazy_margin = 100;
-  thinking = true;
+  game_state.thinking = true;
   search_state.ply_state[1] = search_state.ply_state[0];
-  Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
-  thinking = false;
+  Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
+  game_state.thinking = false;
 
   const PV& line = search_state.pv[0];
   Move played = line.path_length >= 1 ? line.path[1] : 0;
@@ -204,16 +204,16 @@ void PrintTestSummary(const TestTotals& t) {
 
 // The book is not consulted by the runners; once closed it stays closed for the run.
 void CloseBookFiles() {
-  if (book_file) std::fclose(book_file);
-  if (books_file) std::fclose(books_file);
-  book_file = nullptr;
-  books_file = nullptr;
+  if (open_files.book_file) std::fclose(open_files.book_file);
+  if (open_files.books_file) std::fclose(open_files.books_file);
+  open_files.book_file = nullptr;
+  open_files.books_file = nullptr;
 }
 
 void FinishRun() {
   UseStandardInput();
   test_run_flag = false;
-  ponder_move = 0;
+  game_state.ponder_move = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
 }
@@ -334,10 +334,10 @@ int CommandEvtest(Position&) {
       // The phase tables must be those of this position, not of whatever was searched
       // last, or the same file would print different values from run to run.
       search_state.ply_state[1] = search_state.ply_state[0];
-      search_state.root_side = side_to_move;
-      PrepareSearchEvaluation(search_state, side_to_move);
+      search_state.root_side = game_record.side_to_move;
+      PrepareSearchEvaluation(search_state, game_record.side_to_move);
       PrintMessage(kMsgAlways, "Evaluation=%d\n",
-                   ScorePosition(search_state, 0, side_to_move, -999999, 999999));
+                   ScorePosition(search_state, 0, game_record.side_to_move, -999999, 999999));
     }
   }
   std::fclose(file);

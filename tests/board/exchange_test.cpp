@@ -39,7 +39,7 @@ TEST(Exchange, ClassicExchanges) {
   for (const ExchangeCase& c : kCases) {
     testing::SetUp(c.fen);
     ASSERT_EQ(CountPositionErrors(search_state, 0), 0) << c.fen;
-    EXPECT_EQ(ExchangeScore(search_state, c.from, c.to, side_to_move), c.expected) << c.fen;
+    EXPECT_EQ(ExchangeScore(search_state, c.from, c.to, game_record.side_to_move), c.expected) << c.fen;
   }
 }
 
@@ -84,7 +84,7 @@ TEST(Exchange, AgreesWithTheExchangePlayedOnTheBoard) {
   int compared = 0;
   for (const testing::PerftRow& row : testing::ReadPerftFile()) {
     testing::SetUp(row.fen);
-    int side = side_to_move;
+    int side = game_record.side_to_move;
     for (int ply = 0; ply < 60; ++ply) {
       Move list[kMaxGeneratedMoves];
       Move* end = GenCaptures(search_state, 0, side, list);

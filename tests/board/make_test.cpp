@@ -13,7 +13,7 @@ namespace {
 SearchWorker& st = search_state;
 
 Move Parse(const char* text, int ply = 0) {
-  const Move m = ParseMove(st, text, ply, side_to_move, false);
+  const Move m = ParseMove(st, text, ply, game_record.side_to_move, false);
   EXPECT_NE(m, 0u) << text;
   return m;
 }
@@ -23,8 +23,8 @@ void Play(std::initializer_list<const char*> moves) {
   for (const char* text : moves) {
     const Move m = Parse(text);
     ASSERT_NE(m, 0u);
-    DoRootMove(st, m, side_to_move);
-    side_to_move ^= 1;
+    DoRootMove(st, m, game_record.side_to_move);
+    game_record.side_to_move ^= 1;
     ASSERT_EQ(CountPositionErrors(st, 0), 0) << text;
   }
 }

@@ -78,7 +78,7 @@ const OrderCase kOrder[] = {
 TEST(Generation, OrderOfTheGenerators) {
   for (const OrderCase& c : kOrder) {
     testing::SetUp(c.fen);
-    const std::string got = Generate(c.gen, side_to_move);
+    const std::string got = Generate(c.gen, game_record.side_to_move);
     if (c.prefix) {
       EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected) << c.fen;
     } else {
@@ -160,7 +160,8 @@ TEST(Attacks, MoveIsPseudoLegalCases) {
   };
   for (const PseudoCase& c : cases) {
     testing::SetUp(c.fen);
-    EXPECT_EQ(MoveIsPseudoLegal(search_state, 0, side_to_move, c.move), c.expected) << c.fen << " " << Coord(c.move);
+    EXPECT_EQ(MoveIsPseudoLegal(search_state, 0, game_record.side_to_move, c.move), c.expected)
+        << c.fen << " " << Coord(c.move);
   }
 }
 
@@ -186,7 +187,7 @@ TEST(Attacks, PseudoLegalIffGenerated) {
   for (const char* fen : fens) {
     testing::SetUp(fen);
     SearchWorker& st = search_state;
-    const int side = side_to_move;
+    const int side = game_record.side_to_move;
     {
       const int s = side;
       st.ply_state[1] = st.ply_state[0];

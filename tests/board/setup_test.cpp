@@ -23,7 +23,7 @@ std::string BoardText() {
 
 std::string StartBoard() {
   testing::InitOnce();
-  start_position_text[0] = 0;
+  game_record.start_position_text[0] = 0;
   ResetToStartPosition(st);
   return BoardText();
 }
@@ -112,7 +112,7 @@ TEST(Setup, OverlongRankLeavesThePreviousPosition) {
 
 TEST(Setup, FieldsAreReadAsDescribed) {
   Load("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-  EXPECT_EQ(side_to_move, kBlack);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
   EXPECT_EQ(st.ply_state[0].ep_square, 0);  // no black pawn can take on e3
   EXPECT_EQ(st.ply_state[0].castle_white, 3);
   EXPECT_EQ(st.ply_state[0].castle_black, 3);
@@ -141,21 +141,21 @@ TEST(Setup, FieldsAreReadAsDescribed) {
 }
 
 TEST(Setup, NormalModeResetsTheGameState) {
-  last_mate_score = 5;
-  moves_since_book = 7;
+  game_record.last_mate_score = 5;
+  game_record.moves_since_book = 7;
   search_state.eval.lazy_margin = 300;
   search_state.history[1][100] = 9;
   st.first_killer[3] = 77;
   search_state.last_line.path_length = 4;
   Load("4k3/8/8/8/8/8/8/4K3 b - -");
-  EXPECT_EQ(last_mate_score, 0);
-  EXPECT_EQ(moves_since_book, 0);
+  EXPECT_EQ(game_record.last_mate_score, 0);
+  EXPECT_EQ(game_record.moves_since_book, 0);
   EXPECT_EQ(search_state.eval.lazy_margin, 100);
   EXPECT_EQ(search_state.history[1][100], 0);
   EXPECT_EQ(st.first_killer[3], 0u);
   EXPECT_EQ(search_state.last_line.path_length, 0);
   EXPECT_EQ(search_state.game_phase, 2);
-  EXPECT_EQ(side_to_move, kBlack);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
   EXPECT_EQ(st.rep_count[kBlack], 1);
   EXPECT_EQ(st.rep_list[kBlack][0], st.pos.hash_key);
   EXPECT_EQ(st.rep_count[kWhite], 0);
@@ -163,18 +163,18 @@ TEST(Setup, NormalModeResetsTheGameState) {
 
 TEST(Setup, StoredStartPositionText) {
   testing::InitOnce();
-  std::strcpy(start_position_text, "4k3/8/8/8/8/8/8/4K3 w - -");
-  side_to_move = kBlack;
+  std::strcpy(game_record.start_position_text, "4k3/8/8/8/8/8/8/4K3 w - -");
+  game_record.side_to_move = kBlack;
   ResetToStartPosition(st);
   EXPECT_EQ(st.pos.TotalPieces, 2);
-  EXPECT_EQ(side_to_move, kBlack);  // start-position mode leaves the side alone
+  EXPECT_EQ(game_record.side_to_move, kBlack);  // start-position mode leaves the side alone
   // A bad stored text falls back to the built-in start position, without recursing.
-  std::strcpy(start_position_text, "4k3/8/8/8/8/8/8/4K2R w KQ -");
+  std::strcpy(game_record.start_position_text, "4k3/8/8/8/8/8/8/4K2R w KQ -");
   ::testing::internal::CaptureStdout();
   ResetToStartPosition(st);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(st.pos.TotalPieces, 32);
-  start_position_text[0] = 0;
+  game_record.start_position_text[0] = 0;
   ResetToStartPosition(st);
   EXPECT_EQ(search_state.game_phase, 1);
   EXPECT_EQ(CountPositionErrors(st, 0), 0);

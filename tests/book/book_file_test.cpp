@@ -81,7 +81,7 @@ class BookKeys : public testing::Test {
 
 TEST_F(BookKeys, TopBitsComeFromThePositionBeforeTheMove) {
   SearchWorker& st = search_state;
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(st);
   const uint64_t start = st.pos.hash_key;
   Move list[kMaxGeneratedMoves];

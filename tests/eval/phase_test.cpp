@@ -16,11 +16,11 @@ class PhaseTest : public ::testing::Test {
   void SetUp() override {
     evaltest::EnsureTables();
     test_run_flag = 1;
-    saved_move_number_ = move_number;
-    move_number = 1;
+    saved_move_number_ = game_record.move_number;
+    game_record.move_number = 1;
   }
   void TearDown() override {
-    move_number = saved_move_number_;
+    game_record.move_number = saved_move_number_;
     test_run_flag = 1;
   }
   void StartPosition() {
@@ -33,14 +33,14 @@ class PhaseTest : public ::testing::Test {
 
 TEST_F(PhaseTest, OpeningEndsAtMoveTwentySixOnce) {
   StartPosition();
-  move_number = 25;
+  game_record.move_number = 25;
   {
     CapturedMessages out;
     PrepareSearchEvaluation(search_state, kWhite);
     EXPECT_EQ(out.Count("middle-game phase"), 0);
     EXPECT_EQ(search_state.eval.opening_phase, 1);
   }
-  move_number = 26;
+  game_record.move_number = 26;
   CapturedMessages out;
   PrepareSearchEvaluation(search_state, kWhite);
   PrepareSearchEvaluation(search_state, kWhite);
@@ -56,7 +56,7 @@ TEST_F(PhaseTest, UpdateGamePhaseAloneMovesTheFlagsNotTheTables) {
   PrepareSearchEvaluation(search_state, kWhite);
   ASSERT_EQ(search_state.eval.opening_phase, 1);
   const int32_t g2_before = search_state.eval.pawn_table_white[G2];  // 8 in the opening, 6 in the middle game
-  move_number = 30;
+  game_record.move_number = 30;
   CapturedMessages out;
   UpdateGamePhase(search_state);
   EXPECT_EQ(out.Count("middle-game phase\n"), 1);
@@ -107,7 +107,7 @@ TEST_F(PhaseTest, EndingStartsBelowWeightFourteenAndChangesThePawnTable) {
 
 TEST_F(PhaseTest, OpeningPawnTable) {
   StartPosition();
-  move_number = 1;
+  game_record.move_number = 1;
   PrepareSearchEvaluation(search_state, kWhite);
   ASSERT_EQ(search_state.eval.opening_phase, 1);
   struct Entry {

@@ -60,11 +60,11 @@ class DriverTest : public ::testing::Test {
     search_settings.noise_level = 10000;
     post = false;
     kibitz_level = whisper_level = 0;
-    ics_mode = false;
+    game_state.ics_mode = false;
     clock_settings.fixed_move_time = 0;
     search_settings.depth_limit = 0;
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
-    last_search_score = 0;
+    game_state.last_search_score = 0;
     search_settings.trace_depth = 0;
     ics_channel = 0;
   }
@@ -76,7 +76,8 @@ class DriverTest : public ::testing::Test {
     const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
     clock_settings.time_mode = 1;
     clock_settings.my_time_left = 1 << 30;
-    const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), listener).score;
+    const int score =
+        Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), listener).score;
     clock_settings.time_mode = saved[0];
     clock_settings.my_time_left = saved[1];
     return score;
@@ -150,7 +151,7 @@ TEST_F(DriverTest, AFoundMateStopsEverySearchOfTheSamePosition) {
   for (int& iteration : stopped_at) {
     EXPECT_EQ(SearchLoaded(12), MATE_SCORE - 6);
     iteration = search_state.current_iteration;
-    EXPECT_EQ(last_mate_score, 0);
+    EXPECT_EQ(game_record.last_mate_score, 0);
   }
   EXPECT_LT(stopped_at[0], 12);
   EXPECT_EQ(stopped_at[1], stopped_at[0]);
@@ -178,7 +179,7 @@ TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
     search_state.last_line.path[2] = e5;
     search_state.last_line.path_length = 2;
     search_state.last_line.path_depth = 2;
-    last_search_score = previous;
+    game_state.last_search_score = previous;
     CapturedMessages().clear();
     const int score = SearchLoaded(4);
     const std::string out = CapturedMessages();
@@ -366,7 +367,7 @@ TEST_F(DriverTest, PostAndServerLines) {
   for (const auto& c : cases) {
     kibitz_level = c.kibitz;
     whisper_level = c.whisper;
-    ics_mode = c.server;
+    game_state.ics_mode = c.server;
     ::testing::internal::CaptureStdout();
     ReportToServer(c.kind, 7, 321, c.score, c.nodes, c.extra, " Nf3!!");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expected) << c.kind << " " << c.kibitz;
@@ -375,7 +376,7 @@ TEST_F(DriverTest, PostAndServerLines) {
   std::snprintf(ics_channel_title, sizeof ics_channel_title, "%s", "dev");
   kibitz_level = 0;
   whisper_level = 4;
-  ics_mode = false;
+  game_state.ics_mode = false;
   ::testing::internal::CaptureStdout();
   ReportToServer(4, 7, 321, 0, 0, 0, "book move");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "tell 5 (dev)  book move\n");
@@ -459,8 +460,8 @@ TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
     SearchLimits limits;
     limits.opponent_move = c.opponent_move;
     search_state.limits = &limits;
-    PrepareSearchEvaluation(st, side_to_move);
-    PrepareRootMoves(search_state, side_to_move);
+    PrepareSearchEvaluation(st, game_record.side_to_move);
+    PrepareRootMoves(search_state, game_record.side_to_move);
     search_state.limits = &NoLimits();
     EXPECT_EQ(RootMoveCount(st), c.legal) << c.fen;
     EXPECT_EQ(search_state.easy_move, c.easy) << c.fen << " after " << Coordinates(c.opponent_move);

@@ -49,7 +49,7 @@ TEST_P(MateTest, FindsTheShortestMateAndReportsItsScore) {
   SearchWorker& st = search_state;
 
   LoadPosition(c.fen);
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   ASSERT_TRUE(CanMateIn(st, 1, side, c.moves)) << c.fen;
   if (c.moves > 1) {
     ASSERT_FALSE(CanMateIn(st, 1, side, c.moves - 1)) << c.fen << " mates sooner";

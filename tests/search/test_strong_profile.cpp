@@ -34,7 +34,7 @@ TEST_P(StrongProfileTest, LegalRepeatableAndHistoryInBounds) {
   const char* fen = GetParam();
   FixedDepthResult first{}, second{};
   ASSERT_TRUE(RunFixedDepthSearch(fen, 10, &first)) << fen;
-  const std::vector<Move> legal = LegalMoves(search_state, 1, side_to_move);
+  const std::vector<Move> legal = LegalMoves(search_state, 1, game_record.side_to_move);
   EXPECT_NE(std::find(legal.begin(), legal.end(), first.move), legal.end()) << fen;
   for (const auto& table : search_state.strong_history)
     for (const int16_t h : table) ASSERT_LE(h < 0 ? -h : h, 16384) << fen;

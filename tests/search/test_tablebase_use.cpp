@@ -57,7 +57,7 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
     for (int k = 0; k < ply; ++k) st.list_end[k] = st.move_list;
     st.ply_state[ply] = st.ply_state[0];
     st.ply_move[ply - 1] = MakeMove(A2, A3, PAWN);  // stands for the move that led here
-    st.ply_in_check[ply] = InCheck(st, side_to_move) ? 1 : 0;
+    st.ply_in_check[ply] = InCheck(st, game_record.side_to_move) ? 1 : 0;
     st.tb_probes = st.tb_hits = 0;
     fake_plies = 0;
     st.pv[ply - 1].path_source = 0;
@@ -66,8 +66,8 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
     TakeClock(st);
     RefreshDrawValue(st);
     return search_settings.search_style == SearchStyle::kStrong
-               ? StrongSearch(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1)
-               : Search(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1);
+               ? StrongSearch(st, -kInfinity, kInfinity, game_record.side_to_move, 240, ply, 1)
+               : Search(st, -kInfinity, kInfinity, game_record.side_to_move, 240, ply, 1);
   }
   SearchWorker& st = search_state;
   int (*saved_hook_)(SearchState&, int, int, int*) = nullptr;
@@ -95,8 +95,8 @@ TEST_P(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
   }
   // Against a human the draw carries the contempt of the root side's view.
   computer_opponent = false;
-  const int saved_move_number = move_number;
-  move_number = 20;
+  const int saved_move_number = game_record.move_number;
+  game_record.move_number = 20;
   clock_settings.opponent_time_left = 180000;
   LoadPosition(kqk);
   fake_value = 0;
@@ -105,7 +105,7 @@ TEST_P(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
   search_state.root_side = kBlack;
   EXPECT_EQ(SearchAt(5), 66);
   computer_opponent = true;
-  move_number = saved_move_number;
+  game_record.move_number = saved_move_number;
 }
 
 TEST_P(TablebaseUseTest, OnlyFewMenWithoutEnPassantChancesAreProbed) {

@@ -25,8 +25,8 @@ class TimeTest : public ::testing::Test {
     clock_settings.my_time_left = clock_settings.opponent_time_left = 180000;
     clock_settings.increment = clock_settings.operator_time = clock_settings.surplus_threshold =
         clock_settings.usage_percent = clock_settings.fixed_move_time = clock_settings.tournament_mode = 0;
-    move_number = 1;
-    moves_since_book = 10;
+    game_record.move_number = 1;
+    game_record.moves_since_book = 10;
     search_state.easy_move = false;
   }
   void TearDown() override { SetUp(); }
@@ -47,7 +47,7 @@ class TimeTest : public ::testing::Test {
     clock_settings.opponent_time_left = theirs;
     clock_settings.increment = inc;
     clock_settings.fixed_move_time = fixed;
-    if (inc) moves_since_book = 1;
+    if (inc) game_record.moves_since_book = 1;
     AllocateTime(search_state, SettingsLimits(kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove));
   }
 };
@@ -107,8 +107,8 @@ TEST_F(TimeTest, TheLastSecondTakesATenthAtMost) {
 TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
   LoadPosition("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - -");
   const int saved_rate = search_state.nodes_per_second;
-  const bool saved_xboard = xboard_mode;
-  xboard_mode = true;  // the console's "time" is not the front end's clock
+  const bool saved_xboard = game_state.xboard_mode;
+  game_state.xboard_mode = true;  // the console's "time" is not the front end's clock
   clock_settings.time_mode = 1;
   clock_settings.my_time_left = 5;
   clock_settings.opponent_time_left = 3000;
@@ -120,7 +120,7 @@ TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
   Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_LE(search_state.check_interval, 300) << "a thousandth of a second's nodes";
   search_state.nodes_per_second = saved_rate;
-  xboard_mode = saved_xboard;
+  game_state.xboard_mode = saved_xboard;
   search_settings.depth_limit = 0;
 }
 
@@ -128,8 +128,8 @@ TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
 // over: it stops as soon as the first two iterations are done.
 TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
   StartPositionRoot();
-  const bool saved_pondering = pondering;
-  pondering = false;
+  const bool saved_pondering = game_state.pondering;
+  game_state.pondering = false;
   search_state.target_time = 1;
   search_state.search_start =
       ReadClock(clock_settings.clock_kind) + 1000;  // the clock cannot have ticked over
@@ -141,7 +141,7 @@ TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
     search_state.current_iteration = c.iteration;
     EXPECT_EQ(TimeIsUp(search_state, 1), c.expected) << c.limit << " " << c.iteration;
   }
-  pondering = saved_pondering;
+  game_state.pondering = saved_pondering;
 }
 
 TEST_F(TimeTest, AllocationMessages) {
@@ -166,8 +166,8 @@ TEST_F(TimeTest, AllocationMessages) {
 
 TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
   SearchWorker& st = StartPositionRoot();
-  const bool saved_pondering = pondering;
-  pondering = false;
+  const bool saved_pondering = game_state.pondering;
+  game_state.pondering = false;
   search_state.target_time = 10;
   search_state.absolute_limit = 20;
   search_state.search_start = ReadClock(clock_settings.clock_kind) - 100000;  // far beyond every limit
@@ -177,9 +177,9 @@ TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
   }
   search_state.current_iteration = 3;
   EXPECT_EQ(TimeIsUp(search_state, 0), 1);
-  pondering = true;
+  game_state.pondering = true;
   EXPECT_EQ(TimeIsUp(search_state, 0), 0) << "pondering runs until the opponent moves";
-  pondering = saved_pondering;
+  game_state.pondering = saved_pondering;
 
   // Within the target the search goes on; a fixed move time stops exactly at it.
   search_state.search_start = ReadClock(clock_settings.clock_kind);
@@ -205,8 +205,8 @@ TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
 TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
   SearchWorker& st = StartPositionRoot();
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
-  const bool saved_pondering = pondering;
-  pondering = false;
+  const bool saved_pondering = game_state.pondering;
+  game_state.pondering = false;
   search_state.current_iteration = 6;
   search_state.target_time = 100;
   search_state.absolute_limit = 100000;
@@ -237,7 +237,7 @@ TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
   clock_settings.my_time_left = 800;
   search_state.search_start = ReadClock(clock_settings.clock_kind) - 400;
   EXPECT_EQ(TimeIsUp(search_state, 0), 1);
-  pondering = saved_pondering;
+  game_state.pondering = saved_pondering;
   search_state.root_failed_low = false;
 }
 

@@ -75,9 +75,9 @@ class CommandArguments : public testing::Test {
   }
   void SetUp() override {
     ResetToStartPosition(search_state);
-    thinking = pondering = false;
-    xboard_mode = ics_mode = false;
-    log_file = nullptr;
+    game_state.thinking = game_state.pondering = false;
+    game_state.xboard_mode = game_state.ics_mode = false;
+    open_files.log_file = nullptr;
     RunLine("level 60 30 0");
     RunLine("st 0");
     RunLine("sd 0");
@@ -117,7 +117,7 @@ std::vector<int64_t> Settings() {
           program_rating,
           opponent_rating,
           auto232_delay,
-          move_number,
+          game_record.move_number,
           clock_settings.clock_kind};
 }
 
@@ -167,10 +167,10 @@ TEST_F(CommandArguments, AWordThatIsNoNumberChangesNothing) {
       {"bench 5x", "usage:  bench [depth]   (depth 1 to 30)\n", false},
   };
   for (const Case& c : cases) {
-    xboard_mode = c.xboard;
+    game_state.xboard_mode = c.xboard;
     const std::vector<int64_t> before = Settings();
     const Result r = RunLine(c.line);
-    xboard_mode = false;
+    game_state.xboard_mode = false;
     EXPECT_EQ(r.code, 1) << c.line;
     EXPECT_EQ(r.out, c.usage) << c.line;
     EXPECT_EQ(Settings(), before) << c.line;
@@ -200,10 +200,10 @@ TEST_F(CommandArguments, FrontEndNumbersReadAsBefore) {
       {"time sd/30", &clock_settings.tc_time, 180000},
   };
   for (const Case& c : cases) {
-    xboard_mode = std::strncmp(c.line, "time 1", 6) == 0 || std::strncmp(c.line, "time -", 6) == 0 ||
-                  std::strncmp(c.line, "otim", 4) == 0;
+    game_state.xboard_mode = std::strncmp(c.line, "time 1", 6) == 0 ||
+                             std::strncmp(c.line, "time -", 6) == 0 || std::strncmp(c.line, "otim", 4) == 0;
     RunLine(c.line);
-    xboard_mode = false;
+    game_state.xboard_mode = false;
     EXPECT_EQ(*c.variable, c.expected) << c.line;
   }
 }
@@ -311,26 +311,26 @@ TEST_F(CommandArguments, TableSizesSayWhatWasTakenAndWhy) {
 TEST_F(CommandArguments, APathLongerThanItsSettingIsRefusedWhole) {
   // The argument table keeps 127 characters of a word: a longer path must not pass as
   // one cut to that length.
-  startup_files_opened = false;
+  open_files.startup_files_opened = false;
   char saved[128];
-  std::memcpy(saved, tb_path, sizeof saved);
+  std::memcpy(saved, open_files.tb_path, sizeof saved);
   struct Case {
     size_t length;
     bool taken;
   };
   for (const Case& c : {Case{127, true}, Case{128, false}, Case{300, false}}) {
-    std::snprintf(tb_path, sizeof tb_path, "./TB");
+    std::snprintf(open_files.tb_path, sizeof open_files.tb_path, "./TB");
     const std::string dir = "/" + std::string(c.length - 1, 't');
     const Result r = RunLine("tbpath=" + dir);
     if (c.taken) {
-      EXPECT_EQ(tb_path, dir) << c.length;
+      EXPECT_EQ(open_files.tb_path, dir) << c.length;
       EXPECT_EQ(r.out, "") << c.length;
     } else {
-      EXPECT_STREQ(tb_path, "./TB") << c.length;
+      EXPECT_STREQ(open_files.tb_path, "./TB") << c.length;
       EXPECT_EQ(r.out.rfind("ERROR:  path too long (at most 127 characters) [/ttt", 0), 0u) << r.out;
     }
   }
-  std::memcpy(tb_path, saved, sizeof saved);
+  std::memcpy(open_files.tb_path, saved, sizeof saved);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ class LineReader : public testing::Test {
     if (fds_[1] >= 0) close(fds_[1]);
     UseStandardInput();
     ClearPendingInput();
-    xboard_mode = false;
+    game_state.xboard_mode = false;
   }
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -145,7 +145,7 @@ TEST_F(LineReader, TwoLinesInOneReadNeedNoSecondRead) {
 }
 
 TEST_F(LineReader, PartialLineWaitsForItsNewline) {
-  xboard_mode = true;  // lets the non-waiting reader poll a pipe
+  game_state.xboard_mode = true;  // lets the non-waiting reader poll a pipe
   Send("lev");
   char line[kLineSize];
   EXPECT_EQ(ReadInputLine(false, line), 0);
@@ -248,13 +248,13 @@ class MessageSink : public testing::Test {
     InstallConsole();
     log_ = std::tmpfile();
     ASSERT_NE(log_, nullptr);
-    saved_log_ = log_file;
-    log_file = log_;
+    saved_log_ = open_files.log_file;
+    open_files.log_file = log_;
     saved_target_ = search_state.target_time;
     saved_left_ = clock_settings.my_time_left;
   }
   void TearDown() override {
-    log_file = saved_log_;
+    open_files.log_file = saved_log_;
     std::fclose(log_);
     display_option_mask = 4095;
     search_state.target_time = saved_target_;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "shell/search_display.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "search/draw.h"
@@ -17,7 +16,8 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
-
+#include "shell/ponder.h"
+#include "shell/search_display.h"
 #include "support/run_line.h"
 
 namespace tolvak {
@@ -31,16 +31,16 @@ class Interpreter : public testing::Test {
   }
   void SetUp() override {
     ResetToStartPosition(search_state);
-    side_to_move = kWhite;
-    thinking = pondering = false;
-    xboard_mode = ics_mode = analyze_mode = false;
+    game_record.side_to_move = kWhite;
+    game_state.thinking = game_state.pondering = false;
+    game_state.xboard_mode = game_state.ics_mode = game_state.analyze_mode = false;
     display_option_mask = 4095;
-    epd_commands_enabled = false;
-    log_file = nullptr;
+    game_state.epd_commands_enabled = false;
+    open_files.log_file = nullptr;
   }
   void TearDown() override {
-    thinking = pondering = false;
-    xboard_mode = ics_mode = false;
+    game_state.thinking = game_state.pondering = false;
+    game_state.xboard_mode = game_state.ics_mode = false;
     epd_command_recognizer = [](const char*) { return false; };
   }
 };
@@ -175,7 +175,7 @@ TEST_F(Interpreter, XboardOnlyWords) {
   EXPECT_EQ(RunLine(".").code, 0);
   EXPECT_EQ(RunLine("beep").code, 0);
   EXPECT_EQ(RunLine("r").code, 0);  // "random"
-  xboard_mode = true;
+  game_state.xboard_mode = true;
   const Result dot = RunLine(".");
   EXPECT_EQ(dot.code, 1);
   EXPECT_EQ(dot.out, "stat01: 0 0 0 0 0\n");
@@ -187,7 +187,7 @@ TEST_F(Interpreter, XboardOnlyWords) {
 TEST_F(Interpreter, RefusedWhileSearching) {
   ResizeTable(64 * 1024);
   const uint32_t entries = main_trans_table.entries;
-  thinking = true;
+  game_state.thinking = true;
   struct Case {
     const char* line;
     int code;
@@ -202,12 +202,12 @@ TEST_F(Interpreter, RefusedWhileSearching) {
   EXPECT_EQ(RunLine("sd 5").code, 1);
   EXPECT_EQ(search_settings.depth_limit, 5);
   // The clock updates of an interface are taken during a search.
-  xboard_mode = true;
+  game_state.xboard_mode = true;
   EXPECT_EQ(RunLine("time 5000").code, 1);
   EXPECT_EQ(clock_settings.my_time_left, 5000);
-  xboard_mode = false;
-  thinking = false;
-  pondering = true;
+  game_state.xboard_mode = false;
+  game_state.thinking = false;
+  game_state.pondering = true;
   EXPECT_EQ(RunLine("hash 8M").code, 2);
   EXPECT_EQ(main_trans_table.entries, entries);
 }
@@ -219,10 +219,10 @@ TEST_F(Interpreter, EpdRecognizerComesFirstOnlyWhenEnabled) {
   epd_command_executor = [](const char*) { executed++; };
   EXPECT_EQ(RunLine("epdfoo").code, 0);
   EXPECT_EQ(executed, 0);
-  epd_commands_enabled = true;
+  game_state.epd_commands_enabled = true;
   EXPECT_EQ(RunLine("epdfoo").code, 1);
   EXPECT_EQ(executed, 1);
-  thinking = true;
+  game_state.thinking = true;
   EXPECT_EQ(RunLine("epdfoo").code, 2);
   EXPECT_EQ(executed, 1);
 }
@@ -397,11 +397,11 @@ TEST_F(Interpreter, ClockCommands) {
             "time remaining:  10:00 (tolvak).\ntime remaining:   5:00 (opponent).\n"
             "20 moves to next time control (Tolvak)\n");
 
-  program_plays_white = 1;
+  game_state.program_plays_white = 1;
   RunLine("timeleft 1000 2000");
   EXPECT_EQ(clock_settings.my_time_left, 1000);
   EXPECT_EQ(clock_settings.opponent_time_left, 2000);
-  program_plays_white = 0;
+  game_state.program_plays_white = 0;
   RunLine("timeleft 1000 2000");
   EXPECT_EQ(clock_settings.my_time_left, 2000);
   EXPECT_EQ(clock_settings.opponent_time_left, 1000);
@@ -445,7 +445,7 @@ TEST_F(Interpreter, SearchSettings) {
       {"trace 3", &search_settings.trace_depth, 3, "trace=3\n"},
       {"egtb 3", &search_settings.tb_limit_setting, 0, "egtb value must be 0, 4 or 5 *only*\n"},
       {"egtb 4", &search_settings.tb_limit_setting, 4, ""},
-      {"learn 2", &learning_flags, 2,
+      {"learn 2", &play_settings.learning_flags, 2,
        "book learning disabled\nresult learning disabled\nposition learning enabled\n"},
       {"easy", &ponder_enabled, 0, "pondering disabled.\n"},
       {"ponder on", &ponder_enabled, 1, "pondering enabled.\n"},
@@ -483,14 +483,14 @@ TEST_F(Interpreter, Extensions) {
 
 TEST_F(Interpreter, PonderAndSearchMoves) {
   RunLine("ponder e4");
-  EXPECT_EQ(MoveFrom(ponder_move), E2);
-  EXPECT_EQ(MoveTo(ponder_move), E4);
+  EXPECT_EQ(MoveFrom(game_state.ponder_move), E2);
+  EXPECT_EQ(MoveTo(game_state.ponder_move), E4);
   RunLine("search e5");  // not White's: taken for Black
   EXPECT_EQ(MoveTo(static_cast<Move>(search_settings.root_move_filter)), E5);
   const Result bad = RunLine("search Qh5");
   EXPECT_EQ(search_settings.root_move_filter, 0);
   EXPECT_NE(bad.out.find("illegal move.\n"), std::string::npos);
-  ponder_move = 0;
+  game_state.ponder_move = 0;
 }
 
 TEST_F(Interpreter, ModesAndBookSettings) {
@@ -508,14 +508,14 @@ TEST_F(Interpreter, ModesAndBookSettings) {
   RunLine("bookw freq 0.5");
   RunLine("bookw eval 0.25");
   RunLine("bookw nonsense 9");
-  EXPECT_FLOAT_EQ(weight_frequency, 0.5f);
-  EXPECT_FLOAT_EQ(weight_evaluation, 0.25f);
-  EXPECT_FLOAT_EQ(weight_learning, 0.3f);
+  EXPECT_FLOAT_EQ(play_settings.weight_frequency, 0.5f);
+  EXPECT_FLOAT_EQ(play_settings.weight_evaluation, 0.25f);
+  EXPECT_FLOAT_EQ(play_settings.weight_learning, 0.3f);
   EXPECT_EQ(RunLine("bookw").out,
             "frequency (freq)..............0.50\nstatic evaluation (eval)......0.25\n"
             "learning (learn)..............0.30\n");
-  weight_frequency = 1.0f;
-  weight_evaluation = 0.1f;
+  play_settings.weight_frequency = 1.0f;
+  play_settings.weight_evaluation = 0.1f;
 
   EXPECT_EQ(RunLine("show book").out, "show book statistics\n");
   EXPECT_EQ(RunLine("show book").out, "don't show book statistics\n");
@@ -523,22 +523,22 @@ TEST_F(Interpreter, ModesAndBookSettings) {
 }
 
 TEST_F(Interpreter, PathCommands) {
-  startup_files_opened = false;
+  open_files.startup_files_opened = false;
   char saved[128];
-  std::memcpy(saved, book_path, sizeof saved);
+  std::memcpy(saved, open_files.book_path, sizeof saved);
   EXPECT_EQ(RunLine("bookpath=/tmp/some/dir").code, 1);
-  EXPECT_STREQ(book_path, "/tmp/some/dir");
+  EXPECT_STREQ(open_files.book_path, "/tmp/some/dir");
   RunLine("bookp=/elsewhere");  // an abbreviation does nothing
-  EXPECT_STREQ(book_path, "/tmp/some/dir");
+  EXPECT_STREQ(open_files.book_path, "/tmp/some/dir");
   EXPECT_EQ(RunLine("logpath").out, "usage:  bookpath|logpath|tbpath <path>\n");
   const std::string long_dir(60, 'd');
   RunLine("logpath=" + long_dir);
-  EXPECT_STREQ(log_path, ".");  // a name that cannot hold "/log.NNN" in 64 bytes is refused
-  startup_files_opened = true;
+  EXPECT_STREQ(open_files.log_path, ".");  // a name that cannot hold "/log.NNN" in 64 bytes is refused
+  open_files.startup_files_opened = true;
   EXPECT_EQ(RunLine("tbpath=/x").out, "ERROR -- this must be used on command line only\n");
-  EXPECT_STREQ(tb_path, "./TB");
-  startup_files_opened = false;
-  std::memcpy(book_path, saved, sizeof saved);
+  EXPECT_STREQ(open_files.tb_path, "./TB");
+  open_files.startup_files_opened = false;
+  std::memcpy(open_files.book_path, saved, sizeof saved);
 }
 
 // "on"/"off" set the switch; "batch" and "alarm" answer anything else with their usage,
@@ -591,19 +591,19 @@ TEST_F(Interpreter, ClockTestBooksTheTimeForBothSides) {
   ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   close(fds[1]);
   ResetInputForTest(fds[0]);
-  const int number = move_number;
+  const int number = game_record.move_number;
   const Result r = RunLine("tt");
   // The empty answer books the target of the second round.
   EXPECT_EQ(clock_settings.moves_to_control, 38);
   EXPECT_EQ(clock_settings.my_time_left, clock_settings.opponent_time_left);
   EXPECT_LT(clock_settings.my_time_left, 30000 - 500);
-  EXPECT_EQ(move_number, number + 2);
+  EXPECT_EQ(game_record.move_number, number + 2);
   EXPECT_NE(r.out.find("time used? time remaining   0:04 (Tolvak)    0:04 (opponent).\n"
                        "39 moves to next time control (Tolvak)\n"),
             std::string::npos)
       << r.out;
   UseStandardInput();
-  move_number = number;
+  game_record.move_number = number;
   RunLine("level 60 30 0");
 }
 

@@ -153,7 +153,7 @@ TEST_F(ThreadsTest, TheLineReturnedIsLegalFromTheRoot) {
         const PV line = st.pv[0];
         ASSERT_GE(line.path_length, 1);
         EXPECT_EQ(line.path[1], r.move);
-        int side = side_to_move;
+        int side = game_record.side_to_move;
         int made = 0;
         for (int k = 1; k <= line.path_length && k < kPlyCutoff; ++k) {
           ASSERT_TRUE(IsLegalMove(st, k, side, line.path[k])) << "move " << k << " of the line";
