@@ -57,9 +57,7 @@ void InstallPreviousLine(SearchWorker& st, int side) {
     st.pv[k] = st.pv[k - 1];
     const Move m = line.path[k];
     if (!IsLegalMove(st, k, s, m)) {
-      PrintMessage(kMsgAlways, "ERROR, not installing bogus move at ply=%d\n", k);
-      PrintMessage(kMsgAlways, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(m), MoveTo(m),
-                   MovePiece(m));
+      st.listener->BogusLineMove(st, k, m);
       break;
     }
     TableStorePVMove(st, k, s);
@@ -182,14 +180,16 @@ bool PlacementMatches(const Position& pos, const char* placement) {
 
 }  // namespace
 
-void PrepareSearchEvaluation(SearchWorker& st, int side) {
+void PrepareSearchEvaluation(SearchWorker& st, int side, SearchListener& listener) {
   if (PrepareEvaluation(st, side) && !test_run_flag) {
-    PrintMessage(kMsgGeneral, "              clearing hash tables\n");
+    listener.TableScoresCleared(st);
     ClearTableScores(*st.table);
   }
   TakeClock(st);
   RefreshDrawValue(st);
 }
+
+void PrepareSearchEvaluation(SearchWorker& st, int side) { PrepareSearchEvaluation(st, side, *st.listener); }
 
 void BeginSearch(SearchWorker& st, int side, const SearchLimits& limits, SearchListener& listener) {
   st.limits = &limits;
@@ -203,7 +203,7 @@ void BeginSearch(SearchWorker& st, int side, const SearchLimits& limits, SearchL
   st.wall_start = ReadClock(1);
   st.cpu_used = 0;
   st.correct_iterations = 0;
-  PrepareSearchEvaluation(st, side);
+  PrepareSearchEvaluation(st, side, listener);
   st.node_count = st.fail_highs = st.first_move_fail_highs = 0;
 }
 
@@ -250,8 +250,7 @@ int Iterate(SearchWorker& st, int side) {
   // 7. The root list and the tablebase limit.
   if (!limits.root_list_ready) PrepareRootMoves(st, side);
   st.tb_limit = st.root_tb_draw ? 0 : search_settings.tb_limit_setting;
-  if (search_settings.tb_limit_setting && !st.tb_limit)
-    PrintMessage(kMsgGeneral, "Drawn at root, trying for swindle.\n");
+  if (search_settings.tb_limit_setting && !st.tb_limit) listener.DrawnAtRoot(st);
 
   // 8. Progress display and the table age (1..7).
   st.next_display_time = 1500;
@@ -315,11 +314,7 @@ int Iterate(SearchWorker& st, int side) {
   for (st.current_iteration = first_iteration; st.current_iteration <= kMaxIterations; ++st.current_iteration) {
     if (!listener.IterationStarting(st, st.current_iteration)) break;
     InstallPreviousLine(st, side);
-    if (search_settings.trace_depth) {
-      std::printf("==================================\n");
-      std::printf("=      search iteration %2d       =\n", st.current_iteration);
-      std::printf("==================================\n");
-    }
+    if (search_settings.trace_depth) listener.TraceIteration(st, st.current_iteration);
     for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
     st.root_failed_high = st.root_failed_low = false;
     st.check_interval = listener.CheckInterval(st, st.node_count ? SetCheckInterval(st) : st.check_interval);

@@ -138,19 +138,7 @@ void PrepareRootMoves(SearchWorker& st, int side) {
   }
 
   // 9. Trace.
-  if (search_settings.trace_depth > 0) {
-    std::printf("produced %d moves at root\n", count);
-    for (int i = 0; i < count; ++i) {
-      DoMove(st, 1, first[i], side);
-      st.ply_move[1] = first[i];
-      const int eval = -ScorePosition(st, 2, other, -99999, 99999);
-      UndoMove(st, 1, first[i], side);
-      std::printf("%s", MoveToSan(st, first[i], 1, side));
-      std::printf("/%d/%d  ", st.sort_keys[i], eval);
-      if (i % 5 == 4) std::printf("\n");
-    }
-    std::printf("\n");
-  }
+  if (search_settings.trace_depth > 0) st.listener->TraceRootList(st, side, first, count);
 }
 
 void ReportRootChange(SearchWorker& st, int value, int beta) {
@@ -245,7 +233,7 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
         EndLine(st, 1, 0);
         st.last_reported_score = (st.limits->analyze && st.root_side == kBlack) ? -value : value;
         st.last_change_depth = st.current_iteration;
-        if (search_settings.trace_depth > 0) std::printf("Search() no moves!  ply=1\n");
+        if (search_settings.trace_depth > 0) st.listener->TraceNoMoves(st, 1);
         return value;
       }
       if (best > alpha) {

@@ -284,7 +284,7 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
     const int value = in_check ? -(MATE_SCORE - ply) : DrawScore(st, side == st.root_side);
     if (value < alpha || value >= beta) return value;
     EndLine(st, ply, 0);
-    if (search_settings.trace_depth >= ply) std::printf("Search() no moves!  ply=%d\n", ply);
+    if (search_settings.trace_depth >= ply) st.listener->TraceNoMoves(st, ply);
     return value;
   }
   if (alpha > entry_alpha) {

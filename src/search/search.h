@@ -102,7 +102,9 @@ void BeginSearch(SearchWorker& st, int side, const SearchLimits& limits, SearchL
 void InstallPreviousLine(SearchWorker& st, int side);
 void ReorderRootList(SearchWorker& st);
 // The evaluation's set-up for a search for `side`; a changed set-up clears the scores of
-// the worker's table (unless test_run_flag).
+// the worker's table (unless test_run_flag), which the listener is told.
+void PrepareSearchEvaluation(SearchWorker& st, int side, SearchListener& listener);
+// The same, told to the worker's own listener.
 void PrepareSearchEvaluation(SearchWorker& st, int side);
 // The worker's draw value taken again from the game settings and the clock.
 void RefreshDrawValue(SearchWorker& st);

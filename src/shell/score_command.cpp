@@ -11,6 +11,7 @@
 #include "eval/eval_internal.h"
 #include "search/text_formats.h"
 #include "shell/commands.h"
+#include "shell/search_display.h"
 #include "search/worker.h"
 
 namespace tolvak {
@@ -21,7 +22,7 @@ namespace {
 // PlyState in ply 1, so that what is shown is what the search would see.
 void PrepareForDisplay(SearchWorker& st) {
   st.ply_state[1] = st.ply_state[0];
-  PrepareSearchEvaluation(st, game_record.side_to_move);
+  PrepareSearchEvaluation(st, game_record.side_to_move, ConsoleListener());
 }
 
 void PrintTablePair(const int32_t* white, const int32_t* black) {

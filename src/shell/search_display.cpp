@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "eval/eval.h"
 #include "search/hash.h"
 #include "search/hooks.h"
 #include "search/time_control.h"
@@ -229,6 +230,39 @@ void ConsoleSearchListener::TimeAllocated(SearchWorker& st, bool sudden_death, i
 void ConsoleSearchListener::TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta,
                                       const char* tag, int phase) {
   tolvak::TraceNode(st, ply, depth, side, alpha, beta, tag, phase);
+}
+void ConsoleSearchListener::TableScoresCleared(SearchWorker&) {
+  PrintMessage(kMsgGeneral, "              clearing hash tables\n");
+}
+void ConsoleSearchListener::DrawnAtRoot(SearchWorker&) {
+  PrintMessage(kMsgGeneral, "Drawn at root, trying for swindle.\n");
+}
+void ConsoleSearchListener::BogusLineMove(SearchWorker&, int ply, Move move) {
+  PrintMessage(kMsgAlways, "ERROR, not installing bogus move at ply=%d\n", ply);
+  PrintMessage(kMsgAlways, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move),
+               MovePiece(move));
+}
+void ConsoleSearchListener::TraceIteration(SearchWorker&, int iteration) {
+  std::printf("==================================\n");
+  std::printf("=      search iteration %2d       =\n", iteration);
+  std::printf("==================================\n");
+}
+// Each root move with its sort key and the evaluation after it, five to a line.
+void ConsoleSearchListener::TraceRootList(SearchWorker& st, int side, const Move* moves, int count) {
+  std::printf("produced %d moves at root\n", count);
+  for (int i = 0; i < count; ++i) {
+    DoMove(st, 1, moves[i], side);
+    st.ply_move[1] = moves[i];
+    const int eval = -ScorePosition(st, 2, Flip(side), -99999, 99999);
+    UndoMove(st, 1, moves[i], side);
+    std::printf("%s", MoveToSan(st, moves[i], 1, side));
+    std::printf("/%d/%d  ", st.sort_keys[i], eval);
+    if (i % 5 == 4) std::printf("\n");
+  }
+  std::printf("\n");
+}
+void ConsoleSearchListener::TraceNoMoves(SearchWorker&, int ply) {
+  std::printf("Search() no moves!  ply=%d\n", ply);
 }
 
 SearchListener& ConsoleListener() {

@@ -335,7 +335,7 @@ int CommandEvtest(Position&) {
       // last, or the same file would print different values from run to run.
       search_state.ply_state[1] = search_state.ply_state[0];
       search_state.root_side = game_record.side_to_move;
-      PrepareSearchEvaluation(search_state, game_record.side_to_move);
+      PrepareSearchEvaluation(search_state, game_record.side_to_move, ConsoleListener());
       PrintMessage(kMsgAlways, "Evaluation=%d\n",
                    ScorePosition(search_state, 0, game_record.side_to_move, -999999, 999999));
     }

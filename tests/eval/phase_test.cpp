@@ -124,34 +124,40 @@ TEST_F(PhaseTest, OpeningPawnTable) {
   for (int f = 0; f < 8; ++f) EXPECT_EQ(search_state.eval.file_weight[f], opening[f]) << f;
 }
 
+// Counts the listener's reports that the table scores were cleared.
+struct ClearCounter final : SearchListener {
+  int cleared = 0;
+  void TableScoresCleared(SearchWorker&) override { ++cleared; }
+};
+
 TEST_F(PhaseTest, TableScoresClearedOnlyWhenTheSetUpChanges) {
   test_run_flag = 0;
   Load("r2qk2r/ppp2ppp/8/8/8/8/PPP2PPP/R2QK2R w - -");
-  PrepareSearchEvaluation(search_state, kWhite);  // whatever was remembered before
-  const char* clear = "              clearing hash tables\n";
+  ClearCounter earlier;
+  PrepareSearchEvaluation(search_state, kWhite, earlier);  // whatever was remembered before
   {
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kWhite);
-    EXPECT_EQ(out.Count(clear), 0) << "same phase, same side";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kWhite, out);
+    EXPECT_EQ(out.cleared, 0) << "same phase, same side";
   }
   {
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kBlack);
-    PrepareSearchEvaluation(search_state, kBlack);
-    EXPECT_EQ(out.Count(clear), 1) << "the side changed once";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    EXPECT_EQ(out.cleared, 1) << "the side changed once";
   }
   {
     Load("4k3/ppp2ppp/8/8/8/8/PPP2PPP/4K3 w - -");
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kBlack);
-    PrepareSearchEvaluation(search_state, kBlack);
-    EXPECT_EQ(out.Count(clear), 1) << "the phase changed once";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    EXPECT_EQ(out.cleared, 1) << "the phase changed once";
   }
   {
     test_run_flag = 1;
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kWhite);
-    EXPECT_EQ(out.Count(clear), 0) << "suppressed during test runs";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kWhite, out);
+    EXPECT_EQ(out.cleared, 0) << "suppressed during test runs";
   }
 }
 

@@ -539,6 +539,43 @@ TEST_F(DriverTest, BogusRememberedLineIsReportedAndSkipped) {
   EXPECT_EQ(CountPositionErrors(st, 0), 0);
 }
 
+// The search's own error and trace lines are the listener's too: the console listener
+// prints them, a quiet one does not.
+TEST_F(DriverTest, ErrorAndTraceLinesGoThroughTheListener) {
+  struct Case {
+    const char* fen;
+    bool bogus_line;
+    int trace;
+    const char* expected;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true, 0,
+       "ERROR, not installing bogus move at ply=2\n"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 1, "=      search iteration  2       =\n"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 1, "produced "},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 2, "Search() no moves!  ply=2\n"},
+  };
+  for (const Case& c : cases) {
+    for (int pass = 0; pass < 2; ++pass) {
+      LoadPosition(c.fen);
+      if (c.bogus_line) {
+        search_state.last_line.path[1] = MakeMove(E2, E4, PAWN);
+        search_state.last_line.path[2] = MakeMove(E2, E4, PAWN);  // not Black's move
+        search_state.last_line.path_length = 2;
+        search_state.last_line.path_depth = 0;
+      }
+      search_settings.trace_depth = c.trace;
+      CapturedMessages().clear();
+      ::testing::internal::CaptureStdout();
+      SearchLoaded(2, pass == 0 ? ConsoleListener() : QuietListener());
+      const std::string out = ::testing::internal::GetCapturedStdout() + CapturedMessages();
+      search_settings.trace_depth = 0;
+      // (The evaluation announces a new game phase itself, whoever listens.)
+      const bool shown = out.find(c.expected) != std::string::npos;
+      EXPECT_EQ(shown, pass == 0) << c.expected << "\n" << out.substr(0, 2000);
+    }
+  }
+}
+
 TEST_F(DriverTest, RootMoveFilterRestrictsTheSearch) {
   const struct {
     int filter;
