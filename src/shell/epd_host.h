@@ -44,9 +44,9 @@ inline void ProgramFromKit() {
   EPDMemoryFree(text);
   SearchWorker& st = search_state;
   LoadFen(st, n, words, false);
-  const int clock = kit_position.clock;
+  const int clock = kit.position.clock;
   st.ply_state[0].reversible_plies = static_cast<uint8_t>(clock > 200 ? 200 : (clock < 0 ? 0 : clock));
-  game_record.move_number = kit_position.move_number > 0 ? kit_position.move_number : 1;
+  game_record.move_number = kit.position.move_number > 0 ? kit.position.move_number : 1;
   game_state.ponder_move = 0;
   game_record.moves_since_book = 0;
   game_state.game_over = false;
