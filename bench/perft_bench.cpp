@@ -35,7 +35,7 @@ void RunPerft(benchmark::State& state, const char* fen, int depth, uint64_t expe
   Load(fen);
   uint64_t moves = 0;
   for (auto _ : state) {
-    moves = PerftFromGamePosition(search_state, depth, side_to_move);
+    moves = PerftFromGamePosition(search_state, depth, game_record.side_to_move);
     benchmark::DoNotOptimize(moves);
   }
   if (moves != expected) state.SkipWithError(("wrong count " + std::to_string(moves)).c_str());

@@ -44,7 +44,7 @@ void SearchMiddleGame(benchmark::State& state, tolvak::SearchStyle style) {
   Prepare();
   const BenchPosition& p = kMiddleGames[state.range(0)];
   const int depth = static_cast<int>(state.range(1));
-  tolvak::search_style = style;
+  tolvak::search_settings.search_style = style;
   uint64_t nodes = 0;
   long allocated = 0;
   for (auto _ : state) {
@@ -55,7 +55,7 @@ void SearchMiddleGame(benchmark::State& state, tolvak::SearchStyle style) {
     nodes += r.nodes;
     benchmark::DoNotOptimize(r);
   }
-  tolvak::search_style = tolvak::SearchStyle::kClassic;
+  tolvak::search_settings.search_style = tolvak::SearchStyle::kClassic;
   state.SetLabel(p.name);
   state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
   state.counters["nps"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);

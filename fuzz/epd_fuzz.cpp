@@ -21,7 +21,7 @@ void StartKitOnce() {
 void CheckSanRoundTrip() {
   GenerateKitMoves();
   char san[kSanMax + 1];
-  for (int i = 0; i < kit_list_count; ++i) {
+  for (int i = 0; i < kit.list_count; ++i) {
     const KitMove& m = KitCurrentList()[i];
     if (DecodeSan(KitMoveToSan(m, san), true) != &m) std::abort();
   }
@@ -70,7 +70,7 @@ int FuzzKitSan(const uint8_t* data, size_t size) {
   for (bool strict : {true, false}) {
     const KitMove* m = DecodeSan(text.c_str(), strict);
     if (m == nullptr) continue;
-    if (m < KitCurrentList() || m >= KitCurrentList() + kit_list_count) std::abort();
+    if (m < KitCurrentList() || m >= KitCurrentList() + kit.list_count) std::abort();
     char san[kSanMax + 1];
     if (DecodeSan(KitMoveToSan(*m, san), true) != m) std::abort();
     if (strict && std::strcmp(san, text.c_str()) != 0) std::abort();

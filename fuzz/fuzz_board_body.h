@@ -30,7 +30,7 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
   // The board's own record (static: it is large); the fuzzer links the board alone.
   static SearchState record;
   SearchState& st = record;
-  start_position_text[0] = 0;
+  game_record.start_position_text[0] = 0;
   int errors = 0;
 
   // Lines of the input (the text may hold any byte, NUL included).
@@ -58,17 +58,20 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
   LoadFen(st, nwords, words.data(), false);
   if (CountPositionErrors(st, 0) != 0) { ++errors; failed_line = __LINE__; }
   // Every set-up that stands has one king per colour and the side not to move safe.
-  if (KingAttacked(st.pos, side_to_move ^ 1)) { ++errors; failed_line = __LINE__; }
+  if (KingAttacked(st.pos, game_record.side_to_move ^ 1)) {
+    ++errors;
+    failed_line = __LINE__;
+  }
 
   Position before;
   std::memcpy(&before, &st.pos, sizeof before);
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   ParseMove(st, move_text.data(), 0, side, false);
   if (std::memcmp(&before, &st.pos, sizeof before) != 0) { ++errors; failed_line = __LINE__; }
 
   // Play up to eight legal moves chosen by the remaining bytes, checking as the game does.
   for (int played = 0; played < 8 && pos < size; ++played) {
-    const int mover = side_to_move;
+    const int mover = game_record.side_to_move;
     st.ply_state[1] = st.ply_state[0];
     Move list[kMaxGeneratedMoves];
     Move* end = GenNonCaptures(st, 1, mover, GenCaptures(st, 1, mover, list));
@@ -110,7 +113,7 @@ inline int RunBoardInput(const uint8_t* data, size_t size) {
     if (std::memcmp(&before, &st.pos, sizeof before) != 0) { ++errors; failed_line = __LINE__; }
     for (int to = 0; to < 64; to += 9) ExchangeScore(st, MoveFrom(m), to, mover);
     DoRootMove(st, m, mover);
-    side_to_move ^= 1;
+    game_record.side_to_move ^= 1;
     if (CountPositionErrors(st, 0) != 0) { ++errors; failed_line = __LINE__; }
     std::memcpy(&before, &st.pos, sizeof before);
   }

@@ -39,21 +39,21 @@ int FuzzPgnInput(const uint8_t* data, size_t size) {
   if (size > 0) std::fwrite(data, 1, size, file);
   std::rewind(file);
   SearchState& st = search_state;
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(st);
-  side_to_move = kWhite;
-  move_number = 1;
+  game_record.side_to_move = kWhite;
+  game_record.move_number = 1;
   const int mode = size > 0 ? (data[0] & 1) : 0;
   ReadPGN(nullptr, 0);
   for (int items = 0; items < 20000; ++items) {
     int kind = ReadPGN(file, mode);
     if (kind == -1) break;
     if (kind == 1 || !BothKingsPresent(st.pos)) continue;
-    int parsed = ParseMoveText(st, command_line_buffer, 0, side_to_move);
+    int parsed = ParseMoveText(st, command_line_buffer, 0, game_record.side_to_move);
     if (parsed <= 0) continue;
-    DoRootMove(st, static_cast<Move>(parsed), side_to_move);
-    if (side_to_move == kBlack) ++move_number;
-    side_to_move = Flip(side_to_move);
+    DoRootMove(st, static_cast<Move>(parsed), game_record.side_to_move);
+    if (game_record.side_to_move == kBlack) ++game_record.move_number;
+    game_record.side_to_move = Flip(game_record.side_to_move);
     if (CountPositionErrors(st, 0) != 0) std::abort();
   }
   std::fclose(file);

@@ -84,7 +84,7 @@ int FuzzShellInput(const uint8_t* data, size_t size) {
     KitNewGame();
     InstallEpdCommands();
     InstallBookHooks();
-    epd_commands_enabled = true;
+    game_state.epd_commands_enabled = true;
     return true;
   }();
   (void)initialized;
@@ -104,14 +104,14 @@ int FuzzShellInput(const uint8_t* data, size_t size) {
   dup2(null_fd, STDIN_FILENO);
   close(null_fd);
 
-  std::snprintf(log_path, sizeof log_path, ".");
-  startup_files_opened = true;
-  thinking = pondering = false;
-  xboard_mode = ics_mode = analyze_mode = false;
+  std::snprintf(open_files.log_path, sizeof open_files.log_path, ".");
+  open_files.startup_files_opened = true;
+  game_state.thinking = game_state.pondering = false;
+  game_state.xboard_mode = game_state.ics_mode = game_state.analyze_mode = false;
   display_option_mask = 4095;
   ResetToStartPosition(search_state);
-  side_to_move = kWhite;
-  move_number = 1;
+  game_record.side_to_move = kWhite;
+  game_record.move_number = 1;
 
   ResetInputForTest(dup(fileno(input)));
   for (int lines = 0; lines < kMaxLinesPerInput; lines++) {
@@ -126,25 +126,25 @@ int FuzzShellInput(const uint8_t* data, size_t size) {
     if (ExecuteCommand(search_state.pos) != 0) continue;
     SplitArguments(command_line_buffer, " \t;");
     if (nargs == 0 || !OneKingEach(search_state.pos) || CountPositionErrors(search_state, 0) != 0 ||
-        InCheck(search_state, Flip(side_to_move)))
+        InCheck(search_state, Flip(game_record.side_to_move)))
       continue;
-    const Move move = ParseMove(search_state, args[0], 0, side_to_move, true);
+    const Move move = ParseMove(search_state, args[0], 0, game_record.side_to_move, true);
     if (!move) continue;
-    DoRootMove(search_state, move, side_to_move);
-    side_to_move = Flip(side_to_move);
-    if (side_to_move == kWhite) move_number++;
+    DoRootMove(search_state, move, game_record.side_to_move);
+    game_record.side_to_move = Flip(game_record.side_to_move);
+    if (game_record.side_to_move == kWhite) game_record.move_number++;
     if (CountPositionErrors(search_state, 0) != 0) std::abort();
   }
   UseStandardInput();
   ClearPendingInput();
   std::fclose(input);
 
-  if (log_file) std::fclose(log_file);
-  if (game_move_file) std::fclose(game_move_file);
-  log_file = nullptr;
-  game_move_file = nullptr;
-  thinking = pondering = false;
-  xboard_mode = ics_mode = analyze_mode = false;
+  if (open_files.log_file) std::fclose(open_files.log_file);
+  if (open_files.game_move_file) std::fclose(open_files.game_move_file);
+  open_files.log_file = nullptr;
+  open_files.game_move_file = nullptr;
+  game_state.thinking = game_state.pondering = false;
+  game_state.xboard_mode = game_state.ics_mode = game_state.analyze_mode = false;
   dup2(saved_stdin, STDIN_FILENO);
   close(saved_stdin);
   if (chdir(cwd) != 0) std::abort();

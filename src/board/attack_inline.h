@@ -12,17 +12,17 @@ inline Bitboard Occupied(const Position& p) { return p.white_occupied | p.black_
 // Whether a man of `side` attacks s: cheap pawn and knight tests first.
 inline bool AttackedBy(const Position& p, int s, int side) {
   if (side == kWhite) {
-    if (black_pawn_attacks[s] & p.w_pawn) return true;
-    if (knight_targets[s] & p.w_knight) return true;
+    if (tables.black_pawn_attacks[s] & p.w_pawn) return true;
+    if (tables.knight_targets[s] & p.w_knight) return true;
     if (BishopAttacks(p, s) & p.bishops_queens & p.white_occupied) return true;
     if (RookAttacks(p, s) & p.rooks_queens & p.white_occupied) return true;
-    return (king_targets[s] & square_bit[p.white_king]) != 0;
+    return (tables.king_targets[s] & tables.square_bit[p.white_king]) != 0;
   }
-  if (white_pawn_attacks[s] & p.b_pawn) return true;
-  if (knight_targets[s] & p.b_knight) return true;
+  if (tables.white_pawn_attacks[s] & p.b_pawn) return true;
+  if (tables.knight_targets[s] & p.b_knight) return true;
   if (BishopAttacks(p, s) & p.bishops_queens & p.black_occupied) return true;
   if (RookAttacks(p, s) & p.rooks_queens & p.black_occupied) return true;
-  return (king_targets[s] & square_bit[p.black_king]) != 0;
+  return (tables.king_targets[s] & tables.square_bit[p.black_king]) != 0;
 }
 
 inline int KingSquare(const Position& p, int side) { return side == kWhite ? p.white_king : p.black_king; }
@@ -34,9 +34,9 @@ inline bool KingAttacked(const Position& p, int side) {
 
 inline Bitboard AttackersOfSquare(const Position& p, int s) {
   return (RookAttacks(p, s) & p.rooks_queens) | (BishopAttacks(p, s) & p.bishops_queens) |
-         (king_targets[s] & (square_bit[p.white_king] | square_bit[p.black_king])) |
-         (knight_targets[s] & (p.w_knight | p.b_knight)) | (white_pawn_attacks[s] & p.b_pawn) |
-         (black_pawn_attacks[s] & p.w_pawn);
+         (tables.king_targets[s] & (tables.square_bit[p.white_king] | tables.square_bit[p.black_king])) |
+         (tables.knight_targets[s] & (p.w_knight | p.b_knight)) | (tables.white_pawn_attacks[s] & p.b_pawn) |
+         (tables.black_pawn_attacks[s] & p.w_pawn);
 }
 
 }  // namespace tolvak

@@ -9,11 +9,11 @@ Bitboard PieceAttacks(const SearchState& st, int square, int side) {
   const Position& p = st.pos;
   switch (std::abs(p.board[square])) {
     case PAWN:
-      return side == kWhite ? white_pawn_attacks[square] : black_pawn_attacks[square];
+      return side == kWhite ? tables.white_pawn_attacks[square] : tables.black_pawn_attacks[square];
     case KNIGHT:
-      return knight_targets[square];
+      return tables.knight_targets[square];
     case KING:
-      return king_targets[square];
+      return tables.king_targets[square];
     case BISHOP:
       return BishopAttacks(p, square);
     case ROOK:
@@ -34,7 +34,7 @@ int InCheck(const SearchState& st, int side) { return KingAttacked(st.pos, side)
 int IsPinnedOnKing(const SearchState& st, int side, int square) {
   const Position& p = st.pos;
   const int king = KingSquare(p, side);
-  const int d = line_step[king][square];
+  const int d = tables.line_step[king][square];
   if (d == 0) return 0;
   const Bitboard enemy = side == kWhite ? p.black_occupied : p.white_occupied;
   Bitboard line, movers;
@@ -59,7 +59,7 @@ int IsPinnedOnKing(const SearchState& st, int side, int square) {
       movers = p.bishops_queens;
       break;
   }
-  return (line & square_bit[king]) && (line & movers & enemy) ? 1 : 0;
+  return (line & tables.square_bit[king]) && (line & movers & enemy) ? 1 : 0;
 }
 
 int MoveIsPseudoLegal(const SearchState& st, int ply, int side, Move m) {
@@ -90,8 +90,8 @@ int MoveIsPseudoLegal(const SearchState& st, int ply, int side, Move m) {
                                                                                                             : 0;
     }
     if (captured == 0) return 0;
-    const Bitboard attacks = side == kWhite ? white_pawn_attacks[from] : black_pawn_attacks[from];
-    if (!(attacks & square_bit[to])) return 0;
+    const Bitboard attacks = side == kWhite ? tables.white_pawn_attacks[from] : tables.black_pawn_attacks[from];
+    if (!(attacks & tables.square_bit[to])) return 0;
     if (p.board[to] == 0) {
       // Only an en-passant capture may land on an empty square.
       return captured == PAWN && ps.ep_square != 0 && to == ps.ep_square && p.board[to - forward] == -sign * PAWN
@@ -121,7 +121,7 @@ int MoveIsPseudoLegal(const SearchState& st, int ply, int side, Move m) {
   }
 
   if (captured != (own_to < 0 ? -own_to : 0) || captured == KING) return 0;
-  return (PieceAttacks(st, from, side) & square_bit[to]) ? 1 : 0;
+  return (PieceAttacks(st, from, side) & tables.square_bit[to]) ? 1 : 0;
 }
 
 int IsLegalMove(SearchState& st, int ply, int side, Move m) {

@@ -26,9 +26,13 @@ struct Checker {
     for (int rank = 7; rank >= 0; --rank) {
       char line[96];
       int n = std::snprintf(line, sizeof line, "  %2d ", 8 * rank);
-      for (int f = 0; f < 8; ++f) n += std::snprintf(line + n, sizeof line - n, "%s", (good & square_bit[8 * rank + f]) ? "X " : "- ");
+      for (int f = 0; f < 8; ++f)
+        n += std::snprintf(line + n, sizeof line - n, "%s",
+                           (good & tables.square_bit[8 * rank + f]) ? "X " : "- ");
       n += std::snprintf(line + n, sizeof line - n, "     %2d ", 8 * rank);
-      for (int f = 0; f < 8; ++f) n += std::snprintf(line + n, sizeof line - n, "%s", (bad & square_bit[8 * rank + f]) ? "X " : "- ");
+      for (int f = 0; f < 8; ++f)
+        n += std::snprintf(line + n, sizeof line - n, "%s",
+                           (bad & tables.square_bit[8 * rank + f]) ? "X " : "- ");
       ConsolePrint("%s\n", line);
     }
   }
@@ -43,8 +47,10 @@ struct Checker {
 // Slider attacks from the empty-board rays, each cut after its first occupied square.
 Bitboard RayAttacks(Bitboard occupied, int s, bool diagonal) {
   Bitboard result = 0;
-  const Bitboard* up[2] = {diagonal ? ray_plus7 : ray_plus1, diagonal ? ray_plus9 : ray_plus8};
-  const Bitboard* down[2] = {diagonal ? ray_minus7 : ray_minus1, diagonal ? ray_minus9 : ray_minus8};
+  const Bitboard* up[2] = {diagonal ? tables.ray_plus7 : tables.ray_plus1,
+                           diagonal ? tables.ray_plus9 : tables.ray_plus8};
+  const Bitboard* down[2] = {diagonal ? tables.ray_minus7 : tables.ray_minus1,
+                             diagonal ? tables.ray_minus9 : tables.ray_minus8};
   for (int k = 0; k < 2; ++k) {
     Bitboard ray = up[k][s];
     const int first = FirstSquare(ray & occupied);
@@ -63,8 +69,8 @@ int Verify(const SearchState& st, int ply, bool report) {
   Checker c{report};
   const int8_t* board = p.board;
   const bool kings_valid = p.white_king >= 0 && p.white_king < 64 && p.black_king >= 0 && p.black_king < 64;
-  const Bitboard wk = kings_valid ? square_bit[p.white_king] : 0;
-  const Bitboard bk = kings_valid ? square_bit[p.black_king] : 0;
+  const Bitboard wk = kings_valid ? tables.square_bit[p.white_king] : 0;
+  const Bitboard bk = kings_valid ? tables.square_bit[p.black_king] : 0;
 
   // 1. Occupancies.
   c.Compare(p.w_pawn | p.w_knight | p.w_bishop | p.w_rook | p.w_queen | wk, p.white_occupied,
@@ -76,10 +82,10 @@ int Verify(const SearchState& st, int ply, bool report) {
   Bitboard l90 = 0, l45 = 0, r45 = 0, occupied = 0;
   for (int s = 0; s < 64; ++s) {
     if (!board[s]) continue;
-    occupied |= square_bit[s];
-    l90 |= square_bit_left90[s];
-    l45 |= square_bit_left45[s];
-    r45 |= square_bit_right45[s];
+    occupied |= tables.square_bit[s];
+    l90 |= tables.square_bit_left90[s];
+    l45 |= tables.square_bit_left45[s];
+    r45 |= tables.square_bit_right45[s];
   }
   c.Compare(l90, p.occupied_left90, "ERROR occupied squares (rotated left 90) is bad!\n");
   c.Compare(l45, p.occupied_left45, "ERROR occupied squares (rotated left 45) is bad!\n");
@@ -139,7 +145,7 @@ int Verify(const SearchState& st, int ply, bool report) {
   for (const Expect& e : simple) {
     for (Bitboard b = e.set; b;) {
       const int s = FirstSquare(b);
-      b &= square_clear[s];
+      b &= tables.square_clear[s];
       if (board[s] != e.code) c.Fail(e.message, s, board[s]);
     }
   }
@@ -151,7 +157,7 @@ int Verify(const SearchState& st, int ply, bool report) {
   for (const Expect& e : sliders) {
     for (Bitboard b = e.set; b;) {
       const int s = FirstSquare(b);
-      b &= square_clear[s];
+      b &= tables.square_clear[s];
       if (board[s] != e.code) {
         ++c.errors;
         if (report) PrintMessage(kMsgGeneral, "ERROR!  board[%d]=%d, should be %d\n", s, board[s], e.code);
@@ -216,7 +222,7 @@ int Verify(const SearchState& st, int ply, bool report) {
       case KING: set = side ? wk : bk; break;
       default: break;
     }
-    if (!(set & square_bit[s])) {
+    if (!(set & tables.square_bit[s])) {
       ++c.errors;
       if (report) {
         PrintMessage(kMsgGeneral, "ERROR!  %s/board[%d] don't agree!\n", piece <= QUEEN ? kNames[side][piece] : "?", s);
@@ -226,7 +232,8 @@ int Verify(const SearchState& st, int ply, bool report) {
 
   // 9. Empty squares.
   for (int s = 0; s < 64; ++s) {
-    if (!(u & square_bit[s]) && board[s] != 0) c.Fail("ERROR!  board[%d]=%d, should be 0\n", s, board[s]);
+    if (!(u & tables.square_bit[s]) && board[s] != 0)
+      c.Fail("ERROR!  board[%d]=%d, should be 0\n", s, board[s]);
   }
 
   // 10. Men on the board.
@@ -240,14 +247,14 @@ int Verify(const SearchState& st, int ply, bool report) {
     const int code = board[s];
     if (!code || std::abs(code) > QUEEN) continue;
     const int side = code > 0 ? kWhite : kBlack;
-    key ^= hash_piece_keys[side][std::abs(code)][s];
-    if (std::abs(code) == PAWN) pawn_key ^= pawn_square_keys[side][s];
+    key ^= tables.hash_piece_keys[side][std::abs(code)][s];
+    if (std::abs(code) == PAWN) pawn_key ^= tables.pawn_square_keys[side][s];
   }
-  if (ps.ep_square && ps.ep_square <= 64) key ^= hash_ep_keys[ps.ep_square];
-  if (!(ps.castle_white > 0 && (ps.castle_white & 1))) key ^= hash_castle_keys[kWhite][0];
-  if (!(ps.castle_white > 0 && (ps.castle_white & 2))) key ^= hash_castle_keys[kWhite][1];
-  if (!(ps.castle_black > 0 && (ps.castle_black & 1))) key ^= hash_castle_keys[kBlack][0];
-  if (!(ps.castle_black > 0 && (ps.castle_black & 2))) key ^= hash_castle_keys[kBlack][1];
+  if (ps.ep_square && ps.ep_square <= 64) key ^= tables.hash_ep_keys[ps.ep_square];
+  if (!(ps.castle_white > 0 && (ps.castle_white & 1))) key ^= tables.hash_castle_keys[kWhite][0];
+  if (!(ps.castle_white > 0 && (ps.castle_white & 2))) key ^= tables.hash_castle_keys[kWhite][1];
+  if (!(ps.castle_black > 0 && (ps.castle_black & 1))) key ^= tables.hash_castle_keys[kBlack][0];
+  if (!(ps.castle_black > 0 && (ps.castle_black & 2))) key ^= tables.hash_castle_keys[kBlack][1];
   if (key != p.hash_key) c.Fail("ERROR!  hash_key is bad.\n");
   if (pawn_key != p.pawn_hash_key) c.Fail("ERROR!  pawn_hash_key is bad.\n");
   return c.errors;

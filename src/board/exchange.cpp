@@ -11,32 +11,32 @@ namespace {
 // The first man beyond `from` on the line from `to` through `from`, when it is a
 // slider that moves along that line: it joins the exchange once `from` has gone.
 Bitboard XrayBehind(const Position& p, int to, int from) {
-  const int d = line_step[to][from];
+  const int d = tables.line_step[to][from];
   if (d == 0) return 0;
   const Bitboard occupied = Occupied(p);
   Bitboard ray;
   Bitboard movers;
   switch (d) {
-    case 1: ray = ray_plus1[from]; movers = p.rooks_queens; break;
-    case -1: ray = ray_minus1[from]; movers = p.rooks_queens; break;
-    case 8: ray = ray_plus8[from]; movers = p.rooks_queens; break;
-    case -8: ray = ray_minus8[from]; movers = p.rooks_queens; break;
-    case 7: ray = ray_plus7[from]; movers = p.bishops_queens; break;
-    case -7: ray = ray_minus7[from]; movers = p.bishops_queens; break;
-    case 9: ray = ray_plus9[from]; movers = p.bishops_queens; break;
-    default: ray = ray_minus9[from]; movers = p.bishops_queens; break;
+    case 1: ray = tables.ray_plus1[from]; movers = p.rooks_queens; break;
+    case -1: ray = tables.ray_minus1[from]; movers = p.rooks_queens; break;
+    case 8: ray = tables.ray_plus8[from]; movers = p.rooks_queens; break;
+    case -8: ray = tables.ray_minus8[from]; movers = p.rooks_queens; break;
+    case 7: ray = tables.ray_plus7[from]; movers = p.bishops_queens; break;
+    case -7: ray = tables.ray_minus7[from]; movers = p.bishops_queens; break;
+    case 9: ray = tables.ray_plus9[from]; movers = p.bishops_queens; break;
+    default: ray = tables.ray_minus9[from]; movers = p.bishops_queens; break;
   }
   const Bitboard blockers = ray & occupied;
   if (!blockers) return 0;
   const int s = d > 0 ? FirstSquare(blockers) : LastSquare(blockers);
-  return square_bit[s] & movers;
+  return tables.square_bit[s] & movers;
 }
 
 }  // namespace
 
 int ExchangeScore(const SearchState& st, int from, int to, int side) {
   const Position& p = st.pos;
-  Bitboard attackers = AttackersOfSquare(p, to) & square_clear[from];
+  Bitboard attackers = AttackersOfSquare(p, to) & tables.square_clear[from];
   attackers |= XrayBehind(p, to, from);
 
   int gain[40];
@@ -59,12 +59,12 @@ int ExchangeScore(const SearchState& st, int from, int to, int side) {
     }
     if (square == 64) {
       const int king = mover == kWhite ? p.white_king : p.black_king;
-      if (!(attackers & square_bit[king])) break;
+      if (!(attackers & tables.square_bit[king])) break;
       square = king;
     }
     gain[n] = mover == side ? gain[n - 1] + value : gain[n - 1] - value;
     value = piece_values[std::abs(p.board[square])];
-    attackers &= square_clear[square];
+    attackers &= tables.square_clear[square];
     attackers |= XrayBehind(p, to, square);
     ++n;
     mover ^= 1;

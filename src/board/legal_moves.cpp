@@ -24,25 +24,25 @@ struct PawnRules {
   static Bitboard TowardH(Bitboard b) { return side == kWhite ? (b & kNotFileH) >> 9 : (b & kNotFileH) << 7; }
   // The enemy pawns that attack square s.
   static Bitboard EnemyPawnsOn(const Position& p, int s) {
-    return side == kWhite ? white_pawn_attacks[s] & p.b_pawn : black_pawn_attacks[s] & p.w_pawn;
+    return side == kWhite ? tables.white_pawn_attacks[s] & p.b_pawn : tables.black_pawn_attacks[s] & p.w_pawn;
   }
   // Own pawns that could capture onto s.
   static Bitboard PawnsAttacking(const Position& p, int s) {
-    return side == kWhite ? black_pawn_attacks[s] & p.w_pawn : white_pawn_attacks[s] & p.b_pawn;
+    return side == kWhite ? tables.black_pawn_attacks[s] & p.w_pawn : tables.white_pawn_attacks[s] & p.b_pawn;
   }
 };
 
 // The squares beyond `from` in the direction `step` (0: none).
 inline Bitboard RayOf(int from, int step) {
   switch (step) {
-    case 1: return ray_plus1[from];
-    case -1: return ray_minus1[from];
-    case 7: return ray_plus7[from];
-    case -7: return ray_minus7[from];
-    case 8: return ray_plus8[from];
-    case -8: return ray_minus8[from];
-    case 9: return ray_plus9[from];
-    case -9: return ray_minus9[from];
+    case 1: return tables.ray_plus1[from];
+    case -1: return tables.ray_minus1[from];
+    case 7: return tables.ray_plus7[from];
+    case -7: return tables.ray_minus7[from];
+    case 8: return tables.ray_plus8[from];
+    case -8: return tables.ray_minus8[from];
+    case 9: return tables.ray_plus9[from];
+    case -9: return tables.ray_minus9[from];
     default: return 0;
   }
 }
@@ -58,12 +58,12 @@ inline Bitboard RayDown(const Bitboard* ray, int s, Bitboard occupied) {
   return blockers ? ray[s] ^ ray[LastSquare(blockers)] : ray[s];
 }
 inline Bitboard RookAttacksOn(int s, Bitboard occupied) {
-  return RayUp(ray_plus1, s, occupied) | RayDown(ray_minus1, s, occupied) | RayUp(ray_plus8, s, occupied) |
-         RayDown(ray_minus8, s, occupied);
+  return RayUp(tables.ray_plus1, s, occupied) | RayDown(tables.ray_minus1, s, occupied) |
+         RayUp(tables.ray_plus8, s, occupied) | RayDown(tables.ray_minus8, s, occupied);
 }
 inline Bitboard BishopAttacksOn(int s, Bitboard occupied) {
-  return RayUp(ray_plus7, s, occupied) | RayDown(ray_minus7, s, occupied) | RayUp(ray_plus9, s, occupied) |
-         RayDown(ray_minus9, s, occupied);
+  return RayUp(tables.ray_plus7, s, occupied) | RayDown(tables.ray_minus7, s, occupied) |
+         RayUp(tables.ray_plus9, s, occupied) | RayDown(tables.ray_minus9, s, occupied);
 }
 
 // Receives the legal moves: writes them (list form) or only adds them up.
@@ -96,7 +96,7 @@ struct Sink {
       for (; targets; targets &= targets - 1) {
         const int to = 63 - __builtin_ctzll(targets);
         const int captured = std::abs(p.board[to]);
-        if (square_bit[to] & PawnRules<side>::kLastRank) {
+        if (tables.square_bit[to] & PawnRules<side>::kLastRank) {
           for (int promote : {QUEEN, ROOK, BISHOP, KNIGHT}) *list++ = MakeMove(to - step, to, PAWN, captured, promote);
         } else {
           *list++ = MakeMove(to - step, to, PAWN, captured);
@@ -124,14 +124,14 @@ void Legal(const SearchState& st, int ply, Sink<side, write>& out) {
   // 1. King moves. Removing the king from the board lengthens only the lines of the
   // sliders that check it, so a square is safe when nothing attacks it as the board
   // stands and it is not behind the king on a checking slider's line.
-  Bitboard king_to = king_targets[k] & ~own;
+  Bitboard king_to = tables.king_targets[k] & ~own;
   for (Bitboard c = checkers & (p.rooks_queens | p.bishops_queens); c; c &= c - 1) {
     const int checker = 63 - __builtin_ctzll(c);
-    king_to &= ~RayOf(k, line_step[checker][k]);
+    king_to &= ~RayOf(k, tables.line_step[checker][k]);
   }
   for (Bitboard t = king_to; t; t &= t - 1) {
     const int to = 63 - __builtin_ctzll(t);
-    if (AttackedBy(p, to, kEnemy)) king_to ^= square_bit[to];
+    if (AttackedBy(p, to, kEnemy)) king_to ^= tables.square_bit[to];
   }
   out.Targets(k, KING, king_to);
 
@@ -142,11 +142,12 @@ void Legal(const SearchState& st, int ply, Sink<side, write>& out) {
     const int taken = ep - S::kPush;
     for (Bitboard b = S::PawnsAttacking(p, ep); b; b &= b - 1) {
       const int from = 63 - __builtin_ctzll(b);
-      const Bitboard after = (occupied ^ square_bit[from] ^ square_bit[taken]) | square_bit[ep];
+      const Bitboard after =
+          (occupied ^ tables.square_bit[from] ^ tables.square_bit[taken]) | tables.square_bit[ep];
       const Bitboard attackers = (RookAttacksOn(k, after) & p.rooks_queens & enemy) |
                                  (BishopAttacksOn(k, after) & p.bishops_queens & enemy) |
-                                 (knight_targets[k] & (kW ? p.b_knight : p.w_knight)) |
-                                 (S::EnemyPawnsOn(p, k) & ~square_bit[taken]);
+                                 (tables.knight_targets[k] & (kW ? p.b_knight : p.w_knight)) |
+                                 (S::EnemyPawnsOn(p, k) & ~tables.square_bit[taken]);
       if (!attackers) out.Add(MakeMove(from, ep, PAWN, PAWN));
     }
   }
@@ -158,7 +159,7 @@ void Legal(const SearchState& st, int ply, Sink<side, write>& out) {
   Bitboard to_mask = ~own;
   if (check_count == 1) {
     const int checker = FirstSquare(checkers);
-    to_mask = checkers | ((std::abs(p.board[checker]) & 4) ? squares_between[checker][k] : 0);
+    to_mask = checkers | ((std::abs(p.board[checker]) & 4) ? tables.squares_between[checker][k] : 0);
   } else {
     // Castling: rights stand only while king and rook are home, and the king is not in check.
     const PlyState& ps = st.ply_state[ply];
@@ -179,18 +180,21 @@ void Legal(const SearchState& st, int ply, Sink<side, write>& out) {
   // 4. A man is pinned when it alone stands between its king and an enemy slider of
   // that line's kind; it may move only along the ray from the king through it.
   Bitboard pinned = 0;
-  Bitboard snipers = ((rook_lines[k] & p.rooks_queens) | (bishop_lines[k] & p.bishops_queens)) & enemy;
+  Bitboard snipers =
+      ((tables.rook_lines[k] & p.rooks_queens) | (tables.bishop_lines[k] & p.bishops_queens)) & enemy;
   for (; snipers; snipers &= snipers - 1) {
     const int sniper = 63 - __builtin_ctzll(snipers);
-    const Bitboard between = squares_between[sniper][k] & occupied;
+    const Bitboard between = tables.squares_between[sniper][k] & occupied;
     if ((between & (between - 1)) == 0 && (between & own)) pinned |= between;
   }
-  auto pin_ray = [&](int from) { return (pinned & square_bit[from]) ? RayOf(k, line_step[k][from]) : ~Bitboard{0}; };
+  auto pin_ray = [&](int from) {
+    return (pinned & tables.square_bit[from]) ? RayOf(k, tables.line_step[k][from]) : ~Bitboard{0};
+  };
 
   // 5. Pieces. A pinned knight never stays on its line.
   for (Bitboard b = (kW ? p.w_knight : p.b_knight) & ~pinned; b; b &= b - 1) {
     const int from = 63 - __builtin_ctzll(b);
-    out.Targets(from, KNIGHT, knight_targets[from] & to_mask);
+    out.Targets(from, KNIGHT, tables.knight_targets[from] & to_mask);
   }
   for (Bitboard b = (kW ? p.w_bishop : p.b_bishop); b; b &= b - 1) {
     const int from = 63 - __builtin_ctzll(b);
@@ -217,7 +221,7 @@ void Legal(const SearchState& st, int ply, Sink<side, write>& out) {
   pawn_moves(pawns & ~pinned, to_mask);
   for (Bitboard b = pawns & pinned; b; b &= b - 1) {
     const int from = 63 - __builtin_ctzll(b);
-    pawn_moves(square_bit[from], to_mask & pin_ray(from));
+    pawn_moves(tables.square_bit[from], to_mask & pin_ray(from));
   }
 }
 

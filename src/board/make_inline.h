@@ -40,9 +40,9 @@ inline Bitboard& OwnOccupied(Position& p) {
 }
 
 inline void ToggleRotated(Position& p, int s) {
-  p.occupied_left90 ^= square_bit_left90[s];
-  p.occupied_left45 ^= square_bit_left45[s];
-  p.occupied_right45 ^= square_bit_right45[s];
+  p.occupied_left90 ^= tables.square_bit_left90[s];
+  p.occupied_left45 ^= tables.square_bit_left45[s];
+  p.occupied_right45 ^= tables.square_bit_right45[s];
 }
 
 inline void ToggleSliderSets(Position& p, int piece, Bitboard bits) {
@@ -67,15 +67,15 @@ inline void CountMan(Position& p, int piece, int sign) {
 }
 
 inline void ToggleKey(Position& p, int side, int piece, int s) {
-  p.hash_key ^= hash_piece_keys[side][piece][s];
-  if (piece == PAWN) p.pawn_hash_key ^= pawn_square_keys[side][s];
+  p.hash_key ^= tables.hash_piece_keys[side][piece][s];
+  if (piece == PAWN) p.pawn_hash_key ^= tables.pawn_square_keys[side][s];
 }
 
 inline void ClearCastleRight(Position& p, PlyState& ps, int who, int right_bit) {
   int8_t& castle = who == kWhite ? ps.castle_white : ps.castle_black;
   if (castle > 0 && (castle & right_bit)) {
     castle = static_cast<int8_t>(castle & ~right_bit);
-    p.hash_key ^= hash_castle_keys[who][right_bit == 1 ? 0 : 1];
+    p.hash_key ^= tables.hash_castle_keys[who][right_bit == 1 ? 0 : 1];
   }
 }
 
@@ -93,13 +93,14 @@ inline void RookCornerRights(Position& p, PlyState& ps, int who, int square) {
 template <int side, bool update_key = true>
 inline void MoveRook(Position& p, int from, int to) {
   constexpr int kSign = side == kWhite ? 1 : -1;
-  const Bitboard bits = square_bit[from] | square_bit[to];
+  const Bitboard bits = tables.square_bit[from] | tables.square_bit[to];
   PieceSet<side>(p, ROOK) ^= bits;
   OwnOccupied<side>(p) ^= bits;
   p.rooks_queens ^= bits;
   ToggleRotated(p, from);
   ToggleRotated(p, to);
-  if (update_key) p.hash_key ^= hash_piece_keys[side][ROOK][from] ^ hash_piece_keys[side][ROOK][to];
+  if (update_key)
+    p.hash_key ^= tables.hash_piece_keys[side][ROOK][from] ^ tables.hash_piece_keys[side][ROOK][to];
   p.board[from] = 0;
   p.board[to] = static_cast<int8_t>(kSign * ROOK);
 }
@@ -118,7 +119,7 @@ inline void DoMoveT(SearchState& st, int ply, Move m) {
   st.save_hash_key[ply] = p.hash_key;
   st.save_pawn_hash_key[ply] = p.pawn_hash_key;
   if (next.ep_square) {
-    p.hash_key ^= hash_ep_keys[next.ep_square];
+    p.hash_key ^= tables.hash_ep_keys[next.ep_square];
     next.ep_square = 0;
   }
   // The 8-bit counter stops at 255: wrapping to 0 would pass for a pawn move or a
@@ -134,14 +135,14 @@ inline void DoMoveT(SearchState& st, int ply, Move m) {
   if (!p.board[to]) ToggleRotated(p, to);
   const int victim = std::abs(p.board[to]);
   p.board[from] = 0;
-  const Bitboard move_bits = square_bit[from] | square_bit[to];
+  const Bitboard move_bits = tables.square_bit[from] | tables.square_bit[to];
 
   if (captured) {
     if (piece == PAWN && victim == 0) {
       // En passant: the pawn taken stands behind `to`.
       const int behind = to - kPush;
-      PieceSet<kEnemy>(p, PAWN) ^= square_bit[behind];
-      OwnOccupied<kEnemy>(p) ^= square_bit[behind];
+      PieceSet<kEnemy>(p, PAWN) ^= tables.square_bit[behind];
+      OwnOccupied<kEnemy>(p) ^= tables.square_bit[behind];
       ToggleRotated(p, behind);
       ToggleKey(p, kEnemy, PAWN, behind);
       p.board[behind] = 0;
@@ -155,9 +156,9 @@ inline void DoMoveT(SearchState& st, int ply, Move m) {
       return;
     } else {
       captured = victim;
-      PieceSet<kEnemy>(p, captured) ^= square_bit[to];
-      OwnOccupied<kEnemy>(p) ^= square_bit[to];
-      ToggleSliderSets(p, captured, square_bit[to]);
+      PieceSet<kEnemy>(p, captured) ^= tables.square_bit[to];
+      OwnOccupied<kEnemy>(p) ^= tables.square_bit[to];
+      ToggleSliderSets(p, captured, tables.square_bit[to]);
       ToggleKey(p, kEnemy, captured, to);
       CountMan<kEnemy>(p, captured, -1);
       --p.TotalPieces;
@@ -171,13 +172,13 @@ inline void DoMoveT(SearchState& st, int ply, Move m) {
     case PAWN:
       next.reversible_plies = 0;
       if (promote) {
-        PieceSet<side>(p, PAWN) ^= square_bit[from];
-        p.hash_key ^= hash_piece_keys[side][PAWN][from];
-        p.pawn_hash_key ^= pawn_square_keys[side][from];
+        PieceSet<side>(p, PAWN) ^= tables.square_bit[from];
+        p.hash_key ^= tables.hash_piece_keys[side][PAWN][from];
+        p.pawn_hash_key ^= tables.pawn_square_keys[side][from];
         CountMan<side>(p, PAWN, -1);
-        PieceSet<side>(p, promote) ^= square_bit[to];
-        ToggleSliderSets(p, promote, square_bit[to]);
-        p.hash_key ^= hash_piece_keys[side][promote][to];
+        PieceSet<side>(p, promote) ^= tables.square_bit[to];
+        ToggleSliderSets(p, promote, tables.square_bit[to]);
+        p.hash_key ^= tables.hash_piece_keys[side][promote][to];
         CountMan<side>(p, promote, +1);
         p.board[to] = static_cast<int8_t>(kSign * promote);
       } else {
@@ -186,10 +187,11 @@ inline void DoMoveT(SearchState& st, int ply, Move m) {
         ToggleKey(p, side, PAWN, to);
         p.board[to] = static_cast<int8_t>(kSign * PAWN);
         if (to - from == 2 * kPush) {
-          const Bitboard beside = (File(to) > 0 ? square_bit[to - 1] : 0) | (File(to) < 7 ? square_bit[to + 1] : 0);
+          const Bitboard beside =
+              (File(to) > 0 ? tables.square_bit[to - 1] : 0) | (File(to) < 7 ? tables.square_bit[to + 1] : 0);
           if (beside & PieceSet<kEnemy>(p, PAWN)) {
             next.ep_square = static_cast<uint8_t>(from + kPush);
-            p.hash_key ^= hash_ep_keys[from + kPush];
+            p.hash_key ^= tables.hash_ep_keys[from + kPush];
           }
         }
       }
@@ -199,25 +201,25 @@ inline void DoMoveT(SearchState& st, int ply, Move m) {
     case QUEEN:
       PieceSet<side>(p, piece) ^= move_bits;
       ToggleSliderSets(p, piece, move_bits);
-      p.hash_key ^= hash_piece_keys[side][piece][from] ^ hash_piece_keys[side][piece][to];
+      p.hash_key ^= tables.hash_piece_keys[side][piece][from] ^ tables.hash_piece_keys[side][piece][to];
       p.board[to] = static_cast<int8_t>(kSign * piece);
       break;
     case ROOK:
       PieceSet<side>(p, ROOK) ^= move_bits;
       p.rooks_queens ^= move_bits;
-      p.hash_key ^= hash_piece_keys[side][ROOK][from] ^ hash_piece_keys[side][ROOK][to];
+      p.hash_key ^= tables.hash_piece_keys[side][ROOK][from] ^ tables.hash_piece_keys[side][ROOK][to];
       p.board[to] = static_cast<int8_t>(kSign * ROOK);
       RookCornerRights(p, next, side, from);
       break;
     default: {  // king
-      p.hash_key ^= hash_piece_keys[side][KING][from] ^ hash_piece_keys[side][KING][to];
+      p.hash_key ^= tables.hash_piece_keys[side][KING][from] ^ tables.hash_piece_keys[side][KING][to];
       p.board[to] = static_cast<int8_t>(kSign * KING);
       (side == kWhite ? p.white_king : p.black_king) = static_cast<int8_t>(to);
       int8_t& castle = side == kWhite ? next.castle_white : next.castle_black;
       const int old_castle = side == kWhite ? st.ply_state[ply].castle_white : st.ply_state[ply].castle_black;
       if (old_castle > 0) {
-        if (old_castle & 2) p.hash_key ^= hash_castle_keys[side][1];
-        if (old_castle & 1) p.hash_key ^= hash_castle_keys[side][0];
+        if (old_castle & 2) p.hash_key ^= tables.hash_castle_keys[side][1];
+        if (old_castle & 1) p.hash_key ^= tables.hash_castle_keys[side][0];
         castle = static_cast<int8_t>(std::abs(to - from) == 2 ? -4 : 0);
       }
       if (to - from == 2) {
@@ -242,7 +244,7 @@ inline void UndoMoveT(SearchState& st, int ply, Move m) {
 
   const int from = MoveFrom(m), to = MoveTo(m), piece = MovePiece(m);
   const int captured = MoveCaptured(m), promote = MovePromote(m);
-  const Bitboard move_bits = square_bit[from] | square_bit[to];
+  const Bitboard move_bits = tables.square_bit[from] | tables.square_bit[to];
 
   const int enemy_king = kEnemy == kWhite ? p.white_king : p.black_king;
   if (captured && enemy_king == to) {
@@ -261,10 +263,10 @@ inline void UndoMoveT(SearchState& st, int ply, Move m) {
   switch (piece) {
     case PAWN:
       if (promote) {
-        PieceSet<side>(p, PAWN) ^= square_bit[from];
+        PieceSet<side>(p, PAWN) ^= tables.square_bit[from];
         CountMan<side>(p, PAWN, +1);
-        PieceSet<side>(p, promote) ^= square_bit[to];
-        ToggleSliderSets(p, promote, square_bit[to]);
+        PieceSet<side>(p, promote) ^= tables.square_bit[to];
+        ToggleSliderSets(p, promote, tables.square_bit[to]);
         CountMan<side>(p, promote, -1);
       } else {
         PieceSet<side>(p, PAWN) ^= move_bits;
@@ -300,17 +302,17 @@ inline void UndoMoveT(SearchState& st, int ply, Move m) {
     const int behind = to - kPush;
     ToggleRotated(p, to);
     p.board[to] = 0;
-    PieceSet<kEnemy>(p, PAWN) ^= square_bit[behind];
-    OwnOccupied<kEnemy>(p) ^= square_bit[behind];
+    PieceSet<kEnemy>(p, PAWN) ^= tables.square_bit[behind];
+    OwnOccupied<kEnemy>(p) ^= tables.square_bit[behind];
     ToggleRotated(p, behind);
     p.board[behind] = static_cast<int8_t>(-kSign * PAWN);
     CountMan<kEnemy>(p, PAWN, +1);
     ++p.TotalPieces;
     return;
   }
-  PieceSet<kEnemy>(p, captured) ^= square_bit[to];
-  OwnOccupied<kEnemy>(p) ^= square_bit[to];
-  ToggleSliderSets(p, captured, square_bit[to]);
+  PieceSet<kEnemy>(p, captured) ^= tables.square_bit[to];
+  OwnOccupied<kEnemy>(p) ^= tables.square_bit[to];
+  ToggleSliderSets(p, captured, tables.square_bit[to]);
   p.board[to] = static_cast<int8_t>(-kSign * captured);
   CountMan<kEnemy>(p, captured, +1);
   ++p.TotalPieces;

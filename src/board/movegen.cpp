@@ -91,7 +91,7 @@ inline Move* PieceMoves(const Position& p, Bitboard mask, Move* list) {
   };
   for (Bitboard b = S::Knights(p); b;) {
     const int from = PopSquare<side>(b);
-    list = emit(from, KNIGHT, knight_targets[from]);
+    list = emit(from, KNIGHT, tables.knight_targets[from]);
   }
   for (Bitboard b = S::Bishops(p); b;) {
     const int from = PopSquare<side>(b);
@@ -106,7 +106,7 @@ inline Move* PieceMoves(const Position& p, Bitboard mask, Move* list) {
     list = emit(from, QUEEN, QueenAttacks(p, from));
   }
   const int king = S::King(p);
-  return emit(king, KING, king_targets[king]);
+  return emit(king, KING, tables.king_targets[king]);
 }
 
 template <int side>
@@ -123,14 +123,14 @@ Move* Captures(const SearchState& st, int ply, Move* list) {
     *list++ = MakeMove(to - S::kPush, to, PAWN, 0, QUEEN);
   }
   const int ep = st.ply_state[ply].ep_square;
-  const Bitboard targets = enemy | (ep ? square_bit[ep] : 0);
+  const Bitboard targets = enemy | (ep ? tables.square_bit[ep] : 0);
   for (int dir = 0; dir < 2; ++dir) {
     const int step = dir == 0 ? S::kStepA : S::kStepH;
     Bitboard t = (dir == 0 ? TowardA<side>(pawns) : TowardH<side>(pawns)) & targets;
     while (t) {
       const int to = PopSquare<side>(t);
       const int captured = p.board[to] ? CapturedAt(p, to) : PAWN;
-      const int promote = (square_bit[to] & S::kLastRank) ? QUEEN : 0;
+      const int promote = (tables.square_bit[to] & S::kLastRank) ? QUEEN : 0;
       *list++ = MakeMove(to - step, to, PAWN, captured, promote);
     }
   }
@@ -170,7 +170,7 @@ Move* NonCaptures(const SearchState& st, int ply, Move* list) {
   for (Bitboard t = one; t;) {
     const int to = PopSquare<side>(t);
     const int from = to - S::kPush;
-    if (square_bit[to] & S::kLastRank) {
+    if (tables.square_bit[to] & S::kLastRank) {
       *list++ = MakeMove(from, to, PAWN, 0, ROOK);
       *list++ = MakeMove(from, to, PAWN, 0, BISHOP);
       *list++ = MakeMove(from, to, PAWN, 0, KNIGHT);
@@ -195,7 +195,7 @@ Move* NonCaptures(const SearchState& st, int ply, Move* list) {
 
 template <int side>
 inline Move* EmitPawnMove(int from, int to, int captured, Move* list) {
-  if (square_bit[to] & Sides<side>::kLastRank) {
+  if (tables.square_bit[to] & Sides<side>::kLastRank) {
     *list++ = MakeMove(from, to, PAWN, captured, QUEEN);
     *list++ = MakeMove(from, to, PAWN, captured, ROOK);
     *list++ = MakeMove(from, to, PAWN, captured, BISHOP);
@@ -222,19 +222,20 @@ Move* Evasions(const SearchState& st, int ply, Move* list) {
   Bitboard target = 0;
   for (Bitboard c = checkers; c && nsteps < 16;) {
     const int sq = FirstSquare(c);
-    c &= square_clear[sq];
-    if (std::abs(p.board[sq]) != PAWN && line_step[sq][k] != 0) steps[nsteps++] = line_step[sq][k];
+    c &= tables.square_clear[sq];
+    if (std::abs(p.board[sq]) != PAWN && tables.line_step[sq][k] != 0)
+      steps[nsteps++] = tables.line_step[sq][k];
   }
   if (count == 1) {
     const int sq = FirstSquare(checkers);
-    target = square_bit[sq];
-    if (std::abs(p.board[sq]) & 4) target |= squares_between[sq][k];
+    target = tables.square_bit[sq];
+    if (std::abs(p.board[sq]) & 4) target |= tables.squares_between[sq][k];
   }
 
-  for (Bitboard t = king_targets[k] & ~S::Own(p); t;) {
+  for (Bitboard t = tables.king_targets[k] & ~S::Own(p); t;) {
     const int s = PopSquare<side>(t);
     if (AttackedBy(p, s, side ^ 1)) continue;
-    const int step = line_step[k][s];
+    const int step = tables.line_step[k][s];
     bool behind = false;
     for (int i = 0; i < nsteps; ++i) behind |= step == steps[i];
     if (behind) continue;
@@ -245,7 +246,7 @@ Move* Evasions(const SearchState& st, int ply, Move* list) {
   auto free_man = [&](int sq) { return !IsPinnedOnKing(st, side, sq); };
   for (Bitboard b = S::Knights(p); b;) {
     const int from = PopSquare<side>(b);
-    if (free_man(from)) list = EmitTargets<side>(p, from, KNIGHT, knight_targets[from] & target, list);
+    if (free_man(from)) list = EmitTargets<side>(p, from, KNIGHT, tables.knight_targets[from] & target, list);
   }
   for (Bitboard b = S::Bishops(p); b;) {
     const int from = PopSquare<side>(b);
@@ -275,7 +276,7 @@ Move* Evasions(const SearchState& st, int ply, Move* list) {
   // En passant answers the check only when the pawn that just double-stepped gives it.
   const int ep = st.ply_state[ply].ep_square;
   Bitboard capture_targets = enemy & target;
-  if (ep && (checkers & square_bit[ep - S::kPush])) capture_targets |= square_bit[ep];
+  if (ep && (checkers & tables.square_bit[ep - S::kPush])) capture_targets |= tables.square_bit[ep];
   for (int dir = 0; dir < 2; ++dir) {
     const int step = dir == 0 ? S::kStepA : S::kStepH;
     Bitboard t = (dir == 0 ? TowardA<side>(pawns) : TowardH<side>(pawns)) & capture_targets;

@@ -109,9 +109,9 @@ Move Select(SearchState& st, const char* text, int ply, int side, bool quiet, bo
   Move found = 0;
   int count = 0;
   if (use_kept_list) {
-    for (int i = 0; i < kept_move_count && i < ROOT_LIST_SIZE; ++i) {
-      if (!Fits(kept_moves[i], c)) continue;
-      found = kept_moves[i];
+    for (int i = 0; i < game_record.kept_move_count && i < ROOT_LIST_SIZE; ++i) {
+      if (!Fits(game_record.kept_moves[i], c)) continue;
+      found = game_record.kept_moves[i];
       ++count;
     }
   } else {
@@ -145,7 +145,7 @@ Move ParseCoordinateMove(SearchState& st, const char* text, int ply, int side, b
   c.from_rank = text[1] - '1';
   c.to_file = text[2] - 'a';
   c.to_rank = text[3] - '1';
-  if (auto232_mode) {
+  if (game_record.auto232_mode) {
     // The letter is ignored: a7a8, a7a8n and a7a8q all promote to a queen.
     c.queen_if_promotion = true;
     return Select(st, text, ply, side, quiet, use_kept_list, c);
@@ -239,7 +239,7 @@ const char* MoveToSan(SearchState& st, Move m, int ply, int side) {
   } else {
     std::snprintf(text, sizeof text, "%s%s", origin, dest);
   }
-  if (output_long) return text;
+  if (game_record.output_long) return text;
 
   // Candidates are tried without the check sign: read with it, the check
   // requirement would tell apart two men that reach the same square when only one

@@ -35,8 +35,8 @@ inline Bitboard PinCandidates(const Position& p, int side) {
   const Bitboard own = side == kWhite ? p.white_occupied : p.black_occupied;
   const Bitboard enemy = side == kWhite ? p.black_occupied : p.white_occupied;
   Bitboard candidates = 0;
-  if (rook_lines[king] & p.rooks_queens & enemy) candidates |= RookAttacks(p, king) & own;
-  if (bishop_lines[king] & p.bishops_queens & enemy) candidates |= BishopAttacks(p, king) & own;
+  if (tables.rook_lines[king] & p.rooks_queens & enemy) candidates |= RookAttacks(p, king) & own;
+  if (tables.bishop_lines[king] & p.bishops_queens & enemy) candidates |= BishopAttacks(p, king) & own;
   return candidates;
 }
 
@@ -49,9 +49,9 @@ inline bool LeftInCheck(const Position& p, Move m, int side, bool was_in_check, 
   if (was_in_check || MovePiece(m) == KING || (MovePiece(m) == PAWN && MoveCaptured(m) == PAWN)) {
     return KingAttacked(p, side);
   }
-  if (!(pin_candidates & square_bit[from])) return false;
+  if (!(pin_candidates & tables.square_bit[from])) return false;
   const int king = KingSquare(p, side);
-  const int d = line_step[king][from];
+  const int d = tables.line_step[king][from];
   if (d == 0) return false;
   const Bitboard enemy = side == kWhite ? p.black_occupied : p.white_occupied;
   if (d == 1 || d == -1 || d == 8 || d == -8) return (RookAttacks(p, king) & p.rooks_queens & enemy) != 0;

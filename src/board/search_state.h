@@ -83,17 +83,19 @@ struct SearchState {
   PV last_line;          // root line of the last search, where the next one starts
 };
 
-// Game-wide variables that set-up (LoadFen, ResetToStartPosition) touches.
-extern int side_to_move;            // 1 White, 0 Black, in the game position
-extern int move_number;
-extern int last_mate_score;
-extern int moves_since_book;
-extern char start_position_text[256];  // "savepos *" start position; empty = normal
-extern bool output_long;              // "output long": MoveToSan gives the long form
-extern bool auto232_mode;             // coordinate promotions always become queens
-
-// Legal replies prepared by pondering; ParseMove may take them instead of generating.
-extern Move kept_moves[ROOT_LIST_SIZE];
-extern int kept_move_count;
+// Game-wide values that set-up (LoadFen, ResetToStartPosition) touches.
+struct GameRecord {
+  int side_to_move = kWhite;  // 1 White, 0 Black, in the game position
+  int move_number = 1;
+  int last_mate_score = 0;
+  int moves_since_book = 0;
+  char start_position_text[256] = {};  // "savepos *" start position; empty = normal
+  bool output_long = false;            // "output long": MoveToSan gives the long form
+  bool auto232_mode = false;           // coordinate promotions always become queens
+  // Legal replies prepared by pondering; ParseMove may take them instead of generating.
+  Move kept_moves[ROOT_LIST_SIZE] = {};
+  int kept_move_count = 0;
+};
+extern GameRecord game_record;
 
 }  // namespace tolvak

@@ -117,9 +117,9 @@ const char* PlacementFault(const int8_t* board) {
 }
 
 void ResetToStartPosition(SearchState& st) {
-  if (start_position_text[0]) {
-    char buffer[sizeof start_position_text];
-    std::memcpy(buffer, start_position_text, sizeof buffer);
+  if (game_record.start_position_text[0]) {
+    char buffer[sizeof game_record.start_position_text];
+    std::memcpy(buffer, game_record.start_position_text, sizeof buffer);
     buffer[sizeof buffer - 1] = 0;
     const char* fields[8];
     int n = 0;
@@ -240,7 +240,7 @@ bool LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
 
   // 11. Game-wide state of a new set-up.
   if (!start_position_mode) {
-    last_mate_score = 0;
+    game_record.last_mate_score = 0;
     std::memset(st.history, 0, sizeof st.history);
     std::memset(st.first_killer, 0, sizeof st.first_killer);
     std::memset(st.second_killer, 0, sizeof st.second_killer);
@@ -248,14 +248,14 @@ bool LoadFen(SearchState& st, int nargs, const char* const* args, bool start_pos
     st.last_line.path_depth = 0;
     st.pv[0].path_length = 0;
     st.pv[0].path_depth = 0;
-    moves_since_book = 0;
+    game_record.moves_since_book = 0;
     st.eval.lazy_margin = 100;
     st.game_phase = 2;  // middle game
-    side_to_move = side;
+    game_record.side_to_move = side;
   }
 
   // 12. The side not to move may not be in check.
-  if (AttackedBy(p, KingSquare(p, side_to_move ^ 1), side_to_move)) {
+  if (AttackedBy(p, KingSquare(p, game_record.side_to_move ^ 1), game_record.side_to_move)) {
     PrintMessage(kMsgAlways, "ERROR side not on move is in check!\n");
     if (start_position_mode) {
       StandardStart(st);
@@ -290,12 +290,12 @@ void RebuildBitboards(SearchState& st, PlyState& entry) {
       continue;
     }
     ++total;
-    const Bitboard bit = square_bit[s];
+    const Bitboard bit = tables.square_bit[s];
     (side == kWhite ? p.white_occupied : p.black_occupied) |= bit;
-    p.occupied_left90 |= square_bit_left90[s];
-    p.occupied_left45 |= square_bit_left45[s];
-    p.occupied_right45 |= square_bit_right45[s];
-    p.hash_key ^= hash_piece_keys[side][piece][s];
+    p.occupied_left90 |= tables.square_bit_left90[s];
+    p.occupied_left45 |= tables.square_bit_left45[s];
+    p.occupied_right45 |= tables.square_bit_right45[s];
+    p.hash_key ^= tables.hash_piece_keys[side][piece][s];
     if ((piece & 5) == 5) p.bishops_queens |= bit;
     if ((piece & 6) == 6) p.rooks_queens |= bit;
     const int sign = side == kWhite ? 1 : -1;
@@ -306,7 +306,7 @@ void RebuildBitboards(SearchState& st, PlyState& entry) {
     switch (piece) {
       case PAWN:
         (side == kWhite ? p.w_pawn : p.b_pawn) |= bit;
-        p.pawn_hash_key ^= pawn_square_keys[side][s];
+        p.pawn_hash_key ^= tables.pawn_square_keys[side][s];
         ++(side == kWhite ? p.white_pawns : p.black_pawns);
         break;
       case KNIGHT:
@@ -334,11 +334,11 @@ void RebuildBitboards(SearchState& st, PlyState& entry) {
         break;
     }
   }
-  if (entry.ep_square) p.hash_key ^= hash_ep_keys[entry.ep_square];
-  if (!(entry.castle_white > 0 && (entry.castle_white & 1))) p.hash_key ^= hash_castle_keys[kWhite][0];
-  if (!(entry.castle_white > 0 && (entry.castle_white & 2))) p.hash_key ^= hash_castle_keys[kWhite][1];
-  if (!(entry.castle_black > 0 && (entry.castle_black & 1))) p.hash_key ^= hash_castle_keys[kBlack][0];
-  if (!(entry.castle_black > 0 && (entry.castle_black & 2))) p.hash_key ^= hash_castle_keys[kBlack][1];
+  if (entry.ep_square) p.hash_key ^= tables.hash_ep_keys[entry.ep_square];
+  if (!(entry.castle_white > 0 && (entry.castle_white & 1))) p.hash_key ^= tables.hash_castle_keys[kWhite][0];
+  if (!(entry.castle_white > 0 && (entry.castle_white & 2))) p.hash_key ^= tables.hash_castle_keys[kWhite][1];
+  if (!(entry.castle_black > 0 && (entry.castle_black & 1))) p.hash_key ^= tables.hash_castle_keys[kBlack][0];
+  if (!(entry.castle_black > 0 && (entry.castle_black & 2))) p.hash_key ^= tables.hash_castle_keys[kBlack][1];
   p.TotalPieces = static_cast<int8_t>(total);
   if (&entry == &st.ply_state[0]) st.rep_count[0] = st.rep_count[1] = 0;
 }

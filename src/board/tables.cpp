@@ -7,17 +7,8 @@
 
 namespace tolvak {
 
-uint8_t msb_index16[65536];
-uint8_t lsb_index16[65536];
-uint8_t msb_index8[256];
-uint8_t lsb_index8[256];
-uint8_t pair_index8[256];
-
-Bitboard square_bit[65];
-Bitboard square_clear[65];
-Bitboard square_bit_left90[65];
-Bitboard square_bit_left45[65];
-Bitboard square_bit_right45[65];
+// On a cache-line boundary; inside it each table keeps its natural alignment.
+alignas(64) BoardTables tables;
 
 namespace {
 
@@ -54,70 +45,6 @@ constexpr RotationMaps MakeRotationMaps() {
 }
 
 constexpr RotationMaps kMaps = MakeRotationMaps();
-
-}  // namespace
-
-#define TOLVAK_MAP(name, field)                                   \
-  const uint8_t name[64] = {                                      \
-      kMaps.field[0],  kMaps.field[1],  kMaps.field[2],  kMaps.field[3],  kMaps.field[4],  \
-      kMaps.field[5],  kMaps.field[6],  kMaps.field[7],  kMaps.field[8],  kMaps.field[9],  \
-      kMaps.field[10], kMaps.field[11], kMaps.field[12], kMaps.field[13], kMaps.field[14], \
-      kMaps.field[15], kMaps.field[16], kMaps.field[17], kMaps.field[18], kMaps.field[19], \
-      kMaps.field[20], kMaps.field[21], kMaps.field[22], kMaps.field[23], kMaps.field[24], \
-      kMaps.field[25], kMaps.field[26], kMaps.field[27], kMaps.field[28], kMaps.field[29], \
-      kMaps.field[30], kMaps.field[31], kMaps.field[32], kMaps.field[33], kMaps.field[34], \
-      kMaps.field[35], kMaps.field[36], kMaps.field[37], kMaps.field[38], kMaps.field[39], \
-      kMaps.field[40], kMaps.field[41], kMaps.field[42], kMaps.field[43], kMaps.field[44], \
-      kMaps.field[45], kMaps.field[46], kMaps.field[47], kMaps.field[48], kMaps.field[49], \
-      kMaps.field[50], kMaps.field[51], kMaps.field[52], kMaps.field[53], kMaps.field[54], \
-      kMaps.field[55], kMaps.field[56], kMaps.field[57], kMaps.field[58], kMaps.field[59], \
-      kMaps.field[60], kMaps.field[61], kMaps.field[62], kMaps.field[63]}
-
-TOLVAK_MAP(rotate_left90, left90);
-TOLVAK_MAP(rotate_left45, left45);
-TOLVAK_MAP(rotate_right45, right45);
-TOLVAK_MAP(shift_left45, shift_l45);
-TOLVAK_MAP(shift_right45, shift_r45);
-#undef TOLVAK_MAP
-
-Bitboard knight_targets[64];
-Bitboard king_targets[64];
-Bitboard white_pawn_attacks[64];
-Bitboard black_pawn_attacks[64];
-Bitboard king_zone1[64];
-Bitboard king_zone2[64];
-
-Bitboard rank_attacks[64][256];
-Bitboard file_attacks[64][256];
-Bitboard diag_left45_attacks[64][256];
-Bitboard diag_right45_attacks[64][256];
-int32_t rank_mobility[64][256];
-int32_t file_mobility[64][256];
-int32_t diag_left45_mobility[64][256];
-int32_t diag_right45_mobility[64][256];
-
-Bitboard bishop_lines[64];
-Bitboard rook_lines[64];
-Bitboard queen_lines[64];
-Bitboard ray_plus1[64];
-Bitboard ray_minus1[64];
-Bitboard ray_plus7[64];
-Bitboard ray_minus7[64];
-Bitboard ray_plus8[64];
-Bitboard ray_minus8[64];
-Bitboard ray_plus9[64];
-Bitboard ray_minus9[64];
-
-int8_t line_step[64][64];
-Bitboard squares_between[64][64];
-
-uint64_t hash_piece_keys[2][8][64];
-uint64_t hash_castle_keys[2][2];
-uint64_t hash_ep_keys[65];
-uint64_t book_side_random[2];
-uint32_t pawn_square_keys[2][64];
-
-namespace {
 
 constexpr uint32_t kRandomSeedTable[55] = {
     1410651636u, 3012776752u, 3497475623u, 2892145026u, 1571949714u, 3253082284u, 3489895018u,
@@ -158,7 +85,7 @@ Bitboard Ray(int s, const Direction& d) {
   Bitboard b = 0;
   int f = File(s) + d.df, r = Rank(s) + d.dr;
   while (OnBoard(f, r)) {
-    b |= square_bit[SquareOf(r, f)];
+    b |= tables.square_bit[SquareOf(r, f)];
     f += d.df;
     r += d.dr;
   }
@@ -169,7 +96,7 @@ Bitboard Jumps(int s, const int (*deltas)[2], int count) {
   Bitboard b = 0;
   for (int k = 0; k < count; ++k) {
     const int f = File(s) + deltas[k][0], r = Rank(s) + deltas[k][1];
-    if (OnBoard(f, r)) b |= square_bit[SquareOf(r, f)];
+    if (OnBoard(f, r)) b |= tables.square_bit[SquareOf(r, f)];
   }
   return b;
 }
@@ -183,11 +110,11 @@ void FillLine(Bitboard (*attacks)[256], int32_t (*mobility)[256], const int* lin
     for (int v = 0; v < 256; ++v) {
       Bitboard b = 0;
       for (int q = k + 1; q < n; ++q) {
-        b |= square_bit[line[q]];
+        b |= tables.square_bit[line[q]];
         if (v & (1 << bit_of[q])) break;
       }
       for (int q = k - 1; q >= 0; --q) {
-        b |= square_bit[line[q]];
+        b |= tables.square_bit[line[q]];
         if (v & (1 << bit_of[q])) break;
       }
       attacks[s][v] = b;
@@ -197,30 +124,30 @@ void FillLine(Bitboard (*attacks)[256], int32_t (*mobility)[256], const int* lin
 }
 
 void BuildBitScanTables() {
-  msb_index16[0] = 16;
-  lsb_index16[0] = 16;
+  tables.msb_index16[0] = 16;
+  tables.lsb_index16[0] = 16;
   for (int v = 1; v < 65536; ++v) {
     int j = 0;
     while (!(v & (1 << (15 - j)))) ++j;
-    msb_index16[v] = static_cast<uint8_t>(j);
+    tables.msb_index16[v] = static_cast<uint8_t>(j);
     int k = 0;
     while (!(v & (1 << k))) ++k;
-    lsb_index16[v] = static_cast<uint8_t>(15 - k);
+    tables.lsb_index16[v] = static_cast<uint8_t>(15 - k);
   }
-  msb_index8[0] = 8;
-  lsb_index8[0] = 8;
-  pair_index8[0] = 0;
+  tables.msb_index8[0] = 8;
+  tables.lsb_index8[0] = 8;
+  tables.pair_index8[0] = 0;
   for (int b = 1; b < 256; ++b) {
     int j = 0;
     while (!(b & (1 << (7 - j)))) ++j;
-    msb_index8[b] = static_cast<uint8_t>(j);
+    tables.msb_index8[b] = static_cast<uint8_t>(j);
     int k = 0;
     while (!(b & (1 << k))) ++k;
-    lsb_index8[b] = static_cast<uint8_t>(7 - k);
-    pair_index8[b] = 0;
+    tables.lsb_index8[b] = static_cast<uint8_t>(7 - k);
+    tables.pair_index8[b] = 0;
     for (int q = 0; q <= 6; ++q) {
       if ((b & (1 << q)) && (b & (1 << (q + 1)))) {
-        pair_index8[b] = static_cast<uint8_t>(7 - q);
+        tables.pair_index8[b] = static_cast<uint8_t>(7 - q);
         break;
       }
     }
@@ -229,40 +156,48 @@ void BuildBitScanTables() {
 
 void BuildSquareTables() {
   for (int s = 0; s < 64; ++s) {
-    square_bit[s] = Bitboard{1} << (63 - s);
-    square_bit_left90[s] = Bitboard{1} << (63 - rotate_left90[s]);
-    square_bit_left45[s] = Bitboard{1} << (63 - rotate_left45[s]);
-    square_bit_right45[s] = Bitboard{1} << (63 - rotate_right45[s]);
+    tables.rotate_left90[s] = kMaps.left90[s];
+    tables.rotate_left45[s] = kMaps.left45[s];
+    tables.rotate_right45[s] = kMaps.right45[s];
+    tables.shift_left45[s] = kMaps.shift_l45[s];
+    tables.shift_right45[s] = kMaps.shift_r45[s];
   }
-  square_bit[64] = square_bit_left90[64] = square_bit_left45[64] = square_bit_right45[64] = 0;
   for (int s = 0; s < 64; ++s) {
-    square_clear[s] = ~square_bit[s];
-    square_clear_left90[s] = ~square_bit_left90[s];
-    square_clear_left45[s] = ~square_bit_left45[s];
-    square_clear_right45[s] = ~square_bit_right45[s];
+    tables.square_bit[s] = Bitboard{1} << (63 - s);
+    tables.square_bit_left90[s] = Bitboard{1} << (63 - tables.rotate_left90[s]);
+    tables.square_bit_left45[s] = Bitboard{1} << (63 - tables.rotate_left45[s]);
+    tables.square_bit_right45[s] = Bitboard{1} << (63 - tables.rotate_right45[s]);
   }
-  square_clear[64] = square_clear_left90[64] = square_clear_left45[64] = square_clear_right45[64] = 0;
+  tables.square_bit[64] = tables.square_bit_left90[64] = tables.square_bit_left45[64] =
+      tables.square_bit_right45[64] = 0;
+  for (int s = 0; s < 64; ++s) {
+    tables.square_clear[s] = ~tables.square_bit[s];
+    square_clear_left90[s] = ~tables.square_bit_left90[s];
+    square_clear_left45[s] = ~tables.square_bit_left45[s];
+    square_clear_right45[s] = ~tables.square_bit_right45[s];
+  }
+  tables.square_clear[64] = square_clear_left90[64] = square_clear_left45[64] = square_clear_right45[64] = 0;
 }
 
 void BuildHashKeys() {
   for (int s = 0; s < 64; ++s) {
     for (int piece : {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING}) {
-      hash_piece_keys[kWhite][piece][s] = NextRandom64();
-      hash_piece_keys[kBlack][piece][s] = NextRandom64();
+      tables.hash_piece_keys[kWhite][piece][s] = NextRandom64();
+      tables.hash_piece_keys[kBlack][piece][s] = NextRandom64();
     }
   }
   for (int i = 0; i < 2; ++i) {
-    hash_castle_keys[kWhite][i] = NextRandom64();
-    hash_castle_keys[kBlack][i] = NextRandom64();
+    tables.hash_castle_keys[kWhite][i] = NextRandom64();
+    tables.hash_castle_keys[kBlack][i] = NextRandom64();
   }
-  hash_ep_keys[0] = 0;
-  for (int s = 1; s <= 64; ++s) hash_ep_keys[s] = NextRandom64();
-  book_side_random[0] = NextRandom64();
-  book_side_random[1] = NextRandom64();
+  tables.hash_ep_keys[0] = 0;
+  for (int s = 1; s <= 64; ++s) tables.hash_ep_keys[s] = NextRandom64();
+  tables.book_side_random[0] = NextRandom64();
+  tables.book_side_random[1] = NextRandom64();
   for (int k = 0; k < 4; ++k) NextRandom64();  // unused; keeps the sequence of later draws
   for (int s = 0; s < 64; ++s) {
-    pawn_square_keys[kWhite][s] = NextRandom32();
-    pawn_square_keys[kBlack][s] = NextRandom32();
+    tables.pawn_square_keys[kWhite][s] = NextRandom32();
+    tables.pawn_square_keys[kBlack][s] = NextRandom32();
   }
 }
 
@@ -272,42 +207,44 @@ void BuildAttackTables() {
   static const int kWhitePawn[2][2] = {{-1, 1}, {1, 1}};
   static const int kBlackPawn[2][2] = {{-1, -1}, {1, -1}};
   for (int s = 0; s < 64; ++s) {
-    knight_targets[s] = Jumps(s, kKnight, 8);
-    king_targets[s] = Jumps(s, kKing, 8);
-    white_pawn_attacks[s] = Jumps(s, kWhitePawn, 2);
-    black_pawn_attacks[s] = Jumps(s, kBlackPawn, 2);
-    king_zone1[s] = king_zone2[s] = 0;
+    tables.knight_targets[s] = Jumps(s, kKnight, 8);
+    tables.king_targets[s] = Jumps(s, kKing, 8);
+    tables.white_pawn_attacks[s] = Jumps(s, kWhitePawn, 2);
+    tables.black_pawn_attacks[s] = Jumps(s, kBlackPawn, 2);
+    tables.king_zone1[s] = tables.king_zone2[s] = 0;
     for (int t = 0; t < 64; ++t) {
       const int dist = std::max(std::abs(File(s) - File(t)), std::abs(Rank(s) - Rank(t)));
-      if (dist <= 1) king_zone1[s] |= square_bit[t];
-      if (dist <= 2) king_zone2[s] |= square_bit[t];
+      if (dist <= 1) tables.king_zone1[s] |= tables.square_bit[t];
+      if (dist <= 2) tables.king_zone2[s] |= tables.square_bit[t];
     }
-    ray_plus1[s] = Ray(s, kDirections[0]);
-    ray_minus1[s] = Ray(s, kDirections[1]);
-    ray_plus8[s] = Ray(s, kDirections[2]);
-    ray_minus8[s] = Ray(s, kDirections[3]);
-    ray_plus7[s] = Ray(s, kDirections[4]);
-    ray_minus7[s] = Ray(s, kDirections[5]);
-    ray_plus9[s] = Ray(s, kDirections[6]);
-    ray_minus9[s] = Ray(s, kDirections[7]);
-    rook_lines[s] = ray_plus1[s] | ray_minus1[s] | ray_plus8[s] | ray_minus8[s];
-    bishop_lines[s] = ray_plus7[s] | ray_minus7[s] | ray_plus9[s] | ray_minus9[s];
-    queen_lines[s] = rook_lines[s] | bishop_lines[s];
+    tables.ray_plus1[s] = Ray(s, kDirections[0]);
+    tables.ray_minus1[s] = Ray(s, kDirections[1]);
+    tables.ray_plus8[s] = Ray(s, kDirections[2]);
+    tables.ray_minus8[s] = Ray(s, kDirections[3]);
+    tables.ray_plus7[s] = Ray(s, kDirections[4]);
+    tables.ray_minus7[s] = Ray(s, kDirections[5]);
+    tables.ray_plus9[s] = Ray(s, kDirections[6]);
+    tables.ray_minus9[s] = Ray(s, kDirections[7]);
+    tables.rook_lines[s] =
+        tables.ray_plus1[s] | tables.ray_minus1[s] | tables.ray_plus8[s] | tables.ray_minus8[s];
+    tables.bishop_lines[s] =
+        tables.ray_plus7[s] | tables.ray_minus7[s] | tables.ray_plus9[s] | tables.ray_minus9[s];
+    tables.queen_lines[s] = tables.rook_lines[s] | tables.bishop_lines[s];
   }
 
   for (int a = 0; a < 64; ++a) {
     for (int b = 0; b < 64; ++b) {
-      line_step[a][b] = 0;
-      squares_between[a][b] = ~Bitboard{0};
+      tables.line_step[a][b] = 0;
+      tables.squares_between[a][b] = ~Bitboard{0};
     }
     for (const Direction& d : kDirections) {
       Bitboard before = 0;
       int f = File(a) + d.df, r = Rank(a) + d.dr;
       while (OnBoard(f, r)) {
         const int b = SquareOf(r, f);
-        line_step[a][b] = static_cast<int8_t>(d.step);
-        squares_between[a][b] = before;
-        before |= square_bit[b];
+        tables.line_step[a][b] = static_cast<int8_t>(d.step);
+        tables.squares_between[a][b] = before;
+        before |= tables.square_bit[b];
         f += d.df;
         r += d.dr;
       }
@@ -320,14 +257,14 @@ void BuildAttackTables() {
       line[k] = SquareOf(rank, k);
       bits[k] = 7 - k;  // bit 7 = file a
     }
-    FillLine(rank_attacks, rank_mobility, line, bits, 8);
+    FillLine(tables.rank_attacks, tables.rank_mobility, line, bits, 8);
   }
   for (int file = 0; file < 8; ++file) {
     for (int k = 0; k < 8; ++k) {
       line[k] = SquareOf(k, file);
       bits[k] = k;  // bit j = rank j
     }
-    FillLine(file_attacks, file_mobility, line, bits, 8);
+    FillLine(tables.file_attacks, tables.file_mobility, line, bits, 8);
   }
   for (int d = 0; d < 15; ++d) {
     // Constant file + rank, by increasing file.
@@ -337,7 +274,7 @@ void BuildAttackTables() {
       if (rank >= 0 && rank < 8) line[n++] = SquareOf(rank, file);
     }
     for (int k = 0; k < n; ++k) bits[k] = n - 1 - k;
-    FillLine(diag_left45_attacks, diag_left45_mobility, line, bits, n);
+    FillLine(tables.diag_left45_attacks, tables.diag_left45_mobility, line, bits, n);
     // Constant (7 - file) + rank, by increasing rank.
     n = 0;
     for (int rank = 0; rank < 8; ++rank) {
@@ -345,7 +282,7 @@ void BuildAttackTables() {
       if (file >= 0 && file < 8) line[n++] = SquareOf(rank, file);
     }
     for (int k = 0; k < n; ++k) bits[k] = n - 1 - k;
-    FillLine(diag_right45_attacks, diag_right45_mobility, line, bits, n);
+    FillLine(tables.diag_right45_attacks, tables.diag_right45_mobility, line, bits, n);
   }
 }
 
@@ -382,18 +319,18 @@ Bitboard SquareRangeMask(int n) {
 }
 
 int FirstSquareByTable(Bitboard b) {
-  if (b >> 48) return msb_index16[b >> 48];
-  if ((b >> 32) & 0xFFFF) return 16 + msb_index16[(b >> 32) & 0xFFFF];
-  if ((b >> 16) & 0xFFFF) return 32 + msb_index16[(b >> 16) & 0xFFFF];
-  if (b & 0xFFFF) return 48 + msb_index16[b & 0xFFFF];
+  if (b >> 48) return tables.msb_index16[b >> 48];
+  if ((b >> 32) & 0xFFFF) return 16 + tables.msb_index16[(b >> 32) & 0xFFFF];
+  if ((b >> 16) & 0xFFFF) return 32 + tables.msb_index16[(b >> 16) & 0xFFFF];
+  if (b & 0xFFFF) return 48 + tables.msb_index16[b & 0xFFFF];
   return 64;
 }
 
 int LastSquareByTable(Bitboard b) {
-  if (b & 0xFFFF) return 48 + lsb_index16[b & 0xFFFF];
-  if ((b >> 16) & 0xFFFF) return 32 + lsb_index16[(b >> 16) & 0xFFFF];
-  if ((b >> 32) & 0xFFFF) return 16 + lsb_index16[(b >> 32) & 0xFFFF];
-  if (b >> 48) return lsb_index16[b >> 48];
+  if (b & 0xFFFF) return 48 + tables.lsb_index16[b & 0xFFFF];
+  if ((b >> 16) & 0xFFFF) return 32 + tables.lsb_index16[(b >> 16) & 0xFFFF];
+  if ((b >> 32) & 0xFFFF) return 16 + tables.lsb_index16[(b >> 32) & 0xFFFF];
+  if (b >> 48) return tables.lsb_index16[b >> 48];
   return 64;
 }
 

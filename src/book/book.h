@@ -53,7 +53,8 @@ struct BookCluster {
 // The top 16 bits come from the position before the move, so every move of one position
 // falls into one slot; the low 48 bits from the position reached and the side that moved.
 inline uint64_t BookKeyFromHashes(uint64_t before, uint64_t after, int side_moved) {
-  return (before & 0xFFFF000000000000ULL) | ((after ^ book_side_random[side_moved & 1]) & 0x0000FFFFFFFFFFFFULL);
+  return (before & 0xFFFF000000000000ULL) |
+         ((after ^ tables.book_side_random[side_moved & 1]) & 0x0000FFFFFFFFFFFFULL);
 }
 // Slot (0..32767) of the position whose hash key is given, or of a book key.
 inline int BookSlot(uint64_t key) { return static_cast<int>(key >> 49); }

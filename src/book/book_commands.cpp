@@ -46,7 +46,7 @@ void LearnResultHook(int side) { LearnResult(search_state, side); }
 
 void ResignationHook(const char* result) {
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, result);
-  LearnResult(search_state, program_plays_white);
+  LearnResult(search_state, game_state.program_plays_white);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ int CommandBook(Position&) {
     if (nargs < 3 || !ReadIntArg(args[2], &v)) {
       Usage("usage:  book width <n>\n");
     } else {
-      book_width = v;
+      play_settings.book_width = v;
       PrintMessage(kMsgAlways, "choose from %d best moves.\n", v);
     }
   } else if (std::strcmp(option, "polyglot") == 0 || std::strcmp(option, "open") == 0) {
@@ -116,7 +116,7 @@ int CommandBook(Position&) {
       OpenPolyglotBookCommand(args[2]);
     }
   } else if (std::strcmp(option, "convert") == 0) {
-    if (thinking || pondering) return 2;
+    if (game_state.thinking || game_state.pondering) return 2;
     if (nargs < 3) {
       Usage("usage:  book convert <polyglot file>\n");
     } else {
@@ -124,7 +124,7 @@ int CommandBook(Position&) {
     }
   } else if (std::strcmp(option, "create") == 0) {
     // The board is the creation's scratch space.
-    if (thinking || pondering) return 2;
+    if (game_state.thinking || game_state.pondering) return 2;
     const char* words[kMaxArgs];
     for (int i = 1; i < nargs; ++i) words[i - 1] = args[i];
     CreateBook(search_state, books ? "books.bin" : "book.bin", nargs - 1, words);
@@ -136,15 +136,15 @@ int CommandBook(Position&) {
 
 int CommandBookw(Position&) {
   if (nargs < 2) {
-    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", weight_frequency);
-    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", weight_evaluation);
-    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", weight_learning);
+    PrintMessage(kMsgGeneral, "frequency (freq)..............%4.2f\n", play_settings.weight_frequency);
+    PrintMessage(kMsgGeneral, "static evaluation (eval)......%4.2f\n", play_settings.weight_evaluation);
+    PrintMessage(kMsgGeneral, "learning (learn)..............%4.2f\n", play_settings.weight_learning);
     return 1;
   }
   float* weight = nullptr;
-  if (std::strcmp(args[1], "freq") == 0) weight = &weight_frequency;
-  if (std::strcmp(args[1], "eval") == 0) weight = &weight_evaluation;
-  if (std::strcmp(args[1], "learn") == 0) weight = &weight_learning;
+  if (std::strcmp(args[1], "freq") == 0) weight = &play_settings.weight_frequency;
+  if (std::strcmp(args[1], "eval") == 0) weight = &play_settings.weight_evaluation;
+  if (std::strcmp(args[1], "learn") == 0) weight = &play_settings.weight_learning;
   if (!weight) return 1;  // another word changes nothing
   double value = 0;
   if (nargs < 3 || !ReadDecimalArg(args[2], &value)) {
@@ -162,13 +162,14 @@ int CommandLearn(Position&) {
       Usage("usage:  learn <n>   (the sum of 1 book, 2 position and 4 result learning)\n");
       return 1;
     }
-    learning_flags = flags;
+    play_settings.learning_flags = flags;
   }
-  PrintMessage(kMsgAlways, (learning_flags & kLearnBook) ? "book learning enabled\n" : "book learning disabled\n");
-  PrintMessage(kMsgAlways,
-               (learning_flags & kLearnResult) ? "result learning enabled\n" : "result learning disabled\n");
-  PrintMessage(kMsgAlways,
-               (learning_flags & kLearnPosition) ? "position learning enabled\n" : "position learning disabled\n");
+  PrintMessage(kMsgAlways, (play_settings.learning_flags & kLearnBook) ? "book learning enabled\n"
+                                                                       : "book learning disabled\n");
+  PrintMessage(kMsgAlways, (play_settings.learning_flags & kLearnResult) ? "result learning enabled\n"
+                                                                         : "result learning disabled\n");
+  PrintMessage(kMsgAlways, (play_settings.learning_flags & kLearnPosition) ? "position learning enabled\n"
+                                                                           : "position learning disabled\n");
   return 1;
 }
 

@@ -416,11 +416,11 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
   GameStateGuard guard;
   // The reader stores every header it meets; the current game keeps its own.
   const PgnTags tags = pgn_tags;
-  FILE* const game_file = game_move_file;
-  const bool was_game_over = game_over;
-  const Move was_ponder_move = ponder_move;
-  game_move_file = nullptr;
-  start_position_text[0] = '\0';
+  FILE* const game_file = open_files.game_move_file;
+  const bool was_game_over = game_state.game_over;
+  const Move was_ponder_move = game_state.ponder_move;
+  open_files.game_move_file = nullptr;
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(st);
   const Position start_pos = st.pos;
   const PlyState start_ply = st.ply_state[0];
@@ -428,17 +428,17 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
     st.pos = start_pos;
     st.ply_state[0] = start_ply;
     st.rep_count[0] = st.rep_count[1] = 0;
-    start_position_text[0] = '\0';
-    side_to_move = kWhite;
+    game_record.start_position_text[0] = '\0';
+    game_record.side_to_move = kWhite;
   };
   reset_board();
 
   RunFolder folder;
   if (!folder.made()) {
     Plain("ERROR.  unable to open sort output file\n");
-    game_move_file = game_file;
-    game_over = was_game_over;
-    ponder_move = was_ponder_move;
+    open_files.game_move_file = game_file;
+    game_state.game_over = was_game_over;
+    game_state.ponder_move = was_ponder_move;
     pgn_tags = tags;
     std::fclose(in);
     return 0;
@@ -493,7 +493,7 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
       in_moves = true;
       skipping = false;
       // A FEN header has set up the game's own start.
-      side = (st.pos.hash_key == start_pos.hash_key) ? kWhite : side_to_move;
+      side = (st.pos.hash_key == start_pos.hash_key) ? kWhite : game_record.side_to_move;
       number = 1;
       ply = 0;
     }
@@ -557,9 +557,9 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
   if (c.failed) {
     RemoveRuns(1, c.runs);
     PrintMessage(kMsgAlways, "ERROR.  book creation stopped; %s is unchanged.\n", output_name);
-    game_move_file = game_file;
-    game_over = was_game_over;
-    ponder_move = was_ponder_move;
+    open_files.game_move_file = game_file;
+    game_state.game_over = was_game_over;
+    game_state.ponder_move = was_ponder_move;
     pgn_tags = tags;
     return 0;
   }
@@ -598,7 +598,7 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
 
   // The new book replaces the old one and is used from now on.
   if (ok) {
-    FILE*& handle = books ? books_file : book_file;
+    FILE*& handle = books ? open_files.books_file : open_files.book_file;
     if (handle) std::fclose(handle);
     handle = nullptr;
     ok = std::rename(temp_name, output_name) == 0;
@@ -624,9 +624,9 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
   PrintMessage(kMsgAlways, "time used:  %s cpu  ", TimeText(ReadClock(0) - cpu_start));
   PrintMessage(kMsgAlways, "  %s elapsed.\n", TimeText(ReadClock(1) - wall_start_time));
 
-  game_move_file = game_file;
-  game_over = was_game_over;
-  ponder_move = was_ponder_move;
+  open_files.game_move_file = game_file;
+  game_state.game_over = was_game_over;
+  game_state.ponder_move = was_ponder_move;
   pgn_tags = tags;
   return ok ? 1 : 0;
 }

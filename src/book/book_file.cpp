@@ -114,8 +114,8 @@ bool BookVersionAccepted(int32_t word) {
 }
 
 bool BookFileWritable() {
-  if (!book_file) return false;
-  const int mode = fcntl(fileno(book_file), F_GETFL);
+  if (!open_files.book_file) return false;
+  const int mode = fcntl(fileno(open_files.book_file), F_GETFL);
   return mode >= 0 && (mode & O_ACCMODE) == O_RDWR;
 }
 
@@ -175,19 +175,19 @@ void UseBuiltInBook() {
 
 void OpenBookFilesAtStartup() {
   char name[160];
-  std::snprintf(name, sizeof name, "%s/book.bin", book_path);
+  std::snprintf(name, sizeof name, "%s/book.bin", open_files.book_path);
   if (OpenPolyglotMainBook(name)) {
     ConsolePrint("book file [%s/book.bin] is a Polyglot book (%zu entries); learning does not change it.\n",
-                 book_path, loaded_polyglot.entries.size());
+                 open_files.book_path, loaded_polyglot.entries.size());
   } else {
-    book_file = OpenRegular(name, "rb+");
-    if (!book_file) {
-      book_file = OpenRegular(name, "rb");
-      if (book_file) {
-        ConsolePrint("unable to open book file [%s/book.bin] for \"write\".\n", book_path);
+    open_files.book_file = OpenRegular(name, "rb+");
+    if (!open_files.book_file) {
+      open_files.book_file = OpenRegular(name, "rb");
+      if (open_files.book_file) {
+        ConsolePrint("unable to open book file [%s/book.bin] for \"write\".\n", open_files.book_path);
         ConsolePrint("learning is disabled\n");
       } else {
-        ConsolePrint("unable to open book file [%s/book.bin].\n", book_path);
+        ConsolePrint("unable to open book file [%s/book.bin].\n", open_files.book_path);
         // A new user's first game still starts from a book.
         struct stat info;
         if (stat(name, &info) != 0 && errno == ENOENT) {
@@ -198,13 +198,15 @@ void OpenBookFilesAtStartup() {
       }
     }
   }
-  std::snprintf(name, sizeof name, "%s/books.bin", book_path);
-  books_file = OpenSmallBook(name);
-  if (!books_file) ConsolePrint("unable to open book file [%s/books.bin].\n", book_path);
-  if (book_file) {
+  std::snprintf(name, sizeof name, "%s/books.bin", open_files.book_path);
+  open_files.books_file = OpenSmallBook(name);
+  if (!open_files.books_file)
+    ConsolePrint("unable to open book file [%s/books.bin].\n", open_files.book_path);
+  if (open_files.book_file) {
     // The last word of book.bin: major version (high 16 bits), minor (low 16 bits).
     unsigned char b[4];
-    const bool current = std::fseek(book_file, -4, SEEK_END) == 0 && std::fread(b, 1, 4, book_file) == 4 &&
+    const bool current = std::fseek(open_files.book_file, -4, SEEK_END) == 0 &&
+                         std::fread(b, 1, 4, open_files.book_file) == 4 &&
                          BookVersionAccepted(static_cast<int32_t>(DecodeWord(b)));
     if (!current) {
       PrintMessage(kMsgAlways, "\nERROR!  book.bin not made by version 15.15 or later\n");
@@ -216,15 +218,15 @@ void OpenBookFilesAtStartup() {
 bool ReopenBookFiles() {
   if (MainBookOpen()) return true;
   char name[160];
-  std::snprintf(name, sizeof name, "%s/book.bin", book_path);
+  std::snprintf(name, sizeof name, "%s/book.bin", open_files.book_path);
   if (OpenPolyglotMainBook(name)) {
-    PrintMessage(kMsgAlways, "book file [%s/book.bin] is a Polyglot book (%zu entries).\n", book_path,
-                 loaded_polyglot.entries.size());
+    PrintMessage(kMsgAlways, "book file [%s/book.bin] is a Polyglot book (%zu entries).\n",
+                 open_files.book_path, loaded_polyglot.entries.size());
   } else {
-    book_file = OpenBookFileForUse(name, true);
+    open_files.book_file = OpenBookFileForUse(name, true);
   }
   if (!MainBookOpen()) {
-    PrintMessage(kMsgAlways, "unable to open book file [%s/book.bin].\n", book_path);
+    PrintMessage(kMsgAlways, "unable to open book file [%s/book.bin].\n", open_files.book_path);
     struct stat info;
     if (stat(name, &info) != 0 && errno == ENOENT) {
       UseBuiltInBook();
@@ -232,9 +234,9 @@ bool ReopenBookFiles() {
       return false;
     }
   }
-  if (!books_file) {
-    std::snprintf(name, sizeof name, "%s/books.bin", book_path);
-    books_file = OpenSmallBook(name);
+  if (!open_files.books_file) {
+    std::snprintf(name, sizeof name, "%s/books.bin", open_files.book_path);
+    open_files.books_file = OpenSmallBook(name);
   }
   return true;
 }
@@ -250,8 +252,8 @@ bool OpenPolyglotBookCommand(const char* name) {
     }
     return false;
   }
-  if (book_file) std::fclose(book_file);
-  book_file = nullptr;
+  if (open_files.book_file) std::fclose(open_files.book_file);
+  open_files.book_file = nullptr;
   loaded_polyglot = std::move(fresh);
   UsePolyglotMainBook(&loaded_polyglot);
   PrintMessage(kMsgAlways, "book file enabled: Polyglot book %s (%zu entries).\n", name,
@@ -288,10 +290,10 @@ void ConvertPolyglotCommand(const char* name) {
 }
 
 void CloseBookFiles() {
-  if (book_file) std::fclose(book_file);
-  if (books_file) std::fclose(books_file);
-  book_file = nullptr;
-  books_file = nullptr;
+  if (open_files.book_file) std::fclose(open_files.book_file);
+  if (open_files.books_file) std::fclose(open_files.books_file);
+  open_files.book_file = nullptr;
+  open_files.books_file = nullptr;
   UsePolyglotMainBook(nullptr);
 }
 
@@ -340,22 +342,22 @@ GameStateGuard::GameStateGuard() : slot_(saved_depth < kMaxSavedStates ? saved_d
   if (slot_ < 0) return;
   SavedGameState& s = saved_states[slot_];
   s.st = search_state;
-  std::memcpy(s.start_position_text, start_position_text, sizeof s.start_position_text);
-  s.side_to_move = side_to_move;
-  s.move_number = move_number;
-  s.moves_since_book = moves_since_book;
-  s.last_mate_score = last_mate_score;
+  std::memcpy(s.start_position_text, game_record.start_position_text, sizeof s.start_position_text);
+  s.side_to_move = game_record.side_to_move;
+  s.move_number = game_record.move_number;
+  s.moves_since_book = game_record.moves_since_book;
+  s.last_mate_score = game_record.last_mate_score;
 }
 
 GameStateGuard::~GameStateGuard() {
   if (slot_ < 0) return;
   const SavedGameState& s = saved_states[slot_];
   static_cast<SearchState&>(search_state) = s.st;
-  std::memcpy(start_position_text, s.start_position_text, sizeof start_position_text);
-  side_to_move = s.side_to_move;
-  move_number = s.move_number;
-  moves_since_book = s.moves_since_book;
-  last_mate_score = s.last_mate_score;
+  std::memcpy(game_record.start_position_text, s.start_position_text, sizeof game_record.start_position_text);
+  game_record.side_to_move = s.side_to_move;
+  game_record.move_number = s.move_number;
+  game_record.moves_since_book = s.moves_since_book;
+  game_record.last_mate_score = s.last_mate_score;
   --saved_depth;
 }
 

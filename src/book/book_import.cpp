@@ -112,37 +112,37 @@ bool ReopenEmpty(const char* name, FILE** handle, const char* first_line) {
 }
 
 void ImportBookLines(SearchState& st, FILE* in, const char* in_name, bool clear) {
-  if (!book_file || !BookFileWritable()) {
+  if (!open_files.book_file || !BookFileWritable()) {
     PrintMessage(kMsgAlways, "ERROR.  book.bin is not open for update; nothing imported.\n");
     return;
   }
   char lrn_name[160];
-  std::snprintf(lrn_name, sizeof lrn_name, "%s/book.lrn", book_path);
-  if (SameFile(in_name, book_learn_file)) {
+  std::snprintf(lrn_name, sizeof lrn_name, "%s/book.lrn", open_files.book_path);
+  if (SameFile(in_name, open_files.book_learn_file)) {
     PrintMessage(kMsgAlways, "ERROR.  %s is book.lrn itself, which the import appends to; nothing imported.\n",
                  in_name);
     return;
   }
   if (clear) {
-    if (!ReopenEmpty(lrn_name, &book_learn_file, nullptr))
-      PrintMessage(kMsgAlways, "unable to open book learning file [%s/book.lrn].\n", book_path);
+    if (!ReopenEmpty(lrn_name, &open_files.book_learn_file, nullptr))
+      PrintMessage(kMsgAlways, "unable to open book learning file [%s/book.lrn].\n", open_files.book_path);
     static BookCluster cluster;
     for (int slot = 0; slot < kBookIndexEntries; ++slot) {
-      if (!ReadBookCluster(book_file, static_cast<uint64_t>(slot) << 49, &cluster)) continue;
+      if (!ReadBookCluster(open_files.book_file, static_cast<uint64_t>(slot) << 49, &cluster)) continue;
       for (int i = 0; i < cluster.count; ++i) cluster.records[i].learn = 0.0f;
-      WriteBookCluster(book_file, cluster);
+      WriteBookCluster(open_files.book_file, cluster);
     }
   }
 
   static GameMoves moves;
   int entries = 0;
-  const int saved_flags = learning_flags;
+  const int saved_flags = play_settings.learning_flags;
   for (;;) {
     if (entries % 10 == 0) {
       std::fputs(".", stdout);
       std::fflush(stdout);
     }
-    start_position_text[0] = '\0';
+    game_record.start_position_text[0] = '\0';
     ResetToStartPosition(st);
     moves.count = 0;
     if (!ReadHeaderLines(in)) break;
@@ -168,7 +168,7 @@ void ImportBookLines(SearchState& st, FILE* in, const char* in_name, bool clear)
         std::snprintf(moves.text[moves.count++], sizeof moves.text[0], "%s", MoveToSan(st, m, 0, side));
       DoRootMove(st, m, side);
       side = Flip(side);
-      moves_since_book = 0;
+      game_record.moves_since_book = 0;
     }
     int value, depth, rating;
     if (!complete || !ReadNumbers(in, &value, &depth, &rating)) break;
@@ -179,12 +179,12 @@ void ImportBookLines(SearchState& st, FILE* in, const char* in_name, bool clear)
       book_learn_scores[i] = value;
       book_learn_depths[i] = depth;
     }
-    moves_since_book = 11;
+    game_record.moves_since_book = 11;
     if (value == 99900 || value == -99900) {
-      learning_flags |= kLearnResult;
+      play_settings.learning_flags |= kLearnResult;
       LearnResultFromMoves(st, moves, value < 0 ? kWhite : kBlack);
     } else {
-      learning_flags |= kLearnBook;
+      play_settings.learning_flags |= kLearnBook;
       // The learned value belongs to the side to move after the line.
       LearnBookFromMoves(st, moves, side, side == kBlack ? -value : value, depth, 1, 1);
     }
@@ -194,7 +194,7 @@ void ImportBookLines(SearchState& st, FILE* in, const char* in_name, bool clear)
       std::fflush(stdout);
     }
   }
-  learning_flags = saved_flags;
+  play_settings.learning_flags = saved_flags;
   PrintMessage(kMsgAlways, "\nadded %d learned book lines to book.bin\n", entries);
 }
 
@@ -222,7 +222,7 @@ bool ReadPlacement(const char* text, int8_t board[64]) {
 
 void ImportPositions(SearchState& st, FILE* in, const char* in_name, bool clear) {
   char name[160];
-  if (SameFile(in_name, position_learn_file)) {
+  if (SameFile(in_name, open_files.position_learn_file)) {
     PrintMessage(kMsgAlways,
                  "ERROR.  %s is position.lrn itself, which the import appends to; nothing imported.\n", in_name);
     return;
@@ -230,24 +230,26 @@ void ImportPositions(SearchState& st, FILE* in, const char* in_name, bool clear)
   char first[kHeaderLineSize];
   ReadShortLine(in, first, sizeof first);
   if (clear) {
-    if (position_file) std::fclose(position_file);
-    position_file = nullptr;
-    std::snprintf(name, sizeof name, "%s/position.lrn", book_path);
-    if (!ReopenEmpty(name, &position_learn_file, "position\n")) {
-      PrintMessage(kMsgAlways, "unable to open position learning file [%s/position.lrn].\n", book_path);
+    if (open_files.position_file) std::fclose(open_files.position_file);
+    open_files.position_file = nullptr;
+    std::snprintf(name, sizeof name, "%s/position.lrn", open_files.book_path);
+    if (!ReopenEmpty(name, &open_files.position_learn_file, "position\n")) {
+      PrintMessage(kMsgAlways, "unable to open position learning file [%s/position.lrn].\n",
+                   open_files.book_path);
       return;
     }
-    std::snprintf(name, sizeof name, "%s/position.bin", book_path);
-    position_file = std::fopen(name, "wb+");
-    if (!position_file) {
-      PrintMessage(kMsgAlways, "unable to open position learning file [%s/position.bin].\n", book_path);
+    std::snprintf(name, sizeof name, "%s/position.bin", open_files.book_path);
+    open_files.position_file = std::fopen(name, "wb+");
+    if (!open_files.position_file) {
+      PrintMessage(kMsgAlways, "unable to open position learning file [%s/position.bin].\n",
+                   open_files.book_path);
       return;
     }
     const unsigned char empty[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::fwrite(empty, 1, sizeof empty, position_file);
-    std::fflush(position_file);
+    std::fwrite(empty, 1, sizeof empty, open_files.position_file);
+    std::fflush(open_files.position_file);
   }
-  if (!position_file) {
+  if (!open_files.position_file) {
     PrintMessage(kMsgAlways, "ERROR.  position.bin is not open; nothing imported.\n");
     return;
   }
@@ -289,17 +291,18 @@ void ImportPositions(SearchState& st, FILE* in, const char* in_name, bool clear)
       continue;
     }
     const int score = static_cast<int>(values[0]);
-    const uint64_t w = PositionLearnWord(side_to_move, score, static_cast<Move>(values[1]), static_cast<int>(values[2]));
+    const uint64_t w = PositionLearnWord(game_record.side_to_move, score, static_cast<Move>(values[1]),
+                                         static_cast<int>(values[2]));
     if (!AppendPositionRecord(w, st.pos.hash_key)) break;
-    AppendPositionLearnEntry(st, side_to_move, score, values[1], static_cast<int>(values[2]));
+    AppendPositionLearnEntry(st, game_record.side_to_move, score, values[1], static_cast<int>(values[2]));
     ++added;
   }
   int count = 0, last = -1;
-  ReadPositionHeader(position_file, &count, &last);
+  ReadPositionHeader(open_files.position_file, &count, &last);
   PrintMessage(kMsgAlways, "added %d new positions to position.bin\n", added);
   PrintMessage(kMsgAlways, "      %d total positions in position.bin\n", count);
-  std::fflush(position_file);
-  if (position_learn_file) std::fflush(position_learn_file);
+  std::fflush(open_files.position_file);
+  if (open_files.position_learn_file) std::fflush(open_files.position_learn_file);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ int CountPlayableBookMoves(SearchState& st, const GameMoves& moves, int* counts)
   int last_book_ply = -1;
   ReplayMoves(st, moves, [&](int ply, int side, Move m) {
     if (!m) return;
-    if (!ReadBookCluster(book_file, st.pos.hash_key, &cluster)) return;
+    if (!ReadBookCluster(open_files.book_file, st.pos.hash_key, &cluster)) return;
     Move list[kMaxGeneratedMoves];
     Move* end = GenCaptures(st, 0, side, list);
     end = GenNonCaptures(st, 0, side, end);
@@ -81,7 +81,7 @@ void LocalDate(int* year, int* month, int* day) {
   *day = local.tm_mday;
 }
 
-bool CanLearnInBook() { return book_file && BookFileWritable(); }
+bool CanLearnInBook() { return open_files.book_file && BookFileWritable(); }
 
 }  // namespace
 
@@ -95,12 +95,12 @@ void LoadGameMoves(GameMoves* moves) {
 }
 
 void AppendBookLearnEntry(const GameMoves& moves, int last_ply, int value, int depth, int rating_difference) {
-  if (!book_learn_file) return;
+  if (!open_files.book_learn_file) return;
   int year, month, day;
   LocalDate(&year, &month, &day);
-  std::fprintf(book_learn_file, "[White \"%s\"]\n", pgn_tags.white);
-  std::fprintf(book_learn_file, "[Black \"%s\"]\n", pgn_tags.black);
-  std::fprintf(book_learn_file, "[Date \"%4d.%02d.%02d\"]\n", year, month, day);
+  std::fprintf(open_files.book_learn_file, "[White \"%s\"]\n", pgn_tags.white);
+  std::fprintf(open_files.book_learn_file, "[Black \"%s\"]\n", pgn_tags.black);
+  std::fprintf(open_files.book_learn_file, "[Date \"%4d.%02d.%02d\"]\n", year, month, day);
   char line[128] = "";
   size_t length = 0;
   for (int ply = 0; ply <= last_ply && ply < moves.count; ++ply) {
@@ -108,13 +108,14 @@ void AppendBookLearnEntry(const GameMoves& moves, int last_ply, int value, int d
     std::sscanf(moves.text[ply], "%15s", word);
     length += static_cast<size_t>(std::snprintf(line + length, sizeof line - length, " %s", word));
     if (length > kLineWrap) {
-      std::fprintf(book_learn_file, "%s\n", line);
+      std::fprintf(open_files.book_learn_file, "%s\n", line);
       line[0] = '\0';
       length = 0;
     }
   }
-  const bool ok = std::fprintf(book_learn_file, "%s {%d %d %d}\n", line, value, depth, rating_difference) > 0;
-  FinishLearnWrite(book_learn_file, kBookLrnFile, ok);
+  const bool ok =
+      std::fprintf(open_files.book_learn_file, "%s {%d %d %d}\n", line, value, depth, rating_difference) > 0;
+  FinishLearnWrite(open_files.book_learn_file, kBookLrnFile, ok);
 }
 
 int LearnValueFactor(int score, int depth, int rating_difference, bool negative) {
@@ -132,33 +133,33 @@ int LearnValueFactor(int score, int depth, int rating_difference, bool negative)
 
 void UpdateBookLearn(SearchState& st, int side, Move m, float value) {
   static BookCluster cluster;
-  if (!book_file) return;
-  if (!ReadBookCluster(book_file, st.pos.hash_key, &cluster)) return;
+  if (!open_files.book_file) return;
+  if (!ReadBookCluster(open_files.book_file, st.pos.hash_key, &cluster)) return;
   const uint64_t key = BookKeyOfMove(st, 0, side, m);
   BookRecord* r = FindBookRecord(cluster, key);
   if (!r) return;
   r->learn = r->learn == 0.0f ? value : (r->learn + value) * 0.5f;
-  WriteBookCluster(book_file, cluster);
+  WriteBookCluster(open_files.book_file, cluster);
 }
 
 void LearnBookFromMoves(SearchState& st, const GameMoves& moves, int program_colour, int value, int depth,
                         int value_is_final, int force) {
   // 1-3. Record the first ten scores out of the book; learn at the eleventh move or when forced.
-  if (!CanLearnInBook() || !(learning_flags & kLearnBook)) return;
-  if (!force && moves_since_book <= 10) {
-    if (moves_since_book > 0) {
-      book_learn_scores[moves_since_book] = value;
-      book_learn_depths[moves_since_book] = depth;
+  if (!CanLearnInBook() || !(play_settings.learning_flags & kLearnBook)) return;
+  if (!force && game_record.moves_since_book <= 10) {
+    if (game_record.moves_since_book > 0) {
+      book_learn_scores[game_record.moves_since_book] = value;
+      book_learn_depths[game_record.moves_since_book] = depth;
     }
     return;
   }
-  if (!force && moves_since_book != 11) return;
-  if (moves_since_book < 1) return;
+  if (!force && game_record.moves_since_book != 11) return;
+  if (game_record.moves_since_book < 1) return;
 
   // 4-5. Once per game.
   PrintMessage(kMsgGeneral, "LearnBook() executed\n");
-  learning_flags &= ~kLearnBook;
-  const int n = moves_since_book > 10 ? 10 : moves_since_book;
+  play_settings.learning_flags &= ~kLearnBook;
+  const int n = game_record.moves_since_book > 10 ? 10 : game_record.moves_since_book;
   if (n < 2) return;
 
   // 6-7. The line ended on the way up (the best score) or on the way down (the worst).
@@ -210,16 +211,16 @@ void LearnBookFromMoves(SearchState& st, const GameMoves& moves, int program_col
 void LearnBook(SearchState& st, int program_colour, int value, int depth, int value_is_final, int force) {
   static GameMoves moves;
   // Only what the game move file holds is read, and only when learning will happen.
-  if (!CanLearnInBook() || !(learning_flags & kLearnBook)) return;
+  if (!CanLearnInBook() || !(play_settings.learning_flags & kLearnBook)) return;
   moves.count = 0;
-  if (force || moves_since_book == 11) LoadGameMoves(&moves);
+  if (force || game_record.moves_since_book == 11) LoadGameMoves(&moves);
   LearnBookFromMoves(st, moves, program_colour, value, depth, value_is_final, force);
 }
 
 void LearnResultFromMoves(SearchState& st, const GameMoves& moves, int loser) {
-  if (!CanLearnInBook() || !(learning_flags & kLearnResult)) return;
+  if (!CanLearnInBook() || !(play_settings.learning_flags & kLearnResult)) return;
   PrintMessage(kMsgGeneral, "LearnResult() executed\n");
-  learning_flags &= ~kLearnResult;
+  play_settings.learning_flags &= ~kLearnResult;
 
   GameStateGuard guard;
   static int counts[kLearnMaxPlies];
@@ -242,7 +243,7 @@ void LearnResultFromMoves(SearchState& st, const GameMoves& moves, int loser) {
 
 void LearnResult(SearchState& st, int loser) {
   static GameMoves moves;
-  if (!CanLearnInBook() || !(learning_flags & kLearnResult)) return;
+  if (!CanLearnInBook() || !(play_settings.learning_flags & kLearnResult)) return;
   LoadGameMoves(&moves);
   LearnResultFromMoves(st, moves, loser);
 }

@@ -142,8 +142,13 @@ int TakeSearchedLine(SearchState& st) {
 }  // namespace
 
 BookChoiceSettings CurrentBookChoiceSettings() {
-  return {book_accept_mask, book_reject_mask, book_random,      book_width,
-          weight_frequency, weight_evaluation, weight_learning};
+  return {book_accept_mask,
+          book_reject_mask,
+          book_random,
+          play_settings.book_width,
+          play_settings.weight_frequency,
+          play_settings.weight_evaluation,
+          play_settings.weight_learning};
 }
 
 void OrderBookCandidates(BookCandidate* c, int n, int side, const BookChoiceSettings& s) {
@@ -266,8 +271,8 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
 
   // 1. Only near the book, and only with the main book (an in-memory book, which no
   // runner closes, is never consulted by a test run).
-  if (moves_since_book > 3 || !MainBookOpen()) return 0;
-  if (!book_file && test_run_flag) return 0;
+  if (game_record.moves_since_book > 3 || !MainBookOpen()) return 0;
+  if (!open_files.book_file && test_run_flag) return 0;
   if (!root_list_ready) PrepareRootMoves(st, side);
   const Move* root = st.list_end[0];
   const int root_count = RootMoveCount(st);
@@ -277,7 +282,7 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   // 2. The small book's records of the root moves. A move into a draw silences the book
   // so that the search can judge the draw.
   int hits = 0;
-  if (books_file && ReadBookCluster(books_file, before, &books_cluster)) {
+  if (open_files.books_file && ReadBookCluster(open_files.books_file, before, &books_cluster)) {
     for (int i = 0; i < root_count; ++i) {
       const Move m = root[i];
       DoMove(st, 1, m, side);
@@ -293,8 +298,8 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   }
 
   // 3. The main book's cluster, extended by the small book's moves it lacks.
-  if (book_file ? !ReadBookCluster(book_file, before, &cluster)
-                : !PolyglotCluster(*polyglot_main_book, st, 1, side, &cluster))
+  if (open_files.book_file ? !ReadBookCluster(open_files.book_file, before, &cluster)
+                           : !PolyglotCluster(*polyglot_main_book, st, 1, side, &cluster))
     return 0;
   for (int i = 0; i < hits; ++i) {
     if (FindBookRecord(cluster, books_hits[i].key) || cluster.count >= kBookClusterCapacity) continue;
@@ -304,7 +309,7 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   }
 
   // 4. Candidates.
-  const bool puzzling_now = puzzling;
+  const bool puzzling_now = search_settings.puzzling;
   int n = 0;
   int64_t total_count = 0;
   for (int i = 0; i < root_count; ++i) {
@@ -347,7 +352,7 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   OrderBookCandidates(candidates, n, side, settings);
 
   // 10-11. The listing and the screening.
-  if (show_book_statistics) {
+  if (play_settings.show_book_statistics) {
     PrintMessage(kMsgGeneral, "  after screening, the following moves can be played\n");
     PrintHeading();
     for (int i = 0; i < n; ++i) PrintCandidateLine(st, candidates[i], side, total_count, false);
@@ -365,18 +370,19 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
   PrintMoveList(st, "               book moves {", selected, count, side);
   if (settings.width < 1) return 0;
   if (count > settings.width) count = settings.width;
-  if (show_book_statistics) PrintMoveList(st, "               moves considered {", selected, count, side);
+  if (play_settings.show_book_statistics)
+    PrintMoveList(st, "               moves considered {", selected, count, side);
 
   // 15. Play percentages.
   ApplyPlayPercentages(selected, count);
-  if (show_book_statistics) {
+  if (play_settings.show_book_statistics) {
     PrintHeading();
     for (int i = 0; i < count; ++i) PrintCandidateLine(st, selected[i], side, total_count, true);
   }
 
   // 16. Decision.
   if (puzzling_now) {
-    if (tournament_mode && !auto232_mode) {
+    if (clock_settings.tournament_mode && !game_record.auto232_mode) {
       // Expect the opponent to leave the book: predict among the other moves.
       PrepareRootMoves(st, side);
       Move* list = st.list_end[0];
@@ -396,7 +402,8 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
       SetBookLine(st, selected[0].move);
       return 1;
     }
-  } else if (!settings.random || (tournament_mode && selected[count - 1].count < book_trigger)) {
+  } else if (!settings.random ||
+             (clock_settings.tournament_mode && selected[count - 1].count < book_trigger)) {
     if (play_at_once) {
       SetBookLine(st, selected[0].move);
       return 1;

@@ -178,7 +178,7 @@ const PolyglotBook* polyglot_main_book = nullptr;
 
 void UsePolyglotMainBook(const PolyglotBook* book) { polyglot_main_book = book; }
 
-bool MainBookOpen() { return book_file != nullptr || polyglot_main_book != nullptr; }
+bool MainBookOpen() { return open_files.book_file != nullptr || polyglot_main_book != nullptr; }
 
 void WalkPolyglotBookImpl(const PolyglotBook& book, int max_plies, void (*visit)(const PolyglotVisit&, void*),
                           void* context) {

@@ -66,8 +66,8 @@ bool FinishLearnWrite(FILE* f, LearnFile which, bool written) {
   if (!reported[which]) {
     static const char* const kNames[] = {"book.lrn", "position.bin", "position.lrn"};
     reported[which] = true;
-    PrintMessage(kMsgAlways, "ERROR!  writing %s/%s failed, disk probably full; the game goes on.\n", book_path,
-                 kNames[which]);
+    PrintMessage(kMsgAlways, "ERROR!  writing %s/%s failed, disk probably full; the game goes on.\n",
+                 open_files.book_path, kNames[which]);
   }
   return false;
 }
@@ -75,7 +75,7 @@ bool FinishLearnWrite(FILE* f, LearnFile which, bool written) {
 // Adds one entry to the ring and flushes. False when the file is unusable.
 bool AppendPositionRecord(uint64_t word, uint64_t key) {
   int count, last;
-  if (!ReadPositionHeader(position_file, &count, &last)) {
+  if (!ReadPositionHeader(open_files.position_file, &count, &last)) {
     ReportDamagedPositionFile();
     return false;
   }
@@ -87,31 +87,36 @@ bool AppendPositionRecord(uint64_t word, uint64_t key) {
   unsigned char record[kPositionRecordBytes];
   EncodeWord64(word, record);
   EncodeWord64(key, record + 8);
-  bool ok = std::fseek(position_file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, position_file) == sizeof header;
-  ok = ok && std::fseek(position_file, kPositionHeaderBytes + static_cast<long>(kPositionRecordBytes) * last, SEEK_SET) == 0 &&
-       std::fwrite(record, 1, sizeof record, position_file) == sizeof record;
-  return FinishLearnWrite(position_file, kPositionBinFile, ok);
+  bool ok = std::fseek(open_files.position_file, 0, SEEK_SET) == 0 &&
+            std::fwrite(header, 1, sizeof header, open_files.position_file) == sizeof header;
+  ok = ok &&
+       std::fseek(open_files.position_file,
+                  kPositionHeaderBytes + static_cast<long>(kPositionRecordBytes) * last, SEEK_SET) == 0 &&
+       std::fwrite(record, 1, sizeof record, open_files.position_file) == sizeof record;
+  return FinishLearnWrite(open_files.position_file, kPositionBinFile, ok);
 }
 
 void AppendPositionLearnEntry(const SearchState& st, int side, int score, long move, int depth_value) {
-  if (!position_learn_file) return;
+  if (!open_files.position_learn_file) return;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char text[256];
   PositionText(st, side, text, sizeof text, true);
-  std::fprintf(position_learn_file, "[Black \"%s\"]\n", pgn_tags.black);
-  std::fprintf(position_learn_file, "[White \"%s\"]\n", pgn_tags.white);
-  std::fprintf(position_learn_file, "[Date \"%4d.%02d.%02d\"]\n", local.tm_year + 1900, local.tm_mon + 1,
-               local.tm_mday);
-  std::fprintf(position_learn_file, "setboard %s\n", text);
-  const bool ok = std::fprintf(position_learn_file, "{%d %ld %d}\n", score, move, depth_value) > 0;
-  FinishLearnWrite(position_learn_file, kPositionLrnFile, ok);
+  std::fprintf(open_files.position_learn_file, "[Black \"%s\"]\n", pgn_tags.black);
+  std::fprintf(open_files.position_learn_file, "[White \"%s\"]\n", pgn_tags.white);
+  std::fprintf(open_files.position_learn_file, "[Date \"%4d.%02d.%02d\"]\n", local.tm_year + 1900,
+               local.tm_mon + 1, local.tm_mday);
+  std::fprintf(open_files.position_learn_file, "setboard %s\n", text);
+  const bool ok = std::fprintf(open_files.position_learn_file, "{%d %ld %d}\n", score, move, depth_value) > 0;
+  FinishLearnWrite(open_files.position_learn_file, kPositionLrnFile, ok);
 }
 
 void StorePositionLearning(SearchState& st, int side, int previous_score, int score) {
-  if (!position_file || !position_learn_file || !(learning_flags & kLearnPosition)) return;
-  if (previous_score < -200 || previous_score < score + 33 || moves_since_book > 10) return;
+  if (!open_files.position_file || !open_files.position_learn_file ||
+      !(play_settings.learning_flags & kLearnPosition))
+    return;
+  if (previous_score < -200 || previous_score < score + 33 || game_record.moves_since_book > 10) return;
   // A result of no search depth has nothing to teach and no stored depth to give.
   const int depth = search_state.last_line.path_depth;
   if (depth < 1) return;
@@ -123,20 +128,21 @@ void StorePositionLearning(SearchState& st, int side, int previous_score, int sc
 
 void LoadPositionLearning(SearchWorker& st) {
   TransTable& t = *st.table;
-  if (!position_file || !(learning_flags & kLearnPosition) || t.entries == 0) return;
-  if (st.target_time < 100 || moves_since_book >= 10) return;
+  if (!open_files.position_file || !(play_settings.learning_flags & kLearnPosition) || t.entries == 0) return;
+  if (st.target_time < 100 || game_record.moves_since_book >= 10) return;
   int count, last;
-  if (!ReadPositionHeader(position_file, &count, &last)) {
+  if (!ReadPositionHeader(open_files.position_file, &count, &last)) {
     ReportDamagedPositionFile();
     return;
   }
   constexpr int kChunk = 1024;
   static unsigned char bytes[kChunk * kPositionRecordBytes];
   const uint32_t mask = t.depth_mask;
-  if (std::fseek(position_file, kPositionHeaderBytes, SEEK_SET) != 0) return;
+  if (std::fseek(open_files.position_file, kPositionHeaderBytes, SEEK_SET) != 0) return;
   for (int done = 0; done < count;) {
     const int want = count - done < kChunk ? count - done : kChunk;
-    const size_t got = std::fread(bytes, kPositionRecordBytes, static_cast<size_t>(want), position_file);
+    const size_t got =
+        std::fread(bytes, kPositionRecordBytes, static_cast<size_t>(want), open_files.position_file);
     for (size_t i = 0; i < got; ++i) {
       const uint64_t w = DecodeWord64(bytes + i * kPositionRecordBytes);
       const uint64_t key = DecodeWord64(bytes + i * kPositionRecordBytes + 8);

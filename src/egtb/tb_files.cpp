@@ -421,7 +421,7 @@ int ReadTablebaseByte(int id, int colour, long index) {
 int ProbeTablebase() {
   int id, colour;
   long index;
-  if (!TablebaseLocate(kit_position.board, kit_position.active, &id, &colour, &index)) return kTbNoScore;
+  if (!TablebaseLocate(kit.position.board, kit.position.active, &id, &colour, &index)) return kTbNoScore;
   return ReadTablebaseByte(id, colour, index);
 }
 

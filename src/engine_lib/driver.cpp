@@ -37,8 +37,8 @@ bool PlaceBoard(const int8_t* board, int side, int castle_white, int castle_blac
   ps.reversible_plies = 0;
   RebuildBitboards(st, ps);
   if (InCheck(st, Flip(side))) return false;
-  side_to_move = side;
-  move_number = 1;
+  game_record.side_to_move = side;
+  game_record.move_number = 1;
   st.rep_count[0] = st.rep_count[1] = 0;
   AppendRepetition(st, side, st.pos.hash_key);
   search_state.eval.lazy_margin = kLazyMargin;
@@ -57,8 +57,8 @@ void StartBoard(int8_t* board) {
 }
 
 void ResetGameState() {
-  my_time_left = opponent_time_left = tc_time;
-  moves_to_control = tc_moves;
+  clock_settings.my_time_left = clock_settings.opponent_time_left = clock_settings.tc_time;
+  clock_settings.moves_to_control = clock_settings.tc_moves;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   search_state.eval.lazy_margin = kLazyMargin;
@@ -123,15 +123,15 @@ Move FindGameMove(HostMove hm, int side) {
 bool ReplayGameMoves(const uint8_t* req) {
   const int count = ReadI16(req, request::kMoveCount);
   if (count < 0 || count > request::kMaxMoves) return false;
-  int side = side_to_move;
+  int side = game_record.side_to_move;
   for (int i = 0; i < count; ++i) {
     const Move m = FindGameMove(ReadHostMove(req, request::kMoves + 4 * i), side);
     if (!m) return false;
     DoRootMove(search_state, m, side);
-    if (side == kBlack) ++move_number;
+    if (side == kBlack) ++game_record.move_number;
     side = Flip(side);
   }
-  side_to_move = side;
+  game_record.side_to_move = side;
   return true;
 }
 
@@ -155,22 +155,22 @@ bool SetUpFromRequest(const uint8_t* req) {
 void ApplyTimeRequest(const uint8_t* req) {
   const int moves = ReadI16(req, request::kMovesToControl);
   const TimeBudget b = BudgetTime(ReadI32(req, request::kTimeLeft), ReadI32(req, request::kIncrement), moves);
-  my_time_left = b.time_left;
+  clock_settings.my_time_left = b.time_left;
   search_state.target_time = b.target_time;
   search_state.absolute_limit = b.absolute_limit;
-  increment = b.increment;
-  tc_moves = moves_to_control = moves;
-  time_mode = b.sudden_death ? 1 : 0;
+  clock_settings.increment = b.increment;
+  clock_settings.tc_moves = clock_settings.moves_to_control = moves;
+  clock_settings.time_mode = b.sudden_death ? 1 : 0;
   const int mode = ReadI16(req, request::kMode);
   if (mode == 2 || mode == 3) {
     // A depth limit of nothing would search without end: at least one ply.
     int depth = ReadI16(req, request::kDepthLimit);
     if (depth < 1) depth = 1;
     if (depth > kMaxIterations) depth = kMaxIterations;
-    depth_limit = depth;
+    search_settings.depth_limit = depth;
     search_state.target_time = search_state.absolute_limit = kNoTimeLimit;
   } else {
-    depth_limit = 0;
+    search_settings.depth_limit = 0;
   }
 }
 
@@ -210,7 +210,7 @@ int PollPending() {
   // Root progress from the poll when the core does not report its root moves itself.
   if (!core_root_reports && !driver_sends_root_reports && search_state.current_iteration >= 1) {
     SearchWorker& st = search_state;
-    if (st.node_count > static_cast<uint32_t>(noise_level)) {
+    if (st.node_count > static_cast<uint32_t>(search_settings.noise_level)) {
       if (search_state.root_move_index != polled_root_index || search_state.current_iteration != polled_iteration) {
         polled_root_index = search_state.root_move_index;
         polled_iteration = search_state.current_iteration;
@@ -224,12 +224,13 @@ int PollPending() {
 
 void RootMoveSelected(SearchWorker& st, int index, int count) {
   ++core_root_reports;
-  if (st.node_count > static_cast<uint32_t>(noise_level)) MoveReport(st.ply_move[1], index + 1, count);
+  if (st.node_count > static_cast<uint32_t>(search_settings.noise_level))
+    MoveReport(st.ply_move[1], index + 1, count);
 }
 
 void RootMoveMade(SearchWorker& st) {
   ++core_root_reports;
-  if (st.node_count > static_cast<uint32_t>(noise_level)) NodeReport(st.node_count);
+  if (st.node_count > static_cast<uint32_t>(search_settings.noise_level)) NodeReport(st.node_count);
 }
 
 void RootLineChanged(SearchWorker& st, int value, int) {
@@ -335,7 +336,7 @@ void PrepareRootSearch(SearchWorker& st, int side) {
 void BindWorker(SearchWorker& st) {
   static SearchLimits limits;
   limits = SearchLimits{};
-  limits.depth = depth_limit;
+  limits.depth = search_settings.depth_limit;
   st.limits = &limits;
   st.listener = &Host();
   st.tablebases = false;
@@ -345,7 +346,7 @@ void BindWorker(SearchWorker& st) {
 int ThinkIteratively(int side) {
   static SearchLimits limits;
   limits = SearchLimits{};
-  limits.depth = depth_limit;
+  limits.depth = search_settings.depth_limit;
   limits.program_plays_white = 1;  // a root without moves is valued for the root side
   limits.time_set = true;          // the host's request set the target and the limit
   limits.extend_lines = false;
@@ -395,7 +396,8 @@ int SearchFromRequest(const uint8_t* req) {
       library.thinking = true;
       library.pondering = false;
     }
-    result = library.lines_wanted < 2 ? ThinkIteratively(side_to_move) : ThinkLines(side_to_move);
+    result = library.lines_wanted < 2 ? ThinkIteratively(game_record.side_to_move)
+                                      : ThinkLines(game_record.side_to_move);
     library.pondering = library.thinking = false;
   }
   library.searching.store(0);

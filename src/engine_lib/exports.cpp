@@ -342,18 +342,18 @@ TOLVAK_EXPORT int32_t Eng1(TolvakLineReport* line, TolvakMoveReport* move, Tolva
 
   // Settings of the library that never change.
   display_option_mask = 0;
-  noise_level = 10000;
+  search_settings.noise_level = 10000;
   search_state.check_interval = 500;
   search_state.nodes_until_check = 500;
   search_state.nodes_per_second = 5000;
-  clock_kind = 1;
-  trace_depth = 0;
-  root_move_filter = 0;
-  fixed_move_time = 0;
-  puzzling = false;
-  solution_count = 0;
-  tb_limit_setting = search_state.tb_limit = 0;
-  start_position_text[0] = '\0';
+  clock_settings.clock_kind = 1;
+  search_settings.trace_depth = 0;
+  search_settings.root_move_filter = 0;
+  clock_settings.fixed_move_time = 0;
+  search_settings.puzzling = false;
+  search_settings.solution_count = 0;
+  search_settings.tb_limit_setting = search_state.tb_limit = 0;
+  game_record.start_position_text[0] = '\0';
   InstallSearchHooks();
 
   // The initial position as a new game.

@@ -117,7 +117,7 @@ void StoreLine(const Move* moves, int count, int s, int depth) {
 // A line of ply 1 that ended at a table hit is extended from the root position, as the
 // console's lines are; the root move is made again afterwards.
 void ReportLine(SearchWorker& st, int v, int beta, int iteration) {
-  search_state.search_end = ReadClock(clock_kind);
+  search_state.search_end = ReadClock(clock_settings.clock_kind);
   if (Stopped()) return;
   PV& line = st.pv[1];
   const int side = search_state.root_side;
@@ -172,7 +172,7 @@ int ThinkLines(int side) {
   search_state.search_aborted = false;
   ApplyHostRequests();
   MarkDriverReportsRoot();
-  search_state.search_start = ReadClock(clock_kind);
+  search_state.search_start = ReadClock(clock_settings.clock_kind);
   const int cpu_start = ReadClock(0);
   search_state.wall_start = ReadClock(1);
   PrepareSearchEvaluation(st, side);
@@ -283,15 +283,17 @@ int ThinkLines(int side) {
     if (p > 100) search_state.nodes_per_second = static_cast<int>(static_cast<uint64_t>(st.node_count) * 100 / static_cast<uint64_t>(p));
     if (i >= 2 && (line_min > kMateThreshold || line_max < -kMateThreshold)) break;
     ApplyHostRequests();
-    if (depth_limit && i >= depth_limit) break;
+    if (search_settings.depth_limit && i >= search_settings.depth_limit) break;
     if (search_state.time_up || search_state.search_aborted) break;
-    if (library.thinking && ReadClock(clock_kind) - search_state.search_start >= search_state.target_time) break;
+    if (library.thinking &&
+        ReadClock(clock_settings.clock_kind) - search_state.search_start >= search_state.target_time)
+      break;
 
     const int wanted = Lines() < j ? Lines() : j;
     OrderPositions(st, 0, j, wanted, [](int x) { return static_cast<int64_t>(line_scores[x]); });
     OrderPositions(st, wanted, j, j, [&st](int x) { return static_cast<int64_t>(st.root_move_nodes[x]); });
   }
-  search_state.search_end = ReadClock(clock_kind);
+  search_state.search_end = ReadClock(clock_settings.clock_kind);
   return search_state.last_iteration_score;
 }
 

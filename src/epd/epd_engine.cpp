@@ -38,7 +38,7 @@ void KitSetFromEngine(const Position& pos, const PlyState& ply, int side, int mo
 
 void KitToEngine(EngineSetup* out) {
   for (int sq = 0; sq < 64; ++sq) {
-    int c = kit_position.board[sq];
+    int c = kit.position.board[sq];
     if (c < 0 || c > 11) {
       out->board[sq] = EMPTY;
       continue;
@@ -46,12 +46,14 @@ void KitToEngine(EngineSetup* out) {
     int piece = kEngineOfKitType[KitCodeType(c)];
     out->board[sq] = static_cast<int8_t>(KitCodeColour(c) == kKitWhite ? piece : -piece);
   }
-  out->side = kit_position.active == kKitWhite ? kWhite : kBlack;
-  out->castle_white = ((kit_position.castling & kCastleWK) ? 1 : 0) | ((kit_position.castling & kCastleWQ) ? 2 : 0);
-  out->castle_black = ((kit_position.castling & kCastleBK) ? 1 : 0) | ((kit_position.castling & kCastleBQ) ? 2 : 0);
-  out->ep_square = kit_position.ep_square > 0 ? kit_position.ep_square : 0;
-  out->reversible_plies = kit_position.clock;
-  out->move_number = kit_position.move_number;
+  out->side = kit.position.active == kKitWhite ? kWhite : kBlack;
+  out->castle_white =
+      ((kit.position.castling & kCastleWK) ? 1 : 0) | ((kit.position.castling & kCastleWQ) ? 2 : 0);
+  out->castle_black =
+      ((kit.position.castling & kCastleBK) ? 1 : 0) | ((kit.position.castling & kCastleBQ) ? 2 : 0);
+  out->ep_square = kit.position.ep_square > 0 ? kit.position.ep_square : 0;
+  out->reversible_plies = kit.position.clock;
+  out->move_number = kit.position.move_number;
 }
 
 }  // namespace tolvak

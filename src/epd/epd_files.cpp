@@ -107,7 +107,7 @@ void ReplaceOperandText(EpdOperand* operand, const char* text) {
 // Whether one more move can be executed and its replies generated without reaching
 // the kit's history or move-tree limits (a very long variation stops there).
 bool RoomForAnotherPly() {
-  return kit_executed < kKitHistorySize - 2 && kit_list_base + kit_list_count + 640 < kKitTreeLimit;
+  return kit.executed < kKitHistorySize - 2 && kit.list_base + kit.list_count + 640 < kKitTreeLimit;
 }
 
 // pv and sv: each move read in the position its predecessors reach, up to the first
@@ -119,7 +119,7 @@ void RepairVariation(EpdOperation* op) {
     const std::string san = KitSan(*m);
     ReplaceOperandText(o, san.c_str());
     KitMove* listed = nullptr;
-    for (int i = 0; i < kit_list_count && listed == nullptr; ++i) {
+    for (int i = 0; i < kit.list_count && listed == nullptr; ++i) {
       KitMove& k = KitCurrentList()[i];
       if (k.from == m->from && k.to == m->to && k.piece == m->piece && k.captured == m->captured &&
           k.special == m->special)
@@ -186,10 +186,10 @@ bool AnalyseRecord(EpdRecord* record, long n) {
   const long start = NowSeconds();
   GenerateKitMoves();
   EpdSearchOutcome result{};
-  const bool single = kit_list_count == 1;
+  const bool single = kit.list_count == 1;
   if (single) {
     result.score = (KitCurrentList()[0].flags & kMoveMate) ? 32766 : 0;
-  } else if (kit_list_count == 0) {
+  } else if (kit.list_count == 0) {
     // Mate or stalemate is known without a search (whose draw score may hold contempt).
     result.score = KitInCheck() ? -32767 : 0;
   } else {

@@ -77,7 +77,7 @@ KitMove* KitMoveForEngineMove(Move m) {
     default: return nullptr;
   }
   KitMove* list = KitCurrentList();
-  for (int i = 0; i < kit_list_count; ++i) {
+  for (int i = 0; i < kit.list_count; ++i) {
     KitMove& k = list[i];
     if (k.from != MoveFrom(m) || k.to != MoveTo(m)) continue;
     const bool promotes = k.special >= kSpecialPromoN;
@@ -88,8 +88,8 @@ KitMove* KitMoveForEngineMove(Move m) {
 
 void KitKeepPositionOnly() {
   int16_t board[64];
-  std::memcpy(board, kit_position.board, sizeof board);
-  const KitPosition& p = kit_position;
+  std::memcpy(board, kit.position.board, sizeof board);
+  const KitPosition& p = kit.position;
   KitSetPosition(board, p.active, p.castling, p.ep_square, p.clock, p.move_number);
 }
 
@@ -270,7 +270,7 @@ bool GlueStpv(int, const char* const* w) {
 bool GlueDsml(int, const char* const*) {
   glue_host.kit_from_program();
   GenerateKitMoves();
-  const int count = kit_list_count;
+  const int count = kit.list_count;
   if (count == 0) {
     GluePrintLine("No moves are available.");
   } else if (count == 1) {
@@ -343,11 +343,11 @@ const char* Plural(int n) { return n == 1 ? "" : "s"; }
 // The tables know neither castling nor en-passant rights: a position where either can
 // be used has no certain value from them.
 bool TableValueCertain() {
-  const KitPosition& p = kit_position;
+  const KitPosition& p = kit.position;
   if (p.castling != 0) return false;
   if (p.ep_square >= 0) {
     GenerateKitMoves();
-    for (int i = 0; i < kit_list_count; ++i)
+    for (int i = 0; i < kit.list_count; ++i)
       if (KitCurrentList()[i].special == kSpecialEnPassant) return false;
   }
   return true;
@@ -360,7 +360,7 @@ bool GlueCert(int, const char* const*) {
     GluePrintLine("No certain evaluation is available.");
     return true;
   }
-  const char* side = kKitColourNames[kit_position.active == kKitBlack ? 1 : 0];
+  const char* side = kKitColourNames[kit.position.active == kKitBlack ? 1 : 0];
   int evaluation;
   const KitMove* mate;
   if (KitCheckmated()) {
@@ -632,7 +632,7 @@ bool OfferGlueCommand(const char* line) {
 
 void RunGlueCommand(const char* line) {
   const int count = KitTokenize(line);
-  const GlueCommand* c = count > 0 ? FindGlueCommand(kit_tokens->text) : nullptr;
+  const GlueCommand* c = count > 0 ? FindGlueCommand(kit.tokens->text) : nullptr;
   if (c == nullptr) {
     GluePrintLine("EG fault: can't locate valid EG command");
     return;
@@ -640,7 +640,7 @@ void RunGlueCommand(const char* line) {
   // Own copies: a search run by the command may take input lines, which replace the
   // kit's token list.
   std::vector<std::string> copies;
-  for (const KitToken* t = kit_tokens; t != nullptr && copies.size() < kMaxWords; t = t->next)
+  for (const KitToken* t = kit.tokens; t != nullptr && copies.size() < kMaxWords; t = t->next)
     copies.emplace_back(t->text);
   const char* words[kMaxWords];
   for (size_t i = 0; i < copies.size(); ++i) words[i] = copies[i].c_str();

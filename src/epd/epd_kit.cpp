@@ -8,25 +8,11 @@
 
 namespace tolvak {
 
-const char* const kEpdOpMnemonics[kEpdOpCount] = {
-    "acd", "acn", "acs", "am", "bm", "c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7",
-    "c8", "c9", "cc", "ce", "dm", "draw_accept", "draw_claim", "draw_offer", "draw_reject",
-    "eco", "fmvn", "hmvc", "id", "nic", "noop", "pm", "ptp", "pv", "rc", "refcom", "refreq",
-    "resign", "sm", "sv", "tcgs", "tcri", "tcsi", "ts", "v0", "v1", "v2", "v3", "v4", "v5",
-    "v6", "v7", "v8", "v9"};
-const char* const kKitColourLetters[3] = {"w", "b", "-"};
-const char kKitPieceLetters[7] = "PNBRQK";
-const char* const kKitColourNames[2] = {"White", "Black"};
-const char* const kKitTagNames[7] = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
-const char* const kKitTerminations[4] = {"1-0", "0-1", "1/2-1/2", "*"};
-const char* const kKitRefereeCommands[7] = {"conclude", "disconnect", "execute", "fault",
-                                            "inform",   "respond",    "reset"};
 namespace {
 const char* const kKitRefereeReplies[2] = {"fault", "reply"};
 const char* const kKitRefereeRequests[2] = {"sign_on", "sign_off"};
 }  // namespace
 
-KitToken* kit_tokens = nullptr;
 static KitGame* kit_games_head = nullptr;
 
 void EPDFatal(const char* message) {
@@ -243,15 +229,16 @@ int KitFindTag(const char* name) {
 void KitAppendPlayedMove(KitGame* game, const KitMove& move) {
   PlayedMove* m = static_cast<PlayedMove*>(EPDMemoryGrab(sizeof(PlayedMove)));
   m->move = move;
-  m->active = kit_position.active;
-  m->castling = kit_position.castling;
-  m->ep_square = kit_position.ep_square;
-  m->clock = kit_position.clock;
-  m->move_number = kit_position.move_number;
-  m->king_square[0] = kit_position.king_square[0];
-  m->king_square[1] = kit_position.king_square[1];
+  m->active = kit.position.active;
+  m->castling = kit.position.castling;
+  m->ep_square = kit.position.ep_square;
+  m->clock = kit.position.clock;
+  m->move_number = kit.position.move_number;
+  m->king_square[0] = kit.position.king_square[0];
+  m->king_square[1] = kit.position.king_square[1];
   for (int i = 0; i < 32; ++i)
-    m->packed_board[i] = static_cast<uint8_t>(kit_position.board[2 * i] | (kit_position.board[2 * i + 1] << 4));
+    m->packed_board[i] =
+        static_cast<uint8_t>(kit.position.board[2 * i] | (kit.position.board[2 * i + 1] << 4));
   m->next = nullptr;
   m->prev = game->tail;
   if (game->tail) game->tail->next = m; else game->head = m;
@@ -265,11 +252,11 @@ void KitSetTermination(KitGame* game, int index) {
 // ---- Tokens -----------------------------------------------------------------------
 
 void KitFreeTokens() {
-  while (kit_tokens != nullptr) {
-    KitToken* next = kit_tokens->next;
-    EPDMemoryFree(kit_tokens->text);
-    EPDMemoryFree(kit_tokens);
-    kit_tokens = next;
+  while (kit.tokens != nullptr) {
+    KitToken* next = kit.tokens->next;
+    EPDMemoryFree(kit.tokens->text);
+    EPDMemoryFree(kit.tokens);
+    kit.tokens = next;
   }
 }
 
@@ -277,7 +264,7 @@ static bool IsKitSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 
 int KitTokenize(const char* line) {
   KitFreeTokens();
-  KitToken** tail = &kit_tokens;
+  KitToken** tail = &kit.tokens;
   int n = 0;
   const char* p = line;
   while (*p) {
@@ -301,7 +288,7 @@ int KitTokenize(const char* line) {
 // ---- Start-up and shut-down ---------------------------------------------------
 
 void KitStartup() {
-  kit_executed = 0;
+  kit.executed = 0;
   KitSetInitialPosition();
   GenerateKitMoves();
   InitTablebaseIds();
@@ -311,9 +298,9 @@ void KitShutdown() {
   CloseTablebaseFiles();
   while (kit_games_head != nullptr) KitFreeGame(kit_games_head);
   KitFreeTokens();
-  kit_executed = 0;
-  kit_list_base = 0;
-  kit_list_count = 0;
+  kit.executed = 0;
+  kit.list_base = 0;
+  kit.list_count = 0;
 }
 
 }  // namespace tolvak

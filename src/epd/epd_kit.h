@@ -22,7 +22,12 @@ constexpr int kCastleWK = 1, kCastleWQ = 2, kCastleBK = 4, kCastleBQ = 8;
 
 // ---- Fixed vocabularies ------------------------------------------------------
 constexpr int kEpdOpCount = 51;
-extern const char* const kEpdOpMnemonics[kEpdOpCount];
+inline constexpr const char* kEpdOpMnemonics[kEpdOpCount] = {
+    "acd", "acn", "acs", "am", "bm", "c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7",
+    "c8", "c9", "cc", "ce", "dm", "draw_accept", "draw_claim", "draw_offer", "draw_reject",
+    "eco", "fmvn", "hmvc", "id", "nic", "noop", "pm", "ptp", "pv", "rc", "refcom", "refreq",
+    "resign", "sm", "sv", "tcgs", "tcri", "tcsi", "ts", "v0", "v1", "v2", "v3", "v4", "v5",
+    "v6", "v7", "v8", "v9"};
 // Indices of the operations the kit itself sets.
 enum EpdOp : int {
   kOpAcd = 0, kOpAcn = 1, kOpAcs = 2, kOpAm = 3, kOpBm = 4, kOpC0 = 5, kOpCc = 15, kOpCe = 16,
@@ -32,12 +37,13 @@ enum EpdOp : int {
   kOpSm = 35, kOpSv = 36, kOpTcgs = 37, kOpTcri = 38, kOpTcsi = 39, kOpTs = 40, kOpV0 = 41
 };
 // Entry 2 names the colour of a record that was never given one.
-extern const char* const kKitColourLetters[3];
-extern const char kKitPieceLetters[7];  // "PNBRQK"
-extern const char* const kKitColourNames[2];
-extern const char* const kKitTagNames[7];
-extern const char* const kKitTerminations[4];
-extern const char* const kKitRefereeCommands[7];
+inline constexpr const char* kKitColourLetters[3] = {"w", "b", "-"};
+inline constexpr char kKitPieceLetters[7] = "PNBRQK";
+inline constexpr const char* kKitColourNames[2] = {"White", "Black"};
+inline constexpr const char* kKitTagNames[7] = {"Event", "Site", "Date", "Round", "White", "Black", "Result"};
+inline constexpr const char* kKitTerminations[4] = {"1-0", "0-1", "1/2-1/2", "*"};
+inline constexpr const char* kKitRefereeCommands[7] = {"conclude", "disconnect", "execute", "fault",
+                                                      "inform",   "respond",    "reset"};
 
 // ---- Fatal errors and storage ------------------------------------------------
 // Ends the program with exit status 1 after "EPD Fatal error: %s.\n" on stderr.
@@ -138,13 +144,23 @@ constexpr int kKitTreeSize = 16384;
 constexpr int kKitTreeLimit = 16127;  // no list may start beyond this move
 constexpr int kKitHistorySize = 512;
 
-extern KitPosition kit_position;
-extern KitMove kit_tree[kKitTreeSize];
-extern int kit_list_base;   // first move of the current list
-extern int kit_list_count;  // moves in the current list
-extern int kit_executed;    // moves executed now (history depth)
+struct KitToken {
+  char* text;
+  KitToken* next;
+};
 
-inline KitMove* KitCurrentList() { return kit_tree + kit_list_base; }
+// The kit's current position, its move tree and the tokens of the last line it split.
+struct KitState {
+  KitPosition position;
+  KitMove tree[kKitTreeSize];
+  int list_base = 0;   // first move of the current list
+  int list_count = 0;  // moves in the current list
+  int executed = 0;    // moves executed now (history depth)
+  KitToken* tokens = nullptr;
+};
+extern KitState kit;
+
+inline KitMove* KitCurrentList() { return kit.tree + kit.list_base; }
 
 void KitStartup();
 void KitShutdown();
@@ -222,11 +238,6 @@ void KitAppendPlayedMove(KitGame* game, const KitMove& move);
 void KitSetTermination(KitGame* game, int index);
 
 // ---- Token list (glue command line) ------------------------------------------
-struct KitToken {
-  char* text;
-  KitToken* next;
-};
-extern KitToken* kit_tokens;
 int KitTokenize(const char* line);  // replaces the token list, returns the count
 void KitFreeTokens();
 

@@ -9,11 +9,7 @@
 
 namespace tolvak {
 
-KitPosition kit_position;
-KitMove kit_tree[kKitTreeSize];
-int kit_list_base = 0;
-int kit_list_count = 0;
-int kit_executed = 0;
+KitState kit;
 
 namespace {
 
@@ -43,16 +39,16 @@ constexpr int kRays[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, 
 inline bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
 
 inline void AddMove(int from, int to, int piece, int captured, int special) {
-  int at = kit_list_base + kit_list_count;
+  int at = kit.list_base + kit.list_count;
   if (at >= kKitTreeSize) EPDFatal("EPDGeneratePL: move tree size safety limit exceeded");
-  KitMove& m = kit_tree[at];
+  KitMove& m = kit.tree[at];
   m.flags = 0;
   m.from = static_cast<int16_t>(from);
   m.to = static_cast<int16_t>(to);
   m.piece = static_cast<int16_t>(piece);
   m.captured = static_cast<int16_t>(captured);
   m.special = static_cast<int16_t>(special);
-  ++kit_list_count;
+  ++kit.list_count;
 }
 
 void AddPawnMove(int from, int to, int piece, int captured, bool promotes) {
@@ -64,15 +60,17 @@ void AddPawnMove(int from, int to, int piece, int captured, bool promotes) {
 }
 
 void FindKings() {
-  kit_position.king_square[0] = kit_position.king_square[1] = -1;
+  kit.position.king_square[0] = kit.position.king_square[1] = -1;
   for (int sq = 0; sq < 64; ++sq) {
-    if (kit_position.board[sq] == KitCode(kKitWhite, kKitKing)) kit_position.king_square[0] = static_cast<int16_t>(sq);
-    if (kit_position.board[sq] == KitCode(kKitBlack, kKitKing)) kit_position.king_square[1] = static_cast<int16_t>(sq);
+    if (kit.position.board[sq] == KitCode(kKitWhite, kKitKing))
+      kit.position.king_square[0] = static_cast<int16_t>(sq);
+    if (kit.position.board[sq] == KitCode(kKitBlack, kKitKing))
+      kit.position.king_square[1] = static_cast<int16_t>(sq);
   }
 }
 
 bool ColourInCheck(int colour) {
-  int k = kit_position.king_square[colour];
+  int k = kit.position.king_square[colour];
   return k >= 0 && KitSquareAttacked(k, colour ^ 1);
 }
 
@@ -80,16 +78,16 @@ bool ColourInCheck(int colour) {
 
 void KitSetPosition(const int16_t board[64], int active, int castling, int ep_square, int clock,
                     int move_number) {
-  std::memcpy(kit_position.board, board, sizeof kit_position.board);
-  kit_position.active = static_cast<int16_t>(active);
-  kit_position.castling = static_cast<int16_t>(castling);
-  kit_position.ep_square = static_cast<int16_t>(ep_square);
-  kit_position.clock = static_cast<int16_t>(clock);
-  kit_position.move_number = static_cast<int16_t>(move_number);
+  std::memcpy(kit.position.board, board, sizeof kit.position.board);
+  kit.position.active = static_cast<int16_t>(active);
+  kit.position.castling = static_cast<int16_t>(castling);
+  kit.position.ep_square = static_cast<int16_t>(ep_square);
+  kit.position.clock = static_cast<int16_t>(clock);
+  kit.position.move_number = static_cast<int16_t>(move_number);
   FindKings();
-  kit_executed = 0;
-  kit_list_base = 0;
-  kit_list_count = 0;
+  kit.executed = 0;
+  kit.list_base = 0;
+  kit.list_count = 0;
 }
 
 void KitSetInitialPosition() {
@@ -123,15 +121,15 @@ void KitLoadFromRecord(const EpdRecord* record) {
 
 EpdRecord* KitMakeRecord() {
   EpdRecord* r = EPDNewRecord();
-  for (int sq = 0; sq < 64; ++sq) EpdRecordSetSquare(*r, sq, kit_position.board[sq]);
-  r->active = kit_position.active;
-  r->castling = kit_position.castling;
-  r->ep_square = kit_position.ep_square;
+  for (int sq = 0; sq < 64; ++sq) EpdRecordSetSquare(*r, sq, kit.position.board[sq]);
+  r->active = kit.position.active;
+  r->castling = kit.position.castling;
+  r->ep_square = kit.position.ep_square;
   return r;
 }
 
 bool KitSquareAttacked(int square, int by_colour) {
-  const int16_t* b = kit_position.board;
+  const int16_t* b = kit.position.board;
   int f = square & 7, r = square >> 3;
   // A pawn of by_colour attacks from one rank behind (from its own point of view).
   int pr = by_colour == kKitWhite ? r - 1 : r + 1;
@@ -167,9 +165,9 @@ bool KitSquareAttacked(int square, int by_colour) {
 }
 
 void EPDGeneratePL() {
-  if (kit_list_base > kKitTreeLimit) EPDFatal("EPDGeneratePL: move tree size safety limit exceeded");
-  kit_list_count = 0;
-  const KitPosition& p = kit_position;
+  if (kit.list_base > kKitTreeLimit) EPDFatal("EPDGeneratePL: move tree size safety limit exceeded");
+  kit.list_count = 0;
+  const KitPosition& p = kit.position;
   const int us = p.active, them = us ^ 1;
   for (int sq = 0; sq < 64; ++sq) {
     int code = p.board[sq];
@@ -262,13 +260,13 @@ void EPDGeneratePL() {
 }
 
 void EPDExecute(KitMove* move) {
-  if (kit_executed - trial_depth >= kKitHistorySize - 1 || kit_executed >= kKitHistorySize + kTrialRoom)
+  if (kit.executed - trial_depth >= kKitHistorySize - 1 || kit.executed >= kKitHistorySize + kTrialRoom)
     EPDFatal("EPDExecute: played move history overflow");
-  KitPosition& p = kit_position;
-  SavedState& s = saved_state[kit_executed];
+  KitPosition& p = kit.position;
+  SavedState& s = saved_state[kit.executed];
   s = {p.active, p.castling, p.ep_square, p.clock, p.move_number, {p.king_square[0], p.king_square[1]}};
-  saved_list[kit_executed] = {kit_list_base, kit_list_count, move};
-  ++kit_executed;
+  saved_list[kit.executed] = {kit.list_base, kit.list_count, move};
+  ++kit.executed;
   move->flags |= kMoveExecuted;
 
   const int us = KitCodeColour(move->piece);
@@ -314,17 +312,17 @@ void EPDExecute(KitMove* move) {
   if (KitCodeType(move->piece) == kKitKing) p.king_square[us] = static_cast<int16_t>(to);
   if (ColourInCheck(p.active)) move->flags |= kMoveCheck;
   if (ColourInCheck(us)) move->flags |= kMoveIllegal;
-  kit_list_base += kit_list_count;
-  kit_list_count = 0;
+  kit.list_base += kit.list_count;
+  kit.list_count = 0;
 }
 
 void UndoKitMove() {
-  if (kit_executed == 0) return;
-  --kit_executed;
-  const SavedState& s = saved_state[kit_executed];
-  const SavedList& l = saved_list[kit_executed];
+  if (kit.executed == 0) return;
+  --kit.executed;
+  const SavedState& s = saved_state[kit.executed];
+  const SavedList& l = saved_list[kit.executed];
   const KitMove* move = l.current;
-  KitPosition& p = kit_position;
+  KitPosition& p = kit.position;
   const int us = KitCodeColour(move->piece);
   const int from = move->from, to = move->to;
   p.board[from] = move->piece;
@@ -354,32 +352,35 @@ void UndoKitMove() {
   p.move_number = s.move_number;
   p.king_square[0] = s.king_square[0];
   p.king_square[1] = s.king_square[1];
-  kit_list_base = l.base;
-  kit_list_count = l.count;
+  kit.list_base = l.base;
+  kit.list_count = l.count;
 }
 
 void UndoAllKitMoves() {
-  while (kit_executed > 0) UndoKitMove();
+  while (kit.executed > 0) UndoKitMove();
 }
 
 void GenerateKitMoves() {
   EPDGeneratePL();
   KitMove* list = KitCurrentList();
   TrialScope trial;
-  for (int i = 0; i < kit_list_count; ++i) {
+  for (int i = 0; i < kit.list_count; ++i) {
     EPDExecute(&list[i]);
     UndoKitMove();
     list[i].flags &= static_cast<uint16_t>(~kMoveExecuted);
   }
-  for (int i = 0; i < kit_list_count;) {
-    if (list[i].flags & kMoveIllegal) list[i] = list[--kit_list_count]; else ++i;
+  for (int i = 0; i < kit.list_count;) {
+    if (list[i].flags & kMoveIllegal)
+      list[i] = list[--kit.list_count];
+    else
+      ++i;
   }
-  for (int i = 0; i < kit_list_count; ++i) {
+  for (int i = 0; i < kit.list_count; ++i) {
     KitMove& m = list[i];
     int type = KitCodeType(m.piece);
     if (type == kKitPawn || type == kKitKing) continue;
     bool any = false, same_rank = false, same_file = false;
-    for (int j = 0; j < kit_list_count; ++j) {
+    for (int j = 0; j < kit.list_count; ++j) {
       const KitMove& o = list[j];
       if (j == i || o.piece != m.piece || o.to != m.to) continue;
       any = true;
@@ -390,19 +391,19 @@ void GenerateKitMoves() {
     if (same_rank || (!same_file && !same_rank)) m.flags |= kMoveNeedFile;
     if (same_file) m.flags |= kMoveNeedRank;
   }
-  for (int i = 0; i < kit_list_count; ++i) {
+  for (int i = 0; i < kit.list_count; ++i) {
     KitMove& m = list[i];
     EPDExecute(&m);
     EPDGeneratePL();
     bool has_legal = false;
     KitMove* reply = KitCurrentList();
     TrialScope reply_trial;
-    for (int j = 0; j < kit_list_count && !has_legal; ++j) {
+    for (int j = 0; j < kit.list_count && !has_legal; ++j) {
       EPDExecute(&reply[j]);
       has_legal = (reply[j].flags & kMoveIllegal) == 0;
       UndoKitMove();
     }
-    bool in_check = ColourInCheck(kit_position.active);
+    bool in_check = ColourInCheck(kit.position.active);
     UndoKitMove();
     m.flags &= static_cast<uint16_t>(~kMoveExecuted);
     if (!has_legal) m.flags |= in_check ? kMoveMate : static_cast<uint16_t>(kMoveStalemate | kMoveNoMoves);
@@ -411,7 +412,7 @@ void GenerateKitMoves() {
 
 void EPDExecuteUpdate(const KitMove& move) {
   KitMove* list = KitCurrentList();
-  for (int i = 0; i < kit_list_count; ++i) {
+  for (int i = 0; i < kit.list_count; ++i) {
     KitMove& m = list[i];
     if (m.from == move.from && m.to == move.to && m.piece == move.piece && m.captured == move.captured &&
         m.special == move.special) {
@@ -423,21 +424,21 @@ void EPDExecuteUpdate(const KitMove& move) {
   EPDFatal("EPDExecuteUpdate: can't find move");
 }
 
-bool KitInCheck() { return ColourInCheck(kit_position.active); }
+bool KitInCheck() { return ColourInCheck(kit.position.active); }
 
 bool KitCheckmated() {
   GenerateKitMoves();
-  return kit_list_count == 0 && KitInCheck();
+  return kit.list_count == 0 && KitInCheck();
 }
 
 bool KitStalemated() {
   GenerateKitMoves();
-  return kit_list_count == 0 && !KitInCheck();
+  return kit.list_count == 0 && !KitInCheck();
 }
 
 const KitMove* KitMateInOne() {
   GenerateKitMoves();
-  for (int i = 0; i < kit_list_count; ++i)
+  for (int i = 0; i < kit.list_count; ++i)
     if (KitCurrentList()[i].flags & kMoveMate) return &KitCurrentList()[i];
   return nullptr;
 }
@@ -445,7 +446,7 @@ const KitMove* KitMateInOne() {
 bool KitInsufficientMaterial() {
   int minors[2] = {0, 0}, others[2] = {0, 0};
   for (int sq = 0; sq < 64; ++sq) {
-    int c = kit_position.board[sq];
+    int c = kit.position.board[sq];
     if (c < 0 || c > 11) continue;  // empty, or no man the kit knows
     int t = KitCodeType(c);
     if (t == kKitKing) continue;
@@ -457,7 +458,7 @@ bool KitInsufficientMaterial() {
 }
 
 bool KitPositionLegal() {
-  const KitPosition& p = kit_position;
+  const KitPosition& p = kit.position;
   int count[2][6] = {};
   for (int sq = 0; sq < 64; ++sq) {
     int c = p.board[sq];
@@ -503,7 +504,7 @@ uint64_t CountLeaves(int depth) {
   EPDGeneratePL();
   uint64_t total = 0;
   KitMove* list = KitCurrentList();
-  const int n = kit_list_count;
+  const int n = kit.list_count;
   for (int i = 0; i < n; ++i) {
     EPDExecute(&list[i]);
     if (!(list[i].flags & kMoveIllegal)) total += CountLeaves(depth - 1);

@@ -282,7 +282,7 @@ char* EPDEncode(EpdRecord* record) {
 
 char* EncodeKitPosition() {
   TextOut t = NewText();
-  PutFields(t, kit_position.board, kit_position.active, kit_position.castling, kit_position.ep_square);
+  PutFields(t, kit.position.board, kit.position.active, kit.position.castling, kit.position.ep_square);
   return t.data;
 }
 

@@ -100,14 +100,14 @@ EpdRecord* Respond(Link& link, const EpdRecord* record) {
   if (link.game == nullptr) return nullptr;
   if (EPDFindOperation(record, "sm") != nullptr && !PlayMove(link, MoveText(record))) return nullptr;
   GenerateKitMoves();
-  if (kit_list_count == 0) {
+  if (kit.list_count == 0) {
     EpdRecord* reply = KitMakeRecord();
     EPDSetOperationString(reply, kOpRefreq, "reply");
     return reply;
   }
   EpdSearchOutcome result{};
   // The search's tablebase probes set up their positions in the kit.
-  const KitPosition kept = kit_position;
+  const KitPosition kept = kit.position;
   glue_host.think(&result);
   KitSetPosition(kept.board, kept.active, kept.castling, kept.ep_square, kept.clock, kept.move_number);
   GenerateKitMoves();
@@ -134,7 +134,7 @@ bool LinkGameSans(const KitGame& game, std::vector<std::string>* sans) {
     KitSetPosition(board, p->active, p->castling, p->ep_square, p->clock, p->move_number);
     GenerateKitMoves();
     const KitMove* found = nullptr;
-    for (int i = 0; i < kit_list_count && found == nullptr; ++i) {
+    for (int i = 0; i < kit.list_count && found == nullptr; ++i) {
       const KitMove& k = KitCurrentList()[i];
       if (k.from == p->move.from && k.to == p->move.to && k.special == p->move.special) found = &k;
     }

@@ -104,7 +104,7 @@ const KitMove* DecodeSan(const char* text, bool strict) {
   size_t len = strnlen(text, kSanMax + 1);
   if (len == 0 || len > kSanMax) return nullptr;
   KitMove* list = KitCurrentList();
-  const int n = kit_list_count;
+  const int n = kit.list_count;
   char san[kSanMax + 1];
   for (int i = 0; i < n; ++i)
     if (std::strcmp(KitMoveToSan(list[i], san), text) == 0) return &list[i];
@@ -186,7 +186,7 @@ const KitMove* DecodeSan(const char* text, bool strict) {
 
 void SortMovesBySan() {
   KitMove* list = KitCurrentList();
-  const int n = kit_list_count;
+  const int n = kit.list_count;
   char a[kSanMax + 1], b[kSanMax + 1];
   // Insertion sort: lists are short and the order of equal texts must not matter.
   for (int i = 1; i < n; ++i) {

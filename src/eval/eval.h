@@ -37,17 +37,21 @@ extern int king_safety_switch;
 extern int test_run_flag;
 
 // The piece-square tables of the other men (the pawn tables are per record); Black's are
-// the vertical mirror.
-extern int32_t knight_table_white[64];
-extern int32_t knight_table_black[64];
-extern int32_t bishop_table_white[64];
-extern int32_t bishop_table_black[64];
-extern int32_t rook_table_white[64];
-extern int32_t rook_table_black[64];
-extern int32_t queen_table_white[64];
-extern int32_t queen_table_black[64];
-extern int32_t king_table_white[64];  // the ending table
-extern int32_t king_table_black[64];
+// the vertical mirror. Filled at static initialisation, so an evaluation before start-up
+// is already symmetric.
+struct PieceTables {
+  int32_t knight_table_white[64];
+  int32_t knight_table_black[64];
+  int32_t bishop_table_white[64];
+  int32_t bishop_table_black[64];
+  int32_t rook_table_white[64];
+  int32_t rook_table_black[64];
+  int32_t queen_table_white[64];
+  int32_t queen_table_black[64];
+  int32_t king_table_white[64];  // the ending table
+  int32_t king_table_black[64];
+};
+extern PieceTables piece_tables;
 
 // --- the terms, all from White's view (the "score" command shows them one by one) ---
 int EvaluatePawns(SearchState& st);

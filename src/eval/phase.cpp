@@ -127,27 +127,18 @@ bool MinorOnHomeSquare(const Position& pos, int side) {
 int king_safety_switch = 1;
 int test_run_flag = 0;
 
-int32_t knight_table_white[64];
-int32_t knight_table_black[64];
-int32_t bishop_table_white[64];
-int32_t bishop_table_black[64];
-int32_t rook_table_white[64];
-int32_t rook_table_black[64];
-int32_t queen_table_white[64];
-int32_t queen_table_black[64];
-int32_t king_table_white[64];
-int32_t king_table_black[64];
+PieceTables piece_tables;
 
 namespace {
 // Static initialisation fills every table, Black's included, so that an evaluation
 // before start-up (a test, a tool) is already symmetric.
 struct TableInitialiser {
   TableInitialiser() {
-    std::memcpy(knight_table_white, kKnightWhite.v, sizeof knight_table_white);
-    std::memcpy(bishop_table_white, kBishopWhite.v, sizeof bishop_table_white);
-    std::memcpy(rook_table_white, kRookWhite.v, sizeof rook_table_white);
-    std::memcpy(queen_table_white, kQueenWhite.v, sizeof queen_table_white);
-    std::memcpy(king_table_white, kKingWhite.v, sizeof king_table_white);
+    std::memcpy(piece_tables.knight_table_white, kKnightWhite.v, sizeof piece_tables.knight_table_white);
+    std::memcpy(piece_tables.bishop_table_white, kBishopWhite.v, sizeof piece_tables.bishop_table_white);
+    std::memcpy(piece_tables.rook_table_white, kRookWhite.v, sizeof piece_tables.rook_table_white);
+    std::memcpy(piece_tables.queen_table_white, kQueenWhite.v, sizeof piece_tables.queen_table_white);
+    std::memcpy(piece_tables.king_table_white, kKingWhite.v, sizeof piece_tables.king_table_white);
     MirrorPieceTables();
   }
 };
@@ -156,11 +147,11 @@ TableInitialiser table_initialiser;
 
 void MirrorPieceTables() {
   for (int s = 0; s < 64; ++s) {
-    knight_table_black[s] = knight_table_white[s ^ 56];
-    bishop_table_black[s] = bishop_table_white[s ^ 56];
-    rook_table_black[s] = rook_table_white[s ^ 56];
-    queen_table_black[s] = queen_table_white[s ^ 56];
-    king_table_black[s] = king_table_white[s ^ 56];
+    piece_tables.knight_table_black[s] = piece_tables.knight_table_white[s ^ 56];
+    piece_tables.bishop_table_black[s] = piece_tables.bishop_table_white[s ^ 56];
+    piece_tables.rook_table_black[s] = piece_tables.rook_table_white[s ^ 56];
+    piece_tables.queen_table_black[s] = piece_tables.queen_table_white[s ^ 56];
+    piece_tables.king_table_black[s] = piece_tables.king_table_white[s ^ 56];
   }
 }
 
@@ -188,7 +179,7 @@ void UpdateGamePhase(SearchState& st) {
   const int32_t was_ending = ev.endgame_phase;
   bool opening_ended = false;
   if (ev.opening_phase) {
-    bool ends = move_number >= 26;
+    bool ends = game_record.move_number >= 26;
     if (!ends) {
       const PlyState& root = st.ply_state[1];
       const int rights = st.root_side == kWhite ? root.castle_white : root.castle_black;

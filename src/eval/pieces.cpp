@@ -204,11 +204,13 @@ int PieceTermsOfSide(const SearchState& st) {
   const uint8_t enemy_passed = C == kWhite ? rec.black_passed_files : rec.white_passed_files;
   const uint8_t enemy_weak_files = C == kWhite ? rec.black_weak_files : rec.white_weak_files;
   const int enemy_weak_count = C == kWhite ? rec.black_weak_count : rec.white_weak_count;
-  const int32_t* knight_table = C == kWhite ? knight_table_white : knight_table_black;
-  const int32_t* bishop_table = C == kWhite ? bishop_table_white : bishop_table_black;
-  const int32_t* rook_table = C == kWhite ? rook_table_white : rook_table_black;
-  const int32_t* queen_table = C == kWhite ? queen_table_white : queen_table_black;
-  const int32_t* king_table = C == kWhite ? king_table_white : king_table_black;
+  const int32_t* knight_table =
+      C == kWhite ? piece_tables.knight_table_white : piece_tables.knight_table_black;
+  const int32_t* bishop_table =
+      C == kWhite ? piece_tables.bishop_table_white : piece_tables.bishop_table_black;
+  const int32_t* rook_table = C == kWhite ? piece_tables.rook_table_white : piece_tables.rook_table_black;
+  const int32_t* queen_table = C == kWhite ? piece_tables.queen_table_white : piece_tables.queen_table_black;
+  const int32_t* king_table = C == kWhite ? piece_tables.king_table_white : piece_tables.king_table_black;
   const bool enemy_ending = enemy.pieces <= kEndingWeight;
   const int up = C == kWhite ? 8 : -8;
   int s = 0;

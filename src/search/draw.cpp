@@ -61,7 +61,8 @@ namespace {
 int DrawValueWith(int game_phase, int increment, int opponent_time_left, int root_side_to_move) {
   int d = draw_score;
   if (!computer_opponent) {
-    if (move_number <= 30) d = draw_score - kContemptEarly;
+    if (game_record.move_number <= 30)
+      d = draw_score - kContemptEarly;
     else if (game_phase != kEndingPhase) d = draw_score - kContemptMiddle;
     if (increment == 0) {
       if (opponent_time_left < kOpponentShort) d = draw_score - 50;
@@ -74,7 +75,8 @@ int DrawValueWith(int game_phase, int increment, int opponent_time_left, int roo
 }  // namespace
 
 int DrawValue(const SearchState& st, int root_side_to_move) {
-  return DrawValueWith(st.game_phase, increment, opponent_time_left, root_side_to_move);
+  return DrawValueWith(st.game_phase, clock_settings.increment, clock_settings.opponent_time_left,
+                       root_side_to_move);
 }
 
 void RefreshDrawValue(SearchWorker& st) {

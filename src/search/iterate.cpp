@@ -37,8 +37,8 @@ int SetCheckInterval(const SearchWorker& st) {
   if (st.limits->analyze) return 5000;
   // A budget under a tenth of a second is checked about every millisecond.
   if (st.absolute_limit < kFineCheckLimit) return speed / 1000;
-  if (st.target_time <= 300 || auto232_mode) {
-    if (st.target_time > 100 || auto232_mode) return speed / 10;
+  if (st.target_time <= 300 || game_record.auto232_mode) {
+    if (st.target_time > 100 || game_record.auto232_mode) return speed / 10;
     if (st.target_time <= 50) return speed / 100;
     return speed / 20;
   }
@@ -57,9 +57,7 @@ void InstallPreviousLine(SearchWorker& st, int side) {
     st.pv[k] = st.pv[k - 1];
     const Move m = line.path[k];
     if (!IsLegalMove(st, k, s, m)) {
-      PrintMessage(kMsgAlways, "ERROR, not installing bogus move at ply=%d\n", k);
-      PrintMessage(kMsgAlways, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(m), MoveTo(m),
-                   MovePiece(m));
+      st.listener->BogusLineMove(st, k, m);
       break;
     }
     TableStorePVMove(st, k, s);
@@ -182,14 +180,16 @@ bool PlacementMatches(const Position& pos, const char* placement) {
 
 }  // namespace
 
-void PrepareSearchEvaluation(SearchWorker& st, int side) {
+void PrepareSearchEvaluation(SearchWorker& st, int side, SearchListener& listener) {
   if (PrepareEvaluation(st, side) && !test_run_flag) {
-    PrintMessage(kMsgGeneral, "              clearing hash tables\n");
+    listener.TableScoresCleared(st);
     ClearTableScores(*st.table);
   }
   TakeClock(st);
   RefreshDrawValue(st);
 }
+
+void PrepareSearchEvaluation(SearchWorker& st, int side) { PrepareSearchEvaluation(st, side, *st.listener); }
 
 void BeginSearch(SearchWorker& st, int side, const SearchLimits& limits, SearchListener& listener) {
   st.limits = &limits;
@@ -199,11 +199,11 @@ void BeginSearch(SearchWorker& st, int side, const SearchLimits& limits, SearchL
   st.time_up = 0;
   st.search_aborted = false;
   st.book_move_played = false;
-  st.search_start = ReadClock(clock_kind);
+  st.search_start = ReadClock(clock_settings.clock_kind);
   st.wall_start = ReadClock(1);
   st.cpu_used = 0;
   st.correct_iterations = 0;
-  PrepareSearchEvaluation(st, side);
+  PrepareSearchEvaluation(st, side, listener);
   st.node_count = st.fail_highs = st.first_move_fail_highs = 0;
 }
 
@@ -236,21 +236,21 @@ int Iterate(SearchWorker& st, int side) {
         st.pv[0].path_depth = 0;
       }
       listener.BookMovePlayed(st, book, side);
-      st.search_end = ReadClock(clock_kind);
+      st.search_end = ReadClock(clock_settings.clock_kind);
       return 0;
     }
   }
 
   // 6. Aborted meanwhile.
   if (st.search_aborted) {
-    st.search_end = ReadClock(clock_kind);
+    st.search_end = ReadClock(clock_settings.clock_kind);
     return st.last_iteration_score;
   }
 
   // 7. The root list and the tablebase limit.
   if (!limits.root_list_ready) PrepareRootMoves(st, side);
-  st.tb_limit = st.root_tb_draw ? 0 : tb_limit_setting;
-  if (tb_limit_setting && !st.tb_limit) PrintMessage(kMsgGeneral, "Drawn at root, trying for swindle.\n");
+  st.tb_limit = st.root_tb_draw ? 0 : search_settings.tb_limit_setting;
+  if (search_settings.tb_limit_setting && !st.tb_limit) listener.DrawnAtRoot(st);
 
   // 8. Progress display and the table age (1..7).
   st.next_display_time = 1500;
@@ -258,7 +258,7 @@ int Iterate(SearchWorker& st, int side) {
   if (table.age == 0) table.age = 1;
 
   // 9. Clocks, counters, root side and material snapshot.
-  st.search_start = ReadClock(clock_kind);
+  st.search_start = ReadClock(clock_settings.clock_kind);
   st.wall_start = ReadClock(1);
   st.cpu_percent = 0;
   st.nodes_until_check = st.check_interval;
@@ -271,7 +271,7 @@ int Iterate(SearchWorker& st, int side) {
 
   // 10. No legal move: mate or stalemate.
   if (st.list_end[0] == st.list_end[1]) {
-    st.search_end = ReadClock(clock_kind);
+    st.search_end = ReadClock(clock_settings.clock_kind);
     st.pv[0].path_length = 0;
     st.pv[0].path_source = 0;
     st.pv[0].path_depth = 10;
@@ -294,7 +294,7 @@ int Iterate(SearchWorker& st, int side) {
   listener.IterationsStarting(st, first_iteration);
   st.time_up = 0;
   st.search_aborted = false;
-  st.search_start = ReadClock(clock_kind);
+  st.search_start = ReadClock(clock_settings.clock_kind);
   st.wall_start = ReadClock(1);
   listener.LoadLearnedPositions(st, side);
   st.pv[0] = st.last_line;
@@ -314,11 +314,7 @@ int Iterate(SearchWorker& st, int side) {
   for (st.current_iteration = first_iteration; st.current_iteration <= kMaxIterations; ++st.current_iteration) {
     if (!listener.IterationStarting(st, st.current_iteration)) break;
     InstallPreviousLine(st, side);
-    if (trace_depth) {
-      std::printf("==================================\n");
-      std::printf("=      search iteration %2d       =\n", st.current_iteration);
-      std::printf("==================================\n");
-    }
+    if (search_settings.trace_depth) listener.TraceIteration(st, st.current_iteration);
     for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = 0;
     st.root_failed_high = st.root_failed_low = false;
     st.check_interval = listener.CheckInterval(st, st.node_count ? SetCheckInterval(st) : st.check_interval);
@@ -341,7 +337,7 @@ int Iterate(SearchWorker& st, int side) {
       st.current_iteration = deeper;
       value = st.last_iteration_score = st.root_best_score = deeper_value;
       if (ended) {
-        const int elapsed = ReadClock(clock_kind) - st.search_start;
+        const int elapsed = ReadClock(clock_settings.clock_kind) - st.search_start;
         listener.NewBestLine(st, 5, side, elapsed, value, st.pv[0]);
       }
     } else if (st.root_best_score > st.root_low && st.root_best_score < st.root_high) {
@@ -353,12 +349,13 @@ int Iterate(SearchWorker& st, int side) {
       else st.correct_iterations = 0;
     }
 
-    const int elapsed = ReadClock(clock_kind) - st.search_start;
+    const int elapsed = ReadClock(clock_settings.clock_kind) - st.search_start;
     st.nodes_per_second = elapsed > 10 ? RatePerSecond(st.node_count, elapsed) : 10000;
 
     if (!st.time_up && !st.search_aborted) {
-      if ((st.node_count > static_cast<uint32_t>(noise_level) || st.correct_iterations >= limits.early_exit ||
-           value > kMateThreshold || st.pv[0].path_source == 2) &&
+      if ((st.node_count > static_cast<uint32_t>(search_settings.noise_level) ||
+           st.correct_iterations >= limits.early_exit || value > kMateThreshold ||
+           st.pv[0].path_source == 2) &&
           value != kRootMatedScore) {
         // The line that ended at an exact table hit goes on with the table's moves.
         if (limits.extend_lines) ExtendLineFromTable(st, side, st.pv[0]);
@@ -390,19 +387,20 @@ int Iterate(SearchWorker& st, int side) {
   st.node_count += StopHelpers(st);
   st.white_used_percent = TableUsedPercent(table, kWhite);
   st.black_used_percent = TableUsedPercent(table, kBlack);
-  st.search_end = ReadClock(clock_kind);
+  st.search_end = ReadClock(clock_settings.clock_kind);
   const int wall = ReadClock(1) - st.wall_start;
   st.cpu_percent = wall > 0 ? static_cast<int>(static_cast<int64_t>(st.cpu_used) * 100 / wall) : 100;
   if (wall > 10) st.nodes_per_second = RatePerSecond(st.node_count, wall);
   if (st.eval_count == 0) st.eval_count = 1;
 
   // 15. Unless input ended the search or it only picked a move to ponder.
-  if (!(st.search_aborted && !st.time_up) && limits.kind != SearchKind::kPonderPick && !puzzling) {
+  if (!(st.search_aborted && !st.time_up) && limits.kind != SearchKind::kPonderPick &&
+      !search_settings.puzzling) {
     ++st.fail_highs;
     ++st.first_move_fail_highs;
     listener.SearchDone(st);
   }
-  st.search_end = ReadClock(clock_kind);
+  st.search_end = ReadClock(clock_settings.clock_kind);
   return st.last_iteration_score;
 }
 
@@ -483,13 +481,13 @@ bool PrepareFixedDepthSearch(SearchWorker& st, const char* fen, int* side) {
   st.last_line.path_depth = 0;
   st.eval.lazy_margin = 100;
   st.ply_state[1] = st.ply_state[0];
-  *side = side_to_move;
+  *side = game_record.side_to_move;
   return true;
 }
 
 SearchLimits FixedDepthLimits(int depth) {
   SearchLimits limits;
-  limits.style = search_style;
+  limits.style = search_settings.search_style;
   limits.depth = depth;
   limits.untimed = true;
   return limits;

@@ -69,6 +69,18 @@ class SearchListener {
   virtual void Progress(SearchWorker&, int /*elapsed*/) {}
   // The search ended normally (not by input, not a ponder pick): its statistics.
   virtual void SearchDone(SearchWorker&) {}
+  // A change of evaluation set-up cleared the scores of the worker's table.
+  virtual void TableScoresCleared(SearchWorker&) {}
+  // The tablebases call the root a draw: the search goes on without them for a swindle.
+  virtual void DrawnAtRoot(SearchWorker&) {}
+  // The remembered line's move at `ply` is not legal there; the line is cut before it.
+  virtual void BogusLineMove(SearchWorker&, int /*ply*/, Move /*move*/) {}
+  // Trace reports (only when the trace depth asks for them): an iteration begins, the
+  // root list is ordered (its first `count` moves by their sort keys), a node at `ply`
+  // had no legal move to search.
+  virtual void TraceIteration(SearchWorker&, int /*iteration*/) {}
+  virtual void TraceRootList(SearchWorker&, int /*side*/, const Move* /*moves*/, int /*count*/) {}
+  virtual void TraceNoMoves(SearchWorker&, int /*ply*/) {}
   // A trace line of a node (only when the trace depth asks for it).
   virtual void TraceNode(SearchWorker&, int /*ply*/, int /*depth*/, int /*side*/, int /*alpha*/, int /*beta*/,
                          const char* /*tag*/, int /*phase*/) {}

@@ -62,7 +62,7 @@ inline bool RepetitionEndsNode(SearchWorker& st, int ply, int side, int alpha, i
   }
   *value = DrawScore(st, side == st.root_side);
   if (*value < beta) EndLine(st, ply, 0);
-  if (trace_depth >= ply) std::printf("draw by repetition detected, ply=%d.\n", ply);
+  if (search_settings.trace_depth >= ply) std::printf("draw by repetition detected, ply=%d.\n", ply);
   return true;
 }
 
@@ -91,7 +91,7 @@ inline uint64_t MakeNullMove(SearchWorker& st, int ply) {
   ++st.ply_state[ply + 1].reversible_plies;
   const uint64_t saved_key = st.pos.hash_key;
   if (st.ply_state[ply].ep_square) {
-    st.pos.hash_key ^= hash_ep_keys[st.ply_state[ply].ep_square];
+    st.pos.hash_key ^= tables.hash_ep_keys[st.ply_state[ply].ep_square];
     st.ply_state[ply + 1].ep_square = 0;
   }
   return saved_key;

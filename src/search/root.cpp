@@ -23,7 +23,7 @@ constexpr int kEasyMoveMargin = 200;
 constexpr int kEasyMoveThreshold = 100;
 constexpr int kRootWindowNarrowing = 30;
 
-int ElapsedNow(const SearchWorker& st) { return ReadClock(clock_kind) - st.search_start; }
+int ElapsedNow(const SearchWorker& st) { return ReadClock(clock_settings.clock_kind) - st.search_start; }
 
 // A root move's search in the worker's profile; the profiles part here, once per root
 // move, so that neither interior search tests the style.
@@ -37,10 +37,12 @@ inline int RootChild(SearchWorker& st, bool strong, int alpha, int beta, int sid
 int HangingValue(const SearchState& st, int square, int side) {
   const Position& pos = st.pos;
   const Bitboard attackers = AttackersOf(st, square);
-  const Bitboard by_value[6] = {
-      side == kWhite ? pos.w_pawn : pos.b_pawn,     side == kWhite ? pos.w_knight : pos.b_knight,
-      side == kWhite ? pos.w_bishop : pos.b_bishop, side == kWhite ? pos.w_rook : pos.b_rook,
-      side == kWhite ? pos.w_queen : pos.b_queen,   square_bit[side == kWhite ? pos.white_king : pos.black_king]};
+  const Bitboard by_value[6] = {side == kWhite ? pos.w_pawn : pos.b_pawn,
+                                side == kWhite ? pos.w_knight : pos.b_knight,
+                                side == kWhite ? pos.w_bishop : pos.b_bishop,
+                                side == kWhite ? pos.w_rook : pos.b_rook,
+                                side == kWhite ? pos.w_queen : pos.b_queen,
+                                tables.square_bit[side == kWhite ? pos.white_king : pos.black_king]};
   for (const Bitboard group : by_value) {
     const Bitboard mine = attackers & group;
     if (mine) return ExchangeScore(st, FirstSquare(mine), square, side);
@@ -105,7 +107,7 @@ void PrepareRootMoves(SearchWorker& st, int side) {
       const Bitboard own = side == kWhite ? pos.white_occupied : pos.black_occupied;
       for (Bitboard b = own; b;) {
         const int sq = FirstSquare(b);
-        b &= ~square_bit[sq];
+        b &= ~tables.square_bit[sq];
         const int hanging = HangingValue(st, sq, other);
         if (hanging > 0) key -= hanging;
       }
@@ -136,19 +138,7 @@ void PrepareRootMoves(SearchWorker& st, int side) {
   }
 
   // 9. Trace.
-  if (trace_depth > 0) {
-    std::printf("produced %d moves at root\n", count);
-    for (int i = 0; i < count; ++i) {
-      DoMove(st, 1, first[i], side);
-      st.ply_move[1] = first[i];
-      const int eval = -ScorePosition(st, 2, other, -99999, 99999);
-      UndoMove(st, 1, first[i], side);
-      std::printf("%s", MoveToSan(st, first[i], 1, side));
-      std::printf("/%d/%d  ", st.sort_keys[i], eval);
-      if (i % 5 == 4) std::printf("\n");
-    }
-    std::printf("\n");
-  }
+  if (search_settings.trace_depth > 0) st.listener->TraceRootList(st, side, first, count);
 }
 
 void ReportRootChange(SearchWorker& st, int value, int beta) {
@@ -201,14 +191,14 @@ int MakeRootMove(SearchWorker& st, Move move, int side) {
   if (PassedPawnPushQualifies(st, move, side, true)) {
     st.extension_flags[1] |= kExtPawnPush;
     ++st.pawn_push_ext_count;
-    e = pawn_push_extension - PLY_UNITS;
+    e = search_settings.pawn_push_extension - PLY_UNITS;
   }
   DoMove(st, 1, move, side);
   if (InCheck(st, Flip(side))) {
     st.ply_in_check[2] = 1;
     st.extension_flags[2] = kExtCheck;
     ++st.check_ext_count;
-    e += check_extension;
+    e += search_settings.check_extension;
   } else {
     st.ply_in_check[2] = 0;
     st.extension_flags[2] = 0;
@@ -243,7 +233,7 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
         EndLine(st, 1, 0);
         st.last_reported_score = (st.limits->analyze && st.root_side == kBlack) ? -value : value;
         st.last_change_depth = st.current_iteration;
-        if (trace_depth > 0) std::printf("Search() no moves!  ply=1\n");
+        if (search_settings.trace_depth > 0) st.listener->TraceNoMoves(st, 1);
         return value;
       }
       if (best > alpha) {
@@ -262,7 +252,8 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
     // 4-5. The move, with the passed-pawn push extension of the root.
     const Move move = st.ply_move[1];
     st.extension_flags[1] = 0;
-    if (trace_depth > 0) st.listener->TraceNode(st, 1, depth, side, best, beta, "SearchRoot", phase);
+    if (search_settings.trace_depth > 0)
+      st.listener->TraceNode(st, 1, depth, side, best, beta, "SearchRoot", phase);
     // 6. Make it; a check extends.
     const int e = MakeRootMove(st, move, side);
     st.listener->RootMoveMade(st);

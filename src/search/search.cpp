@@ -141,7 +141,8 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
   if (do_null && !in_check && weight > 0 && (weight > kNullMinWeight || depth < kNullMaxDepthLowWeight)) {
     st.ply_move[ply] = 0;
     st.ply_phase[ply] = 0;
-    if (trace_depth >= ply) st.listener->TraceNode(st, ply, depth, side, beta - 1, beta, "Search", 0);
+    if (search_settings.trace_depth >= ply)
+      st.listener->TraceNode(st, ply, depth, side, beta - 1, beta, "Search", 0);
     const uint64_t saved_key = MakeNullMove(st, ply);
     const int d = depth - kNullReduction;
     int value;
@@ -190,23 +191,24 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
     if (phase == PHASE_NONE) break;
     const Move move = st.ply_move[ply];
     st.extension_flags[ply] &= kExtCheck;
-    if (trace_depth >= ply) st.listener->TraceNode(st, ply, depth, side, alpha, beta, "Search", phase);
+    if (search_settings.trace_depth >= ply)
+      st.listener->TraceNode(st, ply, depth, side, alpha, beta, "Search", phase);
 
     // 10.2 Extensions known before the move is made.
     int e = -PLY_UNITS;
-    if (threat) e += Halved(threat_extension, halve);
+    if (threat) e += Halved(search_settings.threat_extension, halve);
     const Move previous = st.ply_move[ply - 1];
     if (MoveCaptured(move) && MoveCaptured(previous) && MoveTo(previous) == MoveTo(move) &&
         (piece_values[MoveCaptured(move)] == piece_values[MoveCaptured(previous)] || MovePromote(previous)) &&
         !(st.extension_flags[ply - 1] & kExtRecapture)) {
       st.extension_flags[ply] |= kExtRecapture;
       ++st.recapture_ext_count;
-      e += Halved(recapture_extension, halve);
+      e += Halved(search_settings.recapture_extension, halve);
     }
     if (PassedPawnPushQualifies(st, move, side, false)) {
       st.extension_flags[ply] |= kExtPawnPush;
       ++st.pawn_push_ext_count;
-      e += Halved(pawn_push_extension, halve);
+      e += Halved(search_settings.pawn_push_extension, halve);
     }
 
     // 10.3 Make it; pseudo-legal moves that leave the king attacked are skipped. A table
@@ -223,7 +225,7 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
       st.ply_in_check[ply + 1] = 1;
       st.extension_flags[ply + 1] = kExtCheck;
       ++st.check_ext_count;
-      e += check_extension;
+      e += search_settings.check_extension;
     } else {
       st.ply_in_check[ply + 1] = 0;
       st.extension_flags[ply + 1] = 0;
@@ -239,7 +241,7 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
     if (searched == 0 && st.list_end[ply] - st.list_end[ply - 1] == 1) {
       st.extension_flags[ply] |= kExtOneReply;
       ++st.one_reply_ext_count;
-      e += one_reply_extension;
+      e += search_settings.one_reply_extension;
     }
 
     // 10.7-10.8 Principal-variation search of the child.
@@ -282,7 +284,7 @@ int Search(SearchWorker& st, int alpha, int beta, int side, int depth, int ply, 
     const int value = in_check ? -(MATE_SCORE - ply) : DrawScore(st, side == st.root_side);
     if (value < alpha || value >= beta) return value;
     EndLine(st, ply, 0);
-    if (trace_depth >= ply) std::printf("Search() no moves!  ply=%d\n", ply);
+    if (search_settings.trace_depth >= ply) st.listener->TraceNoMoves(st, ply);
     return value;
   }
   if (alpha > entry_alpha) {
@@ -347,7 +349,8 @@ int quiesce(SearchWorker& st, int alpha, int beta, int side, int ply) {
   for (int i = 0; i < count; ++i) {
     const Move m = first[i];
     st.ply_move[ply] = m;
-    if (trace_depth >= ply) st.listener->TraceNode(st, ply, 0, side, alpha, beta, "quiesce", PHASE_GOOD_CAPTURES);
+    if (search_settings.trace_depth >= ply)
+      st.listener->TraceNode(st, ply, 0, side, alpha, beta, "quiesce", PHASE_GOOD_CAPTURES);
     DoMove(st, ply, m, side);
     const int value = -quiesce(st, -beta, -alpha, Flip(side), ply + 1);
     UndoMove(st, ply, m, side);

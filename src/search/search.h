@@ -33,17 +33,31 @@ constexpr uint8_t kExtPawnPush = 4;
 constexpr uint8_t kExtOneReply = 8;
 
 // --- settings (what the user typed; the search reads them, never writes them) ---
-extern int check_extension;
-extern int one_reply_extension;
-extern int recapture_extension;
-extern int pawn_push_extension;
-extern int threat_extension;
-extern int singular_extension;
-extern int tb_limit_setting;
-extern int trace_depth;
-extern int noise_level;
-// "style": the profile SettingsLimits gives every search of the program's own.
-extern SearchStyle search_style;
+struct SearchSettings {
+  int check_extension = 60;
+  int one_reply_extension = 45;
+  int recapture_extension = 45;
+  int pawn_push_extension = 45;
+  int threat_extension = 45;
+  int singular_extension = 45;
+  int tb_limit_setting = 5;
+  int trace_depth = 0;
+  int noise_level = 10000;
+  // "style": the profile SettingsLimits gives every search of the program's own.
+  SearchStyle search_style = SearchStyle::kClassic;
+  // The console's "sd", "mn" and test-suite settings; a caller copies them into SearchLimits.
+  int depth_limit = 0;
+  int root_move_filter = 0;
+  Move solution_moves[kMaxSolutionMoves] = {};
+  int solution_count = 0;
+  bool avoid_moves = false;
+  int early_exit = 99;
+  // The console is picking a move to ponder: no search within the pick (the book's
+  // included) ends with its statistics.
+  bool puzzling = false;
+};
+extern SearchSettings search_settings;
+
 // The strong profile's techniques, one bit each, for measuring them one at a time.
 constexpr int kStrongReverseFutility = 1;
 constexpr int kStrongRazoring = 2;
@@ -58,17 +72,6 @@ constexpr int kStrongCheckExtension = 512;
 constexpr int kStrongLmr = 1024;
 constexpr int kStrongAll = 2047;
 extern int strong_features;
-// The console's "sd", "mn" and test-suite settings; a caller copies them into SearchLimits.
-extern int depth_limit;
-extern int root_move_filter;
-extern Move solution_moves[kMaxSolutionMoves];
-extern int solution_count;
-extern bool avoid_moves;
-extern int early_exit;
-
-// The console is picking a move to ponder: no search within the pick (the book's
-// included) ends with its statistics.
-extern bool puzzling;
 
 // --- routines ---
 // Moves and their keys sorted together, descending; equal keys keep their order.
@@ -99,7 +102,9 @@ void BeginSearch(SearchWorker& st, int side, const SearchLimits& limits, SearchL
 void InstallPreviousLine(SearchWorker& st, int side);
 void ReorderRootList(SearchWorker& st);
 // The evaluation's set-up for a search for `side`; a changed set-up clears the scores of
-// the worker's table (unless test_run_flag).
+// the worker's table (unless test_run_flag), which the listener is told.
+void PrepareSearchEvaluation(SearchWorker& st, int side, SearchListener& listener);
+// The same, told to the worker's own listener.
 void PrepareSearchEvaluation(SearchWorker& st, int side);
 // The worker's draw value taken again from the game settings and the clock.
 void RefreshDrawValue(SearchWorker& st);

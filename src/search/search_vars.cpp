@@ -1,5 +1,5 @@
-// The search's global variables and the small routines that keep killers, history and
-// the principal-variation records.
+// The search's settings, the program's own worker and the small routines that keep
+// killers, history and the principal-variation records.
 #include <cstdint>
 
 #include "eval/eval.h"
@@ -8,24 +8,7 @@
 
 namespace tolvak {
 
-int check_extension = 60;
-int one_reply_extension = 45;
-int recapture_extension = 45;
-int pawn_push_extension = 45;
-int threat_extension = 45;
-int singular_extension = 45;
-int tb_limit_setting = 5;
-int trace_depth = 0;
-int noise_level = 10000;
-SearchStyle search_style = SearchStyle::kClassic;
-int depth_limit = 0;
-int root_move_filter = 0;
-Move solution_moves[kMaxSolutionMoves];
-int solution_count = 0;
-bool avoid_moves = false;
-int early_exit = 99;
-
-bool puzzling = false;
+SearchSettings search_settings;
 
 SearchWorker::SearchWorker() : SearchWorker(main_trans_table, main_pawn_table) {}
 

@@ -125,7 +125,7 @@ const char* FormatPV(SearchState& st, int side, const PV& line) {
   static char text[4096];
   text[0] = '\0';
   const bool numbers = (display_option_mask & kMsgMoveNum) != 0;
-  int number = move_number;
+  int number = game_record.move_number;
   if (numbers) {
     Append(text, sizeof text, " %d.", number);
     if (side == kBlack) Append(text, sizeof text, " ...");

@@ -61,6 +61,15 @@ class HelperListener final : public SearchListener {
     return false;
   }
   bool HasTablebases() override { return tablebases; }
+  // What a helper's search would have shown goes to the main search's listener.
+  void TableScoresCleared(SearchWorker& st) override { main_listener->TableScoresCleared(st); }
+  void BogusLineMove(SearchWorker& st, int ply, Move move) override {
+    main_listener->BogusLineMove(st, ply, move);
+  }
+  void TraceRootList(SearchWorker& st, int side, const Move* moves, int count) override {
+    main_listener->TraceRootList(st, side, moves, count);
+  }
+  void TraceNoMoves(SearchWorker& st, int ply) override { main_listener->TraceNoMoves(st, ply); }
   bool ProbeTablebase(SearchWorker& st, int ply, int side, int* score) override {
     return main_listener->ProbeTablebase(st, ply, side, score);
   }

@@ -13,21 +13,7 @@
 
 namespace tolvak {
 
-int time_mode = 0;
-int tc_moves = 60;
-int tc_time = 180000;
-int tc_secondary_moves = 30;
-int tc_secondary_time = 90000;
-int moves_to_control = 60;
-int my_time_left = 180000;
-int opponent_time_left = 180000;
-int increment = 0;
-int operator_time = 0;
-int surplus_threshold = 0;
-int usage_percent = 0;
-int fixed_move_time = 0;
-int tournament_mode = 0;
-int clock_kind = 1;
+ClockSettings clock_settings;
 
 namespace {
 
@@ -62,9 +48,12 @@ int FixedMoveBudget(int per_move, bool interface_clock) {
 }  // namespace
 
 SearchClock GameClock() {
-  return {time_mode,  tc_moves,      tc_time,        tc_secondary_moves, tc_secondary_time,
-          moves_to_control, my_time_left, opponent_time_left, increment, operator_time,
-          surplus_threshold, fixed_move_time, tournament_mode};
+  return {
+      clock_settings.time_mode,          clock_settings.tc_moves,           clock_settings.tc_time,
+      clock_settings.tc_secondary_moves, clock_settings.tc_secondary_time,  clock_settings.moves_to_control,
+      clock_settings.my_time_left,       clock_settings.opponent_time_left, clock_settings.increment,
+      clock_settings.operator_time,      clock_settings.surplus_threshold,  clock_settings.fixed_move_time,
+      clock_settings.tournament_mode};
 }
 
 SearchClock UntimedClock() {
@@ -104,14 +93,14 @@ void AllocateTime(SearchWorker& st) {
       target = c.increment + (c.my_time_left - reserve) / 30;
       if (c.my_time_left < kLowClock) target = c.increment;
       if (c.my_time_left < 1500) target = c.increment / 2;
-      if (c.increment > 200 && moves_since_book < 2) target = target * 12 / 10;
+      if (c.increment > 200 && game_record.moves_since_book < 2) target = target * 12 / 10;
     } else {
       target = c.my_time_left / 35;
     }
   } else {
     const int moves_left = c.moves_to_control > 0 ? c.moves_to_control : 1;
     int simple_average;
-    if (move_number > c.tc_moves)
+    if (game_record.move_number > c.tc_moves)
       simple_average = (c.tc_secondary_time - reserve) / (c.tc_secondary_moves > 0 ? c.tc_secondary_moves : 1);
     else
       simple_average = (c.tc_time - reserve) / (c.tc_moves > 0 ? c.tc_moves : 1);
@@ -120,13 +109,13 @@ void AllocateTime(SearchWorker& st) {
     const int clock_average = (c.my_time_left + (c.increment - c.operator_time) * moves_left) / moves_left;
     if (surplus >= c.surplus_threshold) target = MinInt(clock_average, 2 * simple_average);
     else target = MinInt(clock_average, simple_average);
-    if (c.increment > 200 && moves_since_book < 2) target = target * 12 / 10;
+    if (c.increment > 200 && game_record.moves_since_book < 2) target = target * 12 / 10;
   }
   if (target <= 0) target = 5;
   int limit = target + (c.my_time_left - reserve) / 4 + surplus / 2;
   limit = MinInt(limit, 6 * target);
   limit = MinInt(limit, c.my_time_left / 2);
-  if (usage_percent != 0) target = target * (100 + usage_percent) / 100;
+  if (clock_settings.usage_percent != 0) target = target * (100 + clock_settings.usage_percent) / 100;
   if (!c.tournament_mode && c.increment == 0) {
     for (const BehindRatio& r : kBehindRatios) {
       if (c.my_time_left * r.factor < c.opponent_time_left) {
@@ -156,7 +145,7 @@ void AllocateTime(SearchWorker& st) {
   if (limits.kind != SearchKind::kPonderPick) st.listener->TimeAllocated(st, c.time_mode == 1, surplus, target, limit);
   if (target <= 1) {
     target = 1;
-    usage_percent = 0;
+    clock_settings.usage_percent = 0;
   }
   st.target_time = target;
   st.absolute_limit = limit;
@@ -177,7 +166,7 @@ int TimeIsUp(SearchWorker& st, int busy) {
   TakeClock(st);
   const SearchClock& c = st.clock;
   const SearchLimits& limits = *st.limits;
-  const int e = ReadClock(clock_kind) - st.search_start;
+  const int e = ReadClock(clock_settings.clock_kind) - st.search_start;
   const int root_moves = RootMoveCount(st);
   if (root_moves == 1 && st.current_iteration > 4 && !st.listener->Pondering() && !limits.among_book_moves &&
       limits.kind != SearchKind::kAnnotate && limits.stop_on_single_move)
@@ -186,8 +175,8 @@ int TimeIsUp(SearchWorker& st, int busy) {
   for (int i = 0; i < root_moves; ++i) taken += st.root_move_searched[i];
   if (taken == 1) busy = 1;
   if (st.current_iteration <= 2) return 0;
-  if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves) &&
-      e > st.next_display_time) {
+  if (st.node_count > static_cast<uint32_t>(search_settings.noise_level) &&
+      (display_option_mask & kMsgMoves) && e > st.next_display_time) {
     st.listener->Progress(st, e);
     st.next_display_time = (e / kDisplayInterval + 1) * kDisplayInterval;
   }
@@ -217,21 +206,21 @@ int TimeIsUp(SearchWorker& st, int busy) {
 void ChargeClock(int used, int opponent_moved) {
   if (used < 0) used = 0;
   if (opponent_moved) {
-    opponent_time_left -= MinInt(used, opponent_time_left);
-    if (increment) opponent_time_left += increment;
+    clock_settings.opponent_time_left -= MinInt(used, clock_settings.opponent_time_left);
+    if (clock_settings.increment) clock_settings.opponent_time_left += clock_settings.increment;
     return;
   }
-  const int was = moves_to_control;
-  --moves_to_control;
-  my_time_left -= MinInt(used, my_time_left);
+  const int was = clock_settings.moves_to_control;
+  --clock_settings.moves_to_control;
+  clock_settings.my_time_left -= MinInt(used, clock_settings.my_time_left);
   if (was == 1) {
-    if (time_mode == 2) time_mode = 1;
-    moves_to_control = tc_secondary_moves;
-    my_time_left += tc_secondary_time;
-    opponent_time_left += tc_secondary_time;
+    if (clock_settings.time_mode == 2) clock_settings.time_mode = 1;
+    clock_settings.moves_to_control = clock_settings.tc_secondary_moves;
+    clock_settings.my_time_left += clock_settings.tc_secondary_time;
+    clock_settings.opponent_time_left += clock_settings.tc_secondary_time;
     PrintMessage(kMsgAlways, "time control reached\n");
   }
-  if (increment) my_time_left += increment;
+  if (clock_settings.increment) clock_settings.my_time_left += clock_settings.increment;
 }
 
 }  // namespace tolvak

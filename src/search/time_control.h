@@ -5,21 +5,25 @@
 
 namespace tolvak {
 
-extern int time_mode;  // 0 moves in time, 1 sudden death, 2 sudden death after this control
-extern int tc_moves;
-extern int tc_time;
-extern int tc_secondary_moves;
-extern int tc_secondary_time;
-extern int moves_to_control;
-extern int my_time_left;
-extern int opponent_time_left;
-extern int increment;
-extern int operator_time;
-extern int surplus_threshold;
-extern int usage_percent;
-extern int fixed_move_time;  // "st"; 0 = none
-extern int tournament_mode;
-extern int clock_kind;  // 1 wall clock, 0 processor time
+// What the time commands set; one record for the program.
+struct ClockSettings {
+  int time_mode = 0;  // 0 moves in time, 1 sudden death, 2 sudden death after this control
+  int tc_moves = 60;
+  int tc_time = 180000;
+  int tc_secondary_moves = 30;
+  int tc_secondary_time = 90000;
+  int moves_to_control = 60;
+  int my_time_left = 180000;
+  int opponent_time_left = 180000;
+  int increment = 0;
+  int operator_time = 0;
+  int surplus_threshold = 0;
+  int usage_percent = 0;
+  int fixed_move_time = 0;  // "st"; 0 = none
+  int tournament_mode = 0;
+  int clock_kind = 1;  // 1 wall clock, 0 processor time
+};
+extern ClockSettings clock_settings;
 
 struct SearchWorker;
 struct SearchLimits;

@@ -111,7 +111,8 @@ void ShellMessageSink(int message_class, const char* text) {
   std::fflush(stdout);
   // In fast games (under a minute left, under a second per move) only class
   // always is logged, so that writing the log does not cost the game.
-  if (log_file && (search_state.target_time >= 100 || my_time_left > 6000 || message_class == kMsgAlways)) {
+  if (open_files.log_file && (search_state.target_time >= 100 || clock_settings.my_time_left > 6000 ||
+                              message_class == kMsgAlways)) {
     // The log is read as plain text: highlighting codes stay on the terminal.
     for (const char* p = text; *p; p++) {
       if (*p == '\033' && p[1] == '[') {
@@ -122,10 +123,10 @@ void ShellMessageSink(int message_class, const char* text) {
           continue;
         }
       }
-      std::fputc(*p, log_file);
+      std::fputc(*p, open_files.log_file);
     }
-    std::fflush(log_file);
-    CheckFileWrite(log_file);
+    std::fflush(open_files.log_file);
+    CheckFileWrite(open_files.log_file);
   }
 }
 
@@ -135,7 +136,7 @@ void CheckFileWrite(FILE* file) {
   // Remembered by stream, so that a log or game file opened later is watched anew.
   static FILE* reported_log = nullptr;
   static FILE* reported_game = nullptr;
-  const bool is_log = file == log_file;
+  const bool is_log = file == open_files.log_file;
   FILE*& reported = is_log ? reported_log : reported_game;
   if (reported == file) return;
   reported = file;
@@ -244,7 +245,7 @@ int ReadInputLine(bool wait, char* line) {
 
 int InputAvailable() {
   // Console input redirected from a file is never polled during a search.
-  if (!xboard_mode && !ics_mode && !isatty(STDIN_FILENO)) return 0;
+  if (!game_state.xboard_mode && !game_state.ics_mode && !isatty(STDIN_FILENO)) return 0;
   return PollInput();
 }
 
@@ -394,7 +395,7 @@ constexpr const char* kPieceWords[] = {"pawn", "knight", "bishop", "rook", "quee
 
 int CommandDisplay(Position& pos) {
   if (nargs < 2) {
-    DisplayBoard(stdout, display_position);
+    DisplayBoard(stdout, game_state.display_position);
     return 1;
   }
   const char* word = args[1];
@@ -415,7 +416,7 @@ int CommandDisplay(Position& pos) {
   }
   for (const char* piece : kPieceWords) {
     if (!WordMatches(word, piece)) continue;
-    if (thinking || pondering) return 2;
+    if (game_state.thinking || game_state.pondering) return 2;
     return CommandDisplayPieces(pos);
   }
   return 1;
@@ -426,9 +427,9 @@ namespace {
 bool OpenNewLogPair(int number) {
   char log_name[64];
   char game_name[64];
-  if (!BuildNumberedName(log_name, sizeof log_name, log_path, "log", number) ||
-      !BuildNumberedName(game_name, sizeof game_name, log_path, "game", number)) {
-    PrintMessage(kMsgAlways, "ERROR:  log directory name too long [%s]\n", log_path);
+  if (!BuildNumberedName(log_name, sizeof log_name, open_files.log_path, "log", number) ||
+      !BuildNumberedName(game_name, sizeof game_name, open_files.log_path, "game", number)) {
+    PrintMessage(kMsgAlways, "ERROR:  log directory name too long [%s]\n", open_files.log_path);
     return false;
   }
   FILE* log = std::fopen(log_name, "wb");
@@ -443,11 +444,11 @@ bool OpenNewLogPair(int number) {
     PrintMessage(kMsgAlways, "ERROR:  unable to open game file [%s]\n", game_name);
     return false;
   }
-  if (log_file) std::fclose(log_file);
-  if (game_move_file) std::fclose(game_move_file);
-  log_file = log;
-  game_move_file = game;
-  log_number = number;
+  if (open_files.log_file) std::fclose(open_files.log_file);
+  if (open_files.game_move_file) std::fclose(open_files.game_move_file);
+  open_files.log_file = log;
+  open_files.game_move_file = game;
+  open_files.log_number = number;
   std::snprintf(log_file_path, sizeof log_file_path, "%s", log_name);
   return true;
 }
@@ -497,7 +498,7 @@ int CommandLog(Position&) {
     return 1;
   }
   if (std::strcmp(args[1], "on") == 0) {
-    const int number = FindFreeLogNumber(log_path);
+    const int number = FindFreeLogNumber(open_files.log_path);
     if (number >= 300) {
       // Reopening an existing log would truncate it.
       PrintMessage(kMsgAlways, "ERROR:  no free log number, log.001 to log.299 all exist.\n");
@@ -507,9 +508,9 @@ int CommandLog(Position&) {
     return 1;
   }
   if (std::strcmp(args[1], "off") == 0) {
-    if (log_file) {
-      std::fclose(log_file);
-      log_file = nullptr;
+    if (open_files.log_file) {
+      std::fclose(open_files.log_file);
+      open_files.log_file = nullptr;
       if (log_file_path[0]) std::remove(log_file_path);
       log_file_path[0] = '\0';
     }
@@ -558,7 +559,7 @@ int CommandInput(Position&) {
 }
 
 int CommandExit(Position&) {
-  if (analyze_mode) return 0;
+  if (game_state.analyze_mode) return 0;
   // The rest of an input file is dropped; console lines typed after "input" stay.
   ClearPendingInput();
   UseStandardInput();
@@ -609,7 +610,7 @@ int CommandAlarm(Position&) {
   return 1;
 }
 
-int CommandBeep(Position&) { return xboard_mode ? 1 : 0; }
+int CommandBeep(Position&) { return game_state.xboard_mode ? 1 : 0; }
 
 int CommandEcho(Position&) { return 1; }
 

@@ -27,14 +27,16 @@ constexpr int kMatedSoon = -32753;    // mated within 15 plies
 int DrawOfferCheck(int value) {
   const SearchState& pos_state = search_state;
   const Position& pos = pos_state.pos;
-  if (pos.white_pawns || pos.black_pawns || value != DrawValue(pos_state, program_plays_white)) return 0;
+  if (pos.white_pawns || pos.black_pawns || value != DrawValue(pos_state, game_state.program_plays_white))
+    return 0;
   if (pos.white_pieces < kBareMinorWeight && pos.black_pieces < kBareMinorWeight) return 2;
   return pos.white_pieces == pos.black_pieces ? 1 : 0;
 }
 
 void ConsiderResignOrDraw(int value) {
   enum { kNone, kOffer, kResign } action = DrawOfferCheck(value) == 1 ? kOffer : kNone;
-  const bool clock_allows = increment > 200 || opponent_time_left >= kOpponentShort;
+  const bool clock_allows =
+      clock_settings.increment > 200 || clock_settings.opponent_time_left >= kOpponentShort;
   if (clock_allows && resign_threshold != 0) {
     if (value < kMatedSoon || (value > -kMateThreshold && value < -100 * resign_threshold)) {
       ++resign_count;
@@ -44,7 +46,7 @@ void ConsiderResignOrDraw(int value) {
     }
   }
   if (clock_allows) {
-    if (value == DrawValue(search_state, 1) && moves_since_book > 3) {
+    if (value == DrawValue(search_state, 1) && game_record.moves_since_book > 3) {
       ++draw_count;
       if (draw_count >= draw_count_limit) {
         draw_count = 0;
@@ -55,13 +57,16 @@ void ConsiderResignOrDraw(int value) {
     }
   }
   if (action == kResign) {
-    if (xboard_mode) PrintMessage(kMsgAlways, "tellics resign\n");
-    const char* result = program_plays_white ? "0-1" : "1-0";
-    PrintMessage(kMsgAlways, program_plays_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
+    if (game_state.xboard_mode) PrintMessage(kMsgAlways, "tellics resign\n");
+    const char* result = game_state.program_plays_white ? "0-1" : "1-0";
+    PrintMessage(kMsgAlways,
+                 game_state.program_plays_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
     if (search_hooks.record_resignation) search_hooks.record_resignation(result);
   } else if (action == kOffer) {
-    if (xboard_mode) PrintMessage(kMsgAlways, "offer draw\n");
-    else if (ics_mode) PrintMessage(kMsgAlways, "\n*draw\n");
+    if (game_state.xboard_mode)
+      PrintMessage(kMsgAlways, "offer draw\n");
+    else if (game_state.ics_mode)
+      PrintMessage(kMsgAlways, "\n*draw\n");
     else PrintMessage(kMsgAlways, "\nI offer a draw.\n\n");
   }
 }

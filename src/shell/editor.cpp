@@ -60,9 +60,9 @@ bool EditedPositionRefused(SearchState& st, const int8_t* saved_board, const Ply
   const char* fault = PlacementFault(st.pos.board);
   if (fault == nullptr) {
     RebuildBitboards(st, st.ply_state[0]);
-    const int waiting = Flip(side_to_move);
+    const int waiting = Flip(game_record.side_to_move);
     const int king = waiting == kWhite ? st.pos.white_king : st.pos.black_king;
-    if (SquareAttacked(st, king, side_to_move)) fault = "ERROR side not on move is in check!\n";
+    if (SquareAttacked(st, king, game_record.side_to_move)) fault = "ERROR side not on move is in check!\n";
   }
   if (fault == nullptr) return false;
   PrintMessage(kMsgAlways, "%s", fault);
@@ -92,14 +92,14 @@ void FinishEditing(SearchState& st) {
     }
   }
   RebuildBitboards(st, ps);
-  if (log_file != nullptr) DisplayBoard(log_file, st.pos);
-  move_number = 1;
+  if (open_files.log_file != nullptr) DisplayBoard(open_files.log_file, st.pos);
+  game_record.move_number = 1;
   st.rep_count[kWhite] = 0;
   st.rep_count[kBlack] = 0;
-  st.rep_list[side_to_move][0] = st.pos.hash_key;
-  st.rep_count[side_to_move] = 1;
+  st.rep_list[game_record.side_to_move][0] = st.pos.hash_key;
+  st.rep_count[game_record.side_to_move] = 1;
   ps.reversible_plies = 0;
-  moves_since_book = 0;
+  game_record.moves_since_book = 0;
   search_state.eval.lazy_margin = 100;
   search_state.game_phase = kMiddleGamePhase;
 }
@@ -114,7 +114,7 @@ bool EditBoard() {
   int colour = kWhite;
   char line[kLineSize];
   for (;;) {
-    if (InputIsConsole() && !xboard_mode) {
+    if (InputIsConsole() && !game_state.xboard_mode) {
       ConsolePrint("edit(%s): ", colour == kWhite ? "white" : "black");
     }
     if (ReadInputLine(true, line) < 0) {  // end of input: finish as if "." was typed
@@ -128,7 +128,7 @@ bool EditBoard() {
       size_t length = std::strcspn(line + start, " \t;");
       std::snprintf(word, sizeof word, "%.*s", static_cast<int>(length), line + start);
     }
-    if (xboard_mode) PrintMessage(kMsgGeneral, "edit.command:%s\n", word);
+    if (game_state.xboard_mode) PrintMessage(kMsgGeneral, "edit.command:%s\n", word);
     if (std::strcmp(word, "white") == 0) {
       colour = kWhite;
     } else if (std::strcmp(word, "black") == 0) {
@@ -168,12 +168,12 @@ bool EditBoard() {
 
 int CommandEdit(Position&) {
   if (!EditBoard()) return 1;
-  move_number = 1;
-  if (side_to_move == kBlack) {
-    side_to_move = kWhite;
+  game_record.move_number = 1;
+  if (game_record.side_to_move == kBlack) {
+    game_record.side_to_move = kWhite;
     SwitchSides();
   }
-  ponder_move = 0;
+  game_state.ponder_move = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   StoreStartPosition();

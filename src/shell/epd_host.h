@@ -25,7 +25,8 @@ namespace tolvak {
 namespace epd_host {
 
 inline void KitFromProgram() {
-  KitSetFromEngine(search_state.pos, search_state.ply_state[0], side_to_move, move_number);
+  KitSetFromEngine(search_state.pos, search_state.ply_state[0], game_record.side_to_move,
+                   game_record.move_number);
 }
 
 // The kit's position as a new set-up of the program, through the set-up routine's own
@@ -43,36 +44,37 @@ inline void ProgramFromKit() {
   EPDMemoryFree(text);
   SearchWorker& st = search_state;
   LoadFen(st, n, words, false);
-  const int clock = kit_position.clock;
+  const int clock = kit.position.clock;
   st.ply_state[0].reversible_plies = static_cast<uint8_t>(clock > 200 ? 200 : (clock < 0 ? 0 : clock));
-  move_number = kit_position.move_number > 0 ? kit_position.move_number : 1;
-  ponder_move = 0;
-  moves_since_book = 0;
-  game_over = false;
+  game_record.move_number = kit.position.move_number > 0 ? kit.position.move_number : 1;
+  game_state.ponder_move = 0;
+  game_record.moves_since_book = 0;
+  game_state.game_over = false;
 }
 
 inline Move ParseProgramMove(const char* text) {
-  return ParseMove(search_state, text, 0, side_to_move, true);
+  return ParseMove(search_state, text, 0, game_record.side_to_move, true);
 }
 
 inline void PlayProgramMove(Move m, const char* record_text) {
-  RecordGameMove(side_to_move, move_number, record_text);
-  DoRootMove(search_state, m, side_to_move);
-  last_opponent_move = m;
-  side_to_move = Flip(side_to_move);
-  if (side_to_move == kWhite) ++move_number;
+  RecordGameMove(game_record.side_to_move, game_record.move_number, record_text);
+  DoRootMove(search_state, m, game_record.side_to_move);
+  game_state.last_opponent_move = m;
+  game_record.side_to_move = Flip(game_record.side_to_move);
+  if (game_record.side_to_move == kWhite) ++game_record.move_number;
 }
 
 inline void Think(EpdSearchOutcome* out) {
   SearchWorker& st = search_state;
-  program_plays_white = side_to_move;
+  game_state.program_plays_white = game_record.side_to_move;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   std::snprintf(search_state.last_line_text, sizeof search_state.last_line_text, "n/a");
   st.ply_state[1] = st.ply_state[0];
-  thinking = true;
-  out->score = Think(st, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
-  thinking = false;
+  game_state.thinking = true;
+  out->score =
+      Think(st, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
+  game_state.thinking = false;
   out->depth = search_state.book_move_played ? 0 : search_state.current_iteration;
   out->nodes = st.node_count;
   PV& line = st.pv[0];
@@ -85,20 +87,20 @@ inline void Think(EpdSearchOutcome* out) {
   out->pv_length = 0;
   for (int i = 1; i <= line.path_length && out->pv_length < kEpdMaxPvMoves; ++i) out->pv[out->pv_length++] = line.path[i];
   search_state.last_line = line;
-  last_search_score = out->score;
+  game_state.last_search_score = out->score;
 }
 
 inline void StartProgramGame() {
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(search_state);
-  side_to_move = kWhite;
-  move_number = 1;
-  ponder_move = 0;
+  game_record.side_to_move = kWhite;
+  game_record.move_number = 1;
+  game_state.ponder_move = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
-  moves_since_book = 0;
-  last_mate_score = 0;
-  game_over = false;
+  game_record.moves_since_book = 0;
+  game_record.last_mate_score = 0;
+  game_state.game_over = false;
 }
 
 // The program's game while a referee link plays its own games.
@@ -108,7 +110,7 @@ struct KeptGame {
   int side, number;
   uint64_t rep_list[2][kRepetitionListSize];
   int rep_count[2];
-  char start_text[sizeof start_position_text];
+  char start_text[sizeof game_record.start_position_text];
   PV line;
   Move ponder;
   int since_book;
@@ -119,28 +121,28 @@ inline void SaveProgramGame() {
   KeptGame& k = kept_game;
   k.pos = search_state.pos;
   k.ply0 = search_state.ply_state[0];
-  k.side = side_to_move;
-  k.number = move_number;
+  k.side = game_record.side_to_move;
+  k.number = game_record.move_number;
   std::memcpy(k.rep_list, search_state.rep_list, sizeof k.rep_list);
   std::memcpy(k.rep_count, search_state.rep_count, sizeof k.rep_count);
-  std::memcpy(k.start_text, start_position_text, sizeof k.start_text);
+  std::memcpy(k.start_text, game_record.start_position_text, sizeof k.start_text);
   k.line = search_state.last_line;
-  k.ponder = ponder_move;
-  k.since_book = moves_since_book;
+  k.ponder = game_state.ponder_move;
+  k.since_book = game_record.moves_since_book;
 }
 
 inline void RestoreProgramGame() {
   const KeptGame& k = kept_game;
   search_state.pos = k.pos;
   search_state.ply_state[0] = k.ply0;
-  side_to_move = k.side;
-  move_number = k.number;
+  game_record.side_to_move = k.side;
+  game_record.move_number = k.number;
   std::memcpy(search_state.rep_list, k.rep_list, sizeof k.rep_list);
   std::memcpy(search_state.rep_count, k.rep_count, sizeof k.rep_count);
-  std::memcpy(start_position_text, k.start_text, sizeof k.start_text);
+  std::memcpy(game_record.start_position_text, k.start_text, sizeof k.start_text);
   search_state.last_line = k.line;
-  ponder_move = k.ponder;
-  moves_since_book = k.since_book;
+  game_state.ponder_move = k.ponder;
+  game_record.moves_since_book = k.since_book;
 }
 
 // Waits for a line of the console; while commands come from a file (the rc-file, an
@@ -162,8 +164,8 @@ inline int ReadLine(char* line, int size) {
 // The epd commands, the tablebase probe in the search, the current epd game.
 inline void InstallEpdCommands() {
   EpdGlueHost host;
-  host.game_move_file = &game_move_file;
-  host.log_file = &log_file;
+  host.game_move_file = &open_files.game_move_file;
+  host.log_file = &open_files.log_file;
   host.game_record_count = GameRecordCount;
   host.kit_from_program = epd_host::KitFromProgram;
   host.program_from_kit = epd_host::ProgramFromKit;
@@ -175,7 +177,7 @@ inline void InstallEpdCommands() {
   host.restore_program_game = epd_host::RestoreProgramGame;
   host.read_line = epd_host::ReadLine;
   GlueStartup(host);
-  tb_probe_move_number = &move_number;
+  tb_probe_move_number = &game_record.move_number;
   search_hooks.tablebase_probe = TablebaseProbe;
   epd_command_recognizer = OfferGlueCommand;
   epd_command_executor = RunGlueCommand;

@@ -29,7 +29,7 @@ namespace {
 constexpr int kMaxMoveNumber = 6000;
 
 void ClearPredictions() {
-  ponder_move = 0;
+  game_state.ponder_move = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
 }
@@ -44,7 +44,7 @@ void DropEnPassantSquare(SearchState& st) {
 
 // The position, now with the other side to move, belongs to that side's repetition list.
 void RecordPositionForSideToMove(SearchState& st) {
-  const int s = side_to_move;
+  const int s = game_record.side_to_move;
   int& count = st.rep_count[s];
   if (count > 0 && st.rep_list[s][count - 1] == st.pos.hash_key) return;
   if (count >= kRepetitionListSize) return;
@@ -55,26 +55,28 @@ void RecordPositionForSideToMove(SearchState& st) {
 // prints the moves left to the time control, as the command does.
 void ResetToMove(int n, bool report = true) {
   ClearPredictions();
-  last_mate_score = 0;
-  game_over = false;
+  game_record.last_mate_score = 0;
+  game_state.game_over = false;
   if (n <= 0) {
-    move_number = 1;
+    game_record.move_number = 1;
     return;
   }
-  move_number = n;
-  const int s = side_to_move;
+  game_record.move_number = n;
+  const int s = game_record.side_to_move;
   search_state.root_side = Flip(s);
   // Never more records than the file holds: a move number far past the game would
   // otherwise ask for billions of them.
   const long long wanted = 2LL * n - s - 1;
   const int stored = StoredRecordCount();
   ReplayGame(search_state, wanted <= stored ? static_cast<int>(wanted) : stored + 1, true);
-  moves_since_book = 0;
-  moves_to_control = tc_moves - move_number + 1;
-  if (move_number > tc_moves && tc_secondary_moves > 0) {
-    while (moves_to_control < 1) moves_to_control += tc_secondary_moves;
+  game_record.moves_since_book = 0;
+  clock_settings.moves_to_control = clock_settings.tc_moves - game_record.move_number + 1;
+  if (game_record.move_number > clock_settings.tc_moves && clock_settings.tc_secondary_moves > 0) {
+    while (clock_settings.moves_to_control < 1)
+      clock_settings.moves_to_control += clock_settings.tc_secondary_moves;
   }
-  if (report) PrintMessage(kMsgAlways, "NOTICE: %d moves to next time control\n", moves_to_control);
+  if (report)
+    PrintMessage(kMsgAlways, "NOTICE: %d moves to next time control\n", clock_settings.moves_to_control);
 }
 
 // Exchanges the contents of two squares, optionally turning both men to the other colour.
@@ -110,15 +112,15 @@ void KeepPlausibleRights(SearchState& st) {
 
 int GameRecordCount() {
   // 64-bit: "mn" accepts any number, and twice a large one does not fit an int.
-  const long long count = 2LL * move_number - (side_to_move == kWhite ? 1 : 0) - 1;
+  const long long count = 2LL * game_record.move_number - (game_record.side_to_move == kWhite ? 1 : 0) - 1;
   return count > 0x3fffffff ? 0x3fffffff : static_cast<int>(count < -1 ? -1 : count);
 }
 
 int StoredRecordCount() {
-  if (game_move_file == nullptr) return 0;
-  std::fflush(game_move_file);
-  if (std::fseek(game_move_file, 0, SEEK_END) != 0) return 0;
-  const long size = std::ftell(game_move_file);
+  if (open_files.game_move_file == nullptr) return 0;
+  std::fflush(open_files.game_move_file);
+  if (std::fseek(open_files.game_move_file, 0, SEEK_END) != 0) return 0;
+  const long size = std::ftell(open_files.game_move_file);
   return size > 0 ? static_cast<int>(size / kRecordSize) : 0;
 }
 
@@ -129,20 +131,21 @@ int RecordsToShow() {
 }
 
 void WriteGameRecord(int index, const char* text) {
-  if (game_move_file == nullptr || index < 0) return;
-  if (std::fseek(game_move_file, static_cast<long>(index) * kRecordSize, SEEK_SET) != 0) return;
-  std::fprintf(game_move_file, "%9.9s\n", text);
-  std::fflush(game_move_file);
-  CheckFileWrite(game_move_file);
+  if (open_files.game_move_file == nullptr || index < 0) return;
+  if (std::fseek(open_files.game_move_file, static_cast<long>(index) * kRecordSize, SEEK_SET) != 0) return;
+  std::fprintf(open_files.game_move_file, "%9.9s\n", text);
+  std::fflush(open_files.game_move_file);
+  CheckFileWrite(open_files.game_move_file);
 }
 
 bool ReadGameRecord(int index, char* text, size_t size) {
   if (size > 0) text[0] = '\0';
-  if (game_move_file == nullptr || index < 0 || size == 0) return false;
-  std::fflush(game_move_file);
-  if (std::fseek(game_move_file, static_cast<long>(index) * kRecordSize, SEEK_SET) != 0) return false;
+  if (open_files.game_move_file == nullptr || index < 0 || size == 0) return false;
+  std::fflush(open_files.game_move_file);
+  if (std::fseek(open_files.game_move_file, static_cast<long>(index) * kRecordSize, SEEK_SET) != 0)
+    return false;
   char record[kRecordSize + 1];
-  size_t got = std::fread(record, 1, kRecordSize, game_move_file);
+  size_t got = std::fread(record, 1, kRecordSize, open_files.game_move_file);
   record[got] = '\0';
   char word[kRecordSize + 1];
   if (std::sscanf(record, "%10s", word) != 1) return false;
@@ -152,29 +155,29 @@ bool ReadGameRecord(int index, char* text, size_t size) {
 
 int ReplayGame(SearchState& st, int records, bool report_illegal) {
   ResetToStartPosition(st);
-  side_to_move = kWhite;
-  move_number = 1;
-  if (st.rep_count[side_to_move] == 0) {
-    st.rep_list[side_to_move][0] = st.pos.hash_key;
-    st.rep_count[side_to_move] = 1;
+  game_record.side_to_move = kWhite;
+  game_record.move_number = 1;
+  if (st.rep_count[game_record.side_to_move] == 0) {
+    st.rep_list[game_record.side_to_move][0] = st.pos.hash_key;
+    st.rep_count[game_record.side_to_move] = 1;
   }
   int k = 0;
   for (; k < records; ++k) {
     char text[32];
     ReadGameRecord(k, text, sizeof text);
     if (std::strcmp(text, "pass") == 0) {
-      if (side_to_move == kBlack) ++move_number;
-      side_to_move = Flip(side_to_move);
+      if (game_record.side_to_move == kBlack) ++game_record.move_number;
+      game_record.side_to_move = Flip(game_record.side_to_move);
       continue;
     }
-    Move m = text[0] != '\0' ? ParseMove(st, text, 0, side_to_move, true) : 0;
+    Move m = text[0] != '\0' ? ParseMove(st, text, 0, game_record.side_to_move, true) : 0;
     if (m == 0) {
       if (report_illegal) ConsolePrint("ERROR!  move %s is illegal\n", text);
       break;
     }
-    DoRootMove(st, m, side_to_move);
-    if (side_to_move == kBlack) ++move_number;
-    side_to_move = Flip(side_to_move);
+    DoRootMove(st, m, game_record.side_to_move);
+    if (game_record.side_to_move == kBlack) ++game_record.move_number;
+    game_record.side_to_move = Flip(game_record.side_to_move);
   }
   return k;
 }
@@ -183,12 +186,12 @@ void SwitchSides() {
   const int n = GameRecordCount();
   char text[32];
   if (n > 0 && ReadGameRecord(n - 1, text, sizeof text) && std::strcmp(text, "pass") == 0) {
-    if (side_to_move == kWhite) --move_number;
+    if (game_record.side_to_move == kWhite) --game_record.move_number;
   } else {
     WriteGameRecord(n, "pass");
-    if (side_to_move == kBlack) ++move_number;
+    if (game_record.side_to_move == kBlack) ++game_record.move_number;
   }
-  side_to_move = Flip(side_to_move);
+  game_record.side_to_move = Flip(game_record.side_to_move);
   DropEnPassantSquare(search_state);
   RecordPositionForSideToMove(search_state);
 }
@@ -198,13 +201,13 @@ void SwitchSides() {
 int CommandNew(Position&) {
   // The next game has no result yet; the old one would otherwise reach its PGN.
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
-  new_game_requested = true;
-  if (!thinking && !pondering) BeginNewGame(false);
+  game_state.new_game_requested = true;
+  if (!game_state.thinking && !game_state.pondering) BeginNewGame(false);
   return 3;
 }
 
 int CommandGo(Position&) {
-  const char* name = side_to_move == kWhite ? pgn_tags.white : pgn_tags.black;
+  const char* name = game_record.side_to_move == kWhite ? pgn_tags.white : pgn_tags.black;
   if (std::strncmp(name, "Tolvak", 6) != 0) {
     char white[sizeof pgn_tags.white];
     std::snprintf(white, sizeof white, "%s", pgn_tags.white);
@@ -215,8 +218,8 @@ int CommandGo(Position&) {
 }
 
 int CommandForce(Position&) {
-  if (xboard_mode) {
-    force_mode = true;
+  if (game_state.xboard_mode) {
+    game_state.force_mode = true;
     return 3;
   }
   if (nargs < 2) {
@@ -230,28 +233,28 @@ int CommandForce(Position&) {
     if (InputIsConsole()) ConsolePrint("illegal move.\n");
     return 1;
   }
-  const int m = move_number;
-  const int s = side_to_move;
+  const int m = game_record.move_number;
+  const int s = game_record.side_to_move;
   ClearPredictions();
-  side_to_move = Flip(side_to_move);
+  game_record.side_to_move = Flip(game_record.side_to_move);
   ResetToMove(s == kWhite ? m - 1 : m);
   SearchWorker& st = search_state;
-  Move move = ParseMove(st, text, 0, side_to_move, true);
+  Move move = ParseMove(st, text, 0, game_record.side_to_move, true);
   if (move != 0) {
     char san[32];
-    std::snprintf(san, sizeof san, "%s", MoveToSan(st, move, 0, side_to_move));
+    std::snprintf(san, sizeof san, "%s", MoveToSan(st, move, 0, game_record.side_to_move));
     if (!InputIsConsole()) ConsolePrint("%s\n", san);
-    WriteGameRecord(2 * move_number - side_to_move - 1, san);
-    DoRootMove(st, move, side_to_move);
-    move_number = m;
-    side_to_move = s;
+    WriteGameRecord(2 * game_record.move_number - game_record.side_to_move - 1, san);
+    DoRootMove(st, move, game_record.side_to_move);
+    game_record.move_number = m;
+    game_record.side_to_move = s;
     return 1;
   }
   if (InputIsConsole()) ConsolePrint("illegal move.\n");
   // Back to the game as it was, so that the position matches the record again (left
   // one half-move back, the side that made it would move twice). Silently: nothing
   // about the game has changed.
-  side_to_move = s;
+  game_record.side_to_move = s;
   ResetToMove(m, false);
   return 1;
 }
@@ -268,33 +271,33 @@ static bool MoveCanPassTo(int side) {
 
 int CommandBlack(Position&) {
   ClearPredictions();
-  if (side_to_move == kWhite && !MoveCanPassTo(kBlack)) return 1;
-  if (side_to_move == kWhite) SwitchSides();
-  force_mode = false;
+  if (game_record.side_to_move == kWhite && !MoveCanPassTo(kBlack)) return 1;
+  if (game_record.side_to_move == kWhite) SwitchSides();
+  game_state.force_mode = false;
   return 1;
 }
 
 int CommandWhite(Position&) {
   ClearPredictions();
-  if (side_to_move == kBlack && !MoveCanPassTo(kWhite)) return 1;
-  if (side_to_move == kBlack) SwitchSides();
-  force_mode = false;
+  if (game_record.side_to_move == kBlack && !MoveCanPassTo(kWhite)) return 1;
+  if (game_record.side_to_move == kBlack) SwitchSides();
+  game_state.force_mode = false;
   return 1;
 }
 
 int CommandUndo(Position&) {
   if (GameRecordCount() <= 0) return 1;  // nothing to take back
-  const bool white_was_to_move = side_to_move == kWhite;
-  side_to_move = Flip(side_to_move);
-  if (white_was_to_move) --move_number;
-  ResetToMove(move_number);
+  const bool white_was_to_move = game_record.side_to_move == kWhite;
+  game_record.side_to_move = Flip(game_record.side_to_move);
+  if (white_was_to_move) --game_record.move_number;
+  ResetToMove(game_record.move_number);
   return 1;
 }
 
 int CommandRemove(Position&) {
   if (GameRecordCount() < 2) return 1;  // not a move of each side to take back
-  --move_number;
-  ResetToMove(move_number);
+  --game_record.move_number;
+  ResetToMove(game_record.move_number);
   return 1;
 }
 
@@ -324,8 +327,8 @@ int CommandMn(Position&) {
     ConsolePrint("usage:  mn <move_number>\n");
     return 1;
   }
-  move_number = n < 1 ? 1 : n > kMaxMoveNumber ? kMaxMoveNumber : n;
-  PrintMessage(kMsgAlways, "move number set to %d\n", move_number);
+  game_record.move_number = n < 1 ? 1 : n > kMaxMoveNumber ? kMaxMoveNumber : n;
+  PrintMessage(kMsgAlways, "move number set to %d\n", game_record.move_number);
   return 1;
 }
 
@@ -346,7 +349,7 @@ int CommandHistory(Position&) {
 int CommandHint(Position&) {
   // "none" is what pondering leaves when it predicts nothing. A front end would report
   // it as an illegal hint move, so towards one only a real prediction is shown.
-  if (hint_text[0] == '\0' || (xboard_mode && std::strcmp(hint_text, "none") == 0)) return 1;
+  if (hint_text[0] == '\0' || (game_state.xboard_mode && std::strcmp(hint_text, "none") == 0)) return 1;
   ConsolePrint("Hint: %s\n", hint_text);
   return 1;
 }
@@ -354,10 +357,10 @@ int CommandHint(Position&) {
 int CommandDraw(Position&) {
   if (nargs > 1) {
     if (std::strcmp(args[1], "accept") == 0) {
-      accept_draws = true;
+      play_settings.accept_draws = true;
       PrintMessage(kMsgGeneral, "accept draw offers\n");
     } else if (std::strcmp(args[1], "decline") == 0) {
-      accept_draws = false;
+      play_settings.accept_draws = false;
       PrintMessage(kMsgGeneral, "decline draw offers\n");
     } else {
       PrintMessage(kMsgGeneral, "usage: draw accept|decline\n");
@@ -365,9 +368,10 @@ int CommandDraw(Position&) {
     return 1;
   }
   int value = DrawValue(search_state, 1);
-  if (move_number < 40 || !accept_draws) value = -300;
-  if (value >= search_state.last_iteration_score && (increment > 0 || opponent_time_left > 999)) {
-    if (xboard_mode) {
+  if (game_record.move_number < 40 || !play_settings.accept_draws) value = -300;
+  if (value >= search_state.last_iteration_score &&
+      (clock_settings.increment > 0 || clock_settings.opponent_time_left > 999)) {
+    if (game_state.xboard_mode) {
       // A front end takes "offer draw" as the acceptance; a result line would be a
       // claim, forfeited if the offer has been withdrawn meanwhile.
       PrintMessage(kMsgAlways, "tellics draw\n");
@@ -377,7 +381,7 @@ int CommandDraw(Position&) {
       PrintMessage(kMsgAlways, "1/2-1/2 {Draw agreed}\n");
     }
     SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "1/2-1/2");
-  } else if (xboard_mode) {
+  } else if (game_state.xboard_mode) {
     PrintMessage(kMsgAlways, "tellics decline\n");
     PrintMessage(kMsgAlways, "Decline\n");
   } else {
@@ -403,7 +407,7 @@ int CommandResign(Position&) {
     }
     return 1;
   }
-  const char* result = program_plays_white ? "1-0" : "0-1";
+  const char* result = game_state.program_plays_white ? "1-0" : "0-1";
   PrintMessage(kMsgAlways, "result %s\n", result);
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, result);
   return 1;
@@ -419,18 +423,20 @@ int CommandResult(Position&) {
   }
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, word);
   // A lost game is remembered so that the line that led to it is avoided next time.
-  const bool lost = std::strcmp(word, program_plays_white ? "0-1" : "1-0") == 0;
-  if (lost && game_learning_hooks.learn_result) game_learning_hooks.learn_result(program_plays_white);
+  const bool lost = std::strcmp(word, game_state.program_plays_white ? "0-1" : "1-0") == 0;
+  if (lost && game_learning_hooks.learn_result)
+    game_learning_hooks.learn_result(game_state.program_plays_white);
   return 1;
 }
 
 int CommandEnd(Position&) {
-  if (moves_since_book > 0 && game_learning_hooks.learn_book)
-    game_learning_hooks.learn_book(program_plays_white, search_state.last_iteration_score, 0);
+  if (game_record.moves_since_book > 0 && game_learning_hooks.learn_book)
+    game_learning_hooks.learn_book(game_state.program_plays_white, search_state.last_iteration_score, 0);
   PrintMessage(kMsgAlways, "execution complete.\n");
   std::fflush(stdout);
-  FILE** files[] = {&book_file, &books_file, &book_learn_file, &position_file, &position_learn_file,
-                    &game_move_file, &log_file};
+  FILE** files[] = {&open_files.book_file,     &open_files.books_file,          &open_files.book_learn_file,
+                    &open_files.position_file, &open_files.position_learn_file, &open_files.game_move_file,
+                    &open_files.log_file};
   for (FILE** f : files) {
     if (*f != nullptr) std::fclose(*f);
     *f = nullptr;

@@ -281,20 +281,20 @@ bool PositionAfterRecords(int records, char* fen, size_t size) {
   const int rep_count[2] = {st.rep_count[0], st.rep_count[1]};
   uint64_t rep_list[2][kRepetitionListSize];
   std::memcpy(rep_list, st.rep_list, sizeof rep_list);
-  const int side = side_to_move;
-  const int number = move_number;
+  const int side = game_record.side_to_move;
+  const int number = game_record.move_number;
   const bool complete = ReplayGame(st, records, false) == records;
   char text[256];
-  PositionText(st, side_to_move, text, sizeof text, true);
-  const int fen_side = side_to_move;
-  const int fen_number = move_number;
+  PositionText(st, game_record.side_to_move, text, sizeof text, true);
+  const int fen_side = game_record.side_to_move;
+  const int fen_number = game_record.move_number;
   st.pos = pos;
   st.ply_state[0] = ply0;
   st.rep_count[0] = rep_count[0];
   st.rep_count[1] = rep_count[1];
   std::memcpy(st.rep_list, rep_list, sizeof rep_list);
-  side_to_move = side;
-  move_number = number;
+  game_record.side_to_move = side;
+  game_record.move_number = number;
   return complete && StartTextToFen(text, fen_side, fen_number, fen, size);
 }
 
@@ -328,8 +328,9 @@ bool FinishSave(FILE* out, WholeFileWriter& writer) {
 // no legal move is mated or stalemated. Only the game position is examined, so never
 // while a search owns the board.
 const char* DecidedResult() {
-  if (std::strcmp(pgn_tags.result, "*") != 0 || thinking || pondering) return pgn_tags.result;
-  const int side = side_to_move;
+  if (std::strcmp(pgn_tags.result, "*") != 0 || game_state.thinking || game_state.pondering)
+    return pgn_tags.result;
+  const int side = game_record.side_to_move;
   if (FirstLegalMove(side) != 0) return pgn_tags.result;
   if (InCheck(search_state, side) == 0) return "1/2-1/2";
   return side == kWhite ? "0-1" : "1-0";
@@ -507,10 +508,11 @@ void PositionText(const SearchState& st, int side, char* text, size_t size, bool
 }
 
 void StoreStartPosition() {
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   // The en-passant square is separated by a blank here too: glued to the castling
   // letters ("KQkqe3") the set-up reader would take it for bad castling letters.
-  PositionText(search_state, side_to_move, start_position_text, sizeof start_position_text, true);
+  PositionText(search_state, game_record.side_to_move, game_record.start_position_text,
+               sizeof game_record.start_position_text, true);
 }
 
 bool StartTextToFen(const char* start_text, int side, int fullmove, char* fen, size_t size) {
@@ -609,7 +611,7 @@ int CommandPgn(Position&) {
 int CommandRead(Position&) {
   SplitArguments(command_line_buffer, " \t=");
   const bool append = std::strcmp(args[0], "reada") == 0;
-  ponder_move = 0;
+  game_state.ponder_move = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   FILE* file = stdin;
@@ -630,16 +632,18 @@ int CommandRead(Position&) {
     SetTag(pgn_tags.result, "*");
     // A game read anew starts from the initial position (or from its own FEN tag), not
     // from the set-up of an earlier "setboard".
-    start_position_text[0] = '\0';
+    game_record.start_position_text[0] = '\0';
     ResetToStartPosition(st);
-    side_to_move = kWhite;
-    move_number = 1;
+    game_record.side_to_move = kWhite;
+    game_record.move_number = 1;
   }
   ReadPGN(nullptr, 0);
   bool moves_read = false;
   PgnTags game_tags = pgn_tags;
   for (;;) {
-    if (!from_file) ConsolePrint("read.%s(%d): ", side_to_move == kWhite ? "White" : "Black", move_number);
+    if (!from_file)
+      ConsolePrint("read.%s(%d): ", game_record.side_to_move == kWhite ? "White" : "Black",
+                   game_record.move_number);
     int kind = ReadPGN(file, 0);
     if (kind == -1) break;
     // Tags after the moves begin the next game of the file: the first game is the one
@@ -659,29 +663,29 @@ int CommandRead(Position&) {
     // A game move file holds "pass" for a turn given away by "black"/"white"; replaying
     // it keeps the two sides of a continued game in step.
     if (std::strcmp(token, "pass") == 0) {
-      WriteGameRecord(2 * move_number - side_to_move - 1, "pass");
-      if (side_to_move == kBlack) ++move_number;
-      side_to_move = Flip(side_to_move);
+      WriteGameRecord(2 * game_record.move_number - game_record.side_to_move - 1, "pass");
+      if (game_record.side_to_move == kBlack) ++game_record.move_number;
+      game_record.side_to_move = Flip(game_record.side_to_move);
       continue;
     }
-    int parsed = ParseMoveText(st, token, 0, side_to_move);
+    int parsed = ParseMoveText(st, token, 0, game_record.side_to_move);
     if (parsed == -1) break;
     if (parsed == 0) continue;
     Move m = static_cast<Move>(parsed);
     char san[32];
-    std::snprintf(san, sizeof san, "%s", MoveToSan(st, m, 0, side_to_move));
+    std::snprintf(san, sizeof san, "%s", MoveToSan(st, m, 0, game_record.side_to_move));
     if (from_file) {
       ConsolePrint("%s ", san);
-      if (side_to_move == kBlack && move_number % 8 == 0) ConsolePrint("\n");
+      if (game_record.side_to_move == kBlack && game_record.move_number % 8 == 0) ConsolePrint("\n");
     }
-    WriteGameRecord(2 * move_number - side_to_move - 1, san);
-    DoRootMove(st, m, side_to_move);
-    if (side_to_move == kBlack) ++move_number;
-    side_to_move = Flip(side_to_move);
+    WriteGameRecord(2 * game_record.move_number - game_record.side_to_move - 1, san);
+    DoRootMove(st, m, game_record.side_to_move);
+    if (game_record.side_to_move == kBlack) ++game_record.move_number;
+    game_record.side_to_move = Flip(game_record.side_to_move);
     if (!moves_read) game_tags = pgn_tags;
     moves_read = true;
   }
-  moves_since_book = 0;
+  game_record.moves_since_book = 0;
   if (from_file) {
     ConsolePrint("\n");
     std::fclose(file);
@@ -724,14 +728,14 @@ int CommandSavegame(Position&) {
     if (ReadGameRecord(k, record, sizeof record) && std::strcmp(record, "pass") == 0) last_pass = k;
   }
   int first = black_first ? 1 : 0;
-  if (last_pass > 0 && !thinking && !pondering) {
+  if (last_pass > 0 && !game_state.thinking && !game_state.pondering) {
     first = last_pass + 1;
     char fen[160];
     if (PositionAfterRecords(first, fen, sizeof fen)) std::fprintf(out, "[FEN \"%s\"]\n[SetUp \"1\"]\n", fen);
-  } else if (start_position_text[0] != '\0') {
+  } else if (game_record.start_position_text[0] != '\0') {
     // Other PGN readers want the standard six-field FEN, not the compact set-up text.
     char fen[160];
-    if (StartTextToFen(start_position_text, black_first ? kBlack : kWhite, 1, fen, sizeof fen)) {
+    if (StartTextToFen(game_record.start_position_text, black_first ? kBlack : kWhite, 1, fen, sizeof fen)) {
       std::fprintf(out, "[FEN \"%s\"]\n[SetUp \"1\"]\n", fen);
     }
   } else if (black_first) {
@@ -780,10 +784,11 @@ int CommandSavepos(Position&) {
   // During a search the board holds a position of the search tree; the game position
   // is the copy kept for display (the ply-0 state is the game's throughout).
   char text[256];
-  if (thinking || pondering) {
-    BoardText(display_position.board, search_state.ply_state[0], side_to_move, text, sizeof text, true);
+  if (game_state.thinking || game_state.pondering) {
+    BoardText(game_state.display_position.board, search_state.ply_state[0], game_record.side_to_move, text,
+              sizeof text, true);
   } else {
-    PositionText(search_state, side_to_move, text, sizeof text, true);
+    PositionText(search_state, game_record.side_to_move, text, sizeof text, true);
   }
   std::fprintf(out, "setboard %s\n", text);
   if (out != stdout) std::fprintf(out, "exit\n");
@@ -804,22 +809,23 @@ int CommandSetboard(Position&) {
   // record holds the history, the lazy margin, the phase and the remembered line too).
   static SearchState saved_state;
   saved_state = search_state;
-  const int saved_side = side_to_move, saved_mate = last_mate_score, saved_book = moves_since_book;
+  const int saved_side = game_record.side_to_move, saved_mate = game_record.last_mate_score,
+            saved_book = game_record.moves_since_book;
   if (!LoadFen(search_state, count, fields, false)) {
     static_cast<SearchState&>(search_state) = saved_state;
-    side_to_move = saved_side;
-    last_mate_score = saved_mate;
-    moves_since_book = saved_book;
-    if (xboard_mode) PrintMessage(kMsgAlways, "tellusererror Illegal position\n");
+    game_record.side_to_move = saved_side;
+    game_record.last_mate_score = saved_mate;
+    game_record.moves_since_book = saved_book;
+    if (game_state.xboard_mode) PrintMessage(kMsgAlways, "tellusererror Illegal position\n");
     return 1;
   }
   PlyState& ply0 = search_state.ply_state[0];
-  move_number = 1;
-  if (side_to_move == kBlack) {
+  game_record.move_number = 1;
+  if (game_record.side_to_move == kBlack) {
     // The pass only puts Black to move in the game record: an en-passant capture the
     // set-up gives Black stays (the switch drops it, as after a real turn given away).
     const uint8_t ep_square = ply0.ep_square;
-    side_to_move = kWhite;
+    game_record.side_to_move = kWhite;
     SwitchSides();
     if (ep_square != 0 && ply0.ep_square == 0) {
       SearchWorker& st = search_state;
@@ -829,10 +835,10 @@ int CommandSetboard(Position&) {
       st.rep_count[kBlack] = 1;
     }
   }
-  ponder_move = 0;
+  game_state.ponder_move = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
-  game_over = false;
+  game_state.game_over = false;
   StoreStartPosition();
   return 1;
 }

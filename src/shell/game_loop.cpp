@@ -41,22 +41,22 @@ bool AnnounceDraws(SearchState& st, int side, int message_class) {
   bool drawn = false;
   if (state == 1) {
     PrintMessage(message_class, "%sgame is a draw by repetition.%s\n", HighlightOn(), HighlightOff());
-    if (xboard_mode) PrintMessage(kMsgAlways, "1/2-1/2 {Drawn by 3-fold repetition}\n");
+    if (game_state.xboard_mode) PrintMessage(kMsgAlways, "1/2-1/2 {Drawn by 3-fold repetition}\n");
     drawn = true;
   } else if (state == 2) {
     PrintMessage(message_class, "%sgame is a draw by the 50 move rule.%s\n", HighlightOn(), HighlightOff());
-    if (xboard_mode) PrintMessage(kMsgAlways, "1/2-1/2 {Drawn by 50-move rule}\n");
+    if (game_state.xboard_mode) PrintMessage(kMsgAlways, "1/2-1/2 {Drawn by 50-move rule}\n");
     drawn = true;
   }
-  if (DrawOfferCheck(DrawValue(search_state, program_plays_white)) == 2) {
+  if (DrawOfferCheck(DrawValue(search_state, game_state.program_plays_white)) == 2) {
     // A front end reads a line starting "game is a draw" as a draw claim, and takes a
     // claim it cannot verify (two knights, bishop against knight) as a false claim that
     // loses the game: towards an interface, claim only what can never be mated.
     const bool claim = DeadDrawMaterial(st.pos);
-    if (!xboard_mode || claim)
+    if (!game_state.xboard_mode || claim)
       PrintMessage(kMsgAlways, "%sgame is a draw due to insufficient material.%s\n", HighlightOn(),
                    HighlightOff());
-    if (xboard_mode && claim) PrintMessage(kMsgAlways, "1/2-1/2 {Insufficient material}\n");
+    if (game_state.xboard_mode && claim) PrintMessage(kMsgAlways, "1/2-1/2 {Insufficient material}\n");
   }
   return drawn;
 }
@@ -69,17 +69,18 @@ void AgeHistory() {
 // The program's move in the announced form of the current mode.
 void AnnounceMove(SearchState& st, Move m, const char* san) {
   const char* coordinates = MoveToCoordinates(m);
-  const bool white = side_to_move == kWhite;
-  if (xboard_mode || (!white && ics_mode)) {
-    if (log_file) {
-      std::fprintf(log_file, "%s(%d): %s\n", SideName(side_to_move), move_number, san);
-      std::fflush(log_file);
+  const bool white = game_record.side_to_move == kWhite;
+  if (game_state.xboard_mode || (!white && game_state.ics_mode)) {
+    if (open_files.log_file) {
+      std::fprintf(open_files.log_file, "%s(%d): %s\n", SideName(game_record.side_to_move),
+                   game_record.move_number, san);
+      std::fflush(open_files.log_file);
     }
     std::printf("move %s\n", coordinates);
     std::fflush(stdout);
     return;
   }
-  if (ics_mode) {
+  if (game_state.ics_mode) {
     PrintMessage(kMsgAlways, "*%s\n", san);
     return;
   }
@@ -89,18 +90,19 @@ void AnnounceMove(SearchState& st, Move m, const char* san) {
     std::printf("%c", alarm_character);
     std::fflush(stdout);
   }
-  PrintMessage(kMsgAlways, "%s(%d): %s ", SideName(side_to_move), move_number, san);
+  PrintMessage(kMsgAlways, "%s(%d): %s ", SideName(game_record.side_to_move), game_record.move_number, san);
   PrintMessage(kMsgAlways, "%s", HighlightOff());
   PrintMessage(kMsgAlways, "\n");
   (void)st;
-  Auto232Output(m, side_to_move);
+  Auto232Output(m, game_record.side_to_move);
 }
 
 // Shifts the remembered line past the move played and the predicted reply, which
 // becomes the move to ponder when it is legal for the opponent.
 void TakePonderMoveFromLine(SearchState& st) {
-  if (search_state.last_line.path_length >= 2 && IsLegalMove(st, 0, Flip(side_to_move), search_state.last_line.path[2])) {
-    ponder_move = search_state.last_line.path[2];
+  if (search_state.last_line.path_length >= 2 &&
+      IsLegalMove(st, 0, Flip(game_record.side_to_move), search_state.last_line.path[2])) {
+    game_state.ponder_move = search_state.last_line.path[2];
     const int length = search_state.last_line.path_length;
     for (int i = 1; i + 2 <= length; ++i) search_state.last_line.path[i] = search_state.last_line.path[i + 2];
     search_state.last_line.path_length = static_cast<uint8_t>(length > 2 ? length - 2 : 0);
@@ -108,15 +110,15 @@ void TakePonderMoveFromLine(SearchState& st) {
     if (search_state.last_line.path_depth > search_state.last_line.path_length) search_state.last_line.path_depth = search_state.last_line.path_length;
     if (search_state.last_line.path_length == 0) search_state.last_line.path_depth = 0;
   } else {
-    ponder_move = 0;
+    game_state.ponder_move = 0;
     search_state.last_line.path_length = 0;
     search_state.last_line.path_depth = 0;
   }
 }
 
 void FlipSideToMove() {
-  side_to_move = Flip(side_to_move);
-  if (side_to_move == kWhite) ++move_number;
+  game_record.side_to_move = Flip(game_record.side_to_move);
+  if (game_record.side_to_move == kWhite) ++game_record.move_number;
 }
 
 }  // namespace
@@ -126,11 +128,11 @@ void FlipSideToMove() {
   InstallPonderHooks();
   for (;;) {
     // 1-2. A new game, the opponent's clock starts, the display copy.
-    if (new_game_requested) BeginNewGame(false);
+    if (game_state.new_game_requested) BeginNewGame(false);
     const int opponent_start = ReadClock(1);
     int opponent_end = opponent_start;
     ponder_hit = false;
-    display_position = st.pos;
+    game_state.display_position = st.pos;
 
     // 3. Wait for the opponent: ponder, or read lines and run them.
     int r = 0;
@@ -139,15 +141,16 @@ void FlipSideToMove() {
     for (;;) {
       SendDeferredPongs();
       if (r != 2) r = 0;
-      display_position = st.pos;
-      if (r != 2 && !(move_number == 1 && side_to_move == kWhite)) r = ThinkOnOpponentTime(side_to_move);
+      game_state.display_position = st.pos;
+      if (r != 2 && !(game_record.move_number == 1 && game_record.side_to_move == kWhite))
+        r = ThinkOnOpponentTime(game_record.side_to_move);
       // A line that ended a ponder search is run below. After a ponder hit the search
       // was the program's own, and a line that ended it ("new", "force") has run: the
       // opponent's move stands, the program's reply is dropped (step 7).
       if (r != 1) input_pending_for_main_loop = false;
       if (r == 0 || r == 2) {
-        if (!ics_mode && !xboard_mode) {
-          std::printf("%s(%d): ", SideName(side_to_move), move_number);
+        if (!game_state.ics_mode && !game_state.xboard_mode) {
+          std::printf("%s(%d): ", SideName(game_record.side_to_move), game_record.move_number);
           std::fflush(stdout);
         }
         const bool from_console = InputIsConsole();
@@ -162,13 +165,14 @@ void FlipSideToMove() {
           }
           continue;
         }
-        if (log_file) {
-          std::fprintf(log_file, "%s(%d): %s\n", SideName(side_to_move), move_number, command_line_buffer);
-          std::fflush(log_file);
+        if (open_files.log_file) {
+          std::fprintf(open_files.log_file, "%s(%d): %s\n", SideName(game_record.side_to_move),
+                       game_record.move_number, command_line_buffer);
+          std::fflush(open_files.log_file);
         }
       }
       if (r == 1) {
-        move = ponder_move;
+        move = game_state.ponder_move;
         opponent_end = ponder_hit_time;
         break;
       }
@@ -181,13 +185,13 @@ void FlipSideToMove() {
       if (code == 1 || code == 2) continue;
       if (code < 0) {
         // "go" hands the side to move to the program, out of force mode.
-        force_mode = false;
+        game_state.force_mode = false;
         move_now = true;
         break;
       }
       SplitArguments(command_line_buffer, " \t;");
-      move = ParseMove(st, args[0], 0, side_to_move, false);
-      if (move && auto232_mode && r != 3) Auto232Output(move, side_to_move);
+      move = ParseMove(st, args[0], 0, game_record.side_to_move, false);
+      if (move && game_record.auto232_mode && r != 3) Auto232Output(move, game_record.side_to_move);
       if (move) break;
     }
 
@@ -197,31 +201,31 @@ void FlipSideToMove() {
       r = 0;
     } else {
       char san[32];
-      std::snprintf(san, sizeof san, "%s", MoveToSan(st, move, 0, side_to_move));
-      RecordGameMove(side_to_move, move_number, san);
-      DoRootMove(st, move, side_to_move);
-      last_opponent_move = move;
-      AnnounceDraws(st, Flip(side_to_move), kMsgAlways);
+      std::snprintf(san, sizeof san, "%s", MoveToSan(st, move, 0, game_record.side_to_move));
+      RecordGameMove(game_record.side_to_move, game_record.move_number, san);
+      DoRootMove(st, move, game_record.side_to_move);
+      game_state.last_opponent_move = move;
+      AnnounceDraws(st, Flip(game_record.side_to_move), kMsgAlways);
       FlipSideToMove();
       const int used = opponent_end - opponent_start;
-      if (!force_mode) PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
+      if (!game_state.force_mode) PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
       ChargeClock(used, 1);
     }
 
     // 5-6.
     CheckPosition(st, 0, move, "Main(1)");
-    if (force_mode) continue;
+    if (game_state.force_mode) continue;
 
     // 7. The program's turn.
-    program_plays_white = side_to_move;
-    if (r == 2 && move && (move & kMoveMask) == (ponder_move & kMoveMask)) {
+    game_state.program_plays_white = game_record.side_to_move;
+    if (r == 2 && move && (move & kMoveMask) == (game_state.ponder_move & kMoveMask)) {
       r = 1;
-      if (!search_state.book_move_played) ++predicted_count;
+      if (!search_state.book_move_played) ++game_state.predicted_count;
     } else if (r != 1) {
       r = 0;
     }
-    ponder_move = 0;
-    thinking = true;
+    game_state.ponder_move = 0;
+    game_state.thinking = true;
     int value;
     if (r == 1) {
       value = search_state.last_iteration_score;
@@ -230,10 +234,12 @@ void FlipSideToMove() {
       std::snprintf(search_state.last_line_text, sizeof search_state.last_line_text, "n/a");
       search_state.last_line.path_length = 0;
       search_state.last_line.path_depth = 0;
-      display_position = st.pos;
-      value = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
+      game_state.display_position = st.pos;
+      value =
+          Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener())
+              .score;
     }
-    thinking = false;
+    game_state.thinking = false;
     if (input_pending_for_main_loop) {
       // "new", or "force" from the interface, ended the search: it has run, and the
       // program makes no move of its own.
@@ -246,7 +252,8 @@ void FlipSideToMove() {
     // A root list emptied by tablebase values that the board belies gives way to the
     // board's first legal move: "no move" is only ever claimed from the board.
     if (st.pv[0].path_length < 1) {
-      const Move stand_in = st.list_end[1] > st.list_end[0] ? *st.list_end[0] : FirstLegalMove(side_to_move);
+      const Move stand_in =
+          st.list_end[1] > st.list_end[0] ? *st.list_end[0] : FirstLegalMove(game_record.side_to_move);
       if (stand_in) {
         st.pv[0].path[1] = stand_in;
         st.pv[0].path_length = 1;
@@ -254,22 +261,22 @@ void FlipSideToMove() {
       }
     }
     search_state.last_line = st.pv[0];
-    last_search_score = value;
-    if (std::abs(value) > kMateThreshold) last_mate_score = value;
+    game_state.last_search_score = value;
+    if (std::abs(value) > kMateThreshold) game_record.last_mate_score = value;
 
     Move m = 0;
     if (search_state.last_line.path_length < 1) {
       // 8. No move: mated or stalemated.
-      game_over = true;
-      if (InCheck(st, side_to_move)) {
-        if (side_to_move == kWhite) {
+      game_state.game_over = true;
+      if (InCheck(st, game_record.side_to_move)) {
+        if (game_record.side_to_move == kWhite) {
           PrintMessage(kMsgAlways, "0-1 {Black mates}\n");
           SetResult("0-1");
         } else {
           PrintMessage(kMsgAlways, "1-0 {White mates}\n");
           SetResult("1-0");
         }
-      } else if (xboard_mode) {
+      } else if (game_state.xboard_mode) {
         PrintMessage(kMsgAlways, "1/2-1/2 {stalemate}\n");
         SetResult("1/2-1/2");
       } else {
@@ -292,12 +299,12 @@ void FlipSideToMove() {
         ReportToServer(1, 0, 0, -n, 0, 0, "");
       }
       char san[32];
-      std::snprintf(san, sizeof san, "%s", MoveToSan(st, m, 0, side_to_move));
+      std::snprintf(san, sizeof san, "%s", MoveToSan(st, m, 0, game_record.side_to_move));
       AnnounceMove(st, m, san);
       // The claim comes from the board (the mate sign of the move's text), never from a
       // score: a damaged tablebase can report a mate that is not there.
       if (std::strchr(san, '#') != nullptr) {
-        if (side_to_move == kWhite) {
+        if (game_record.side_to_move == kWhite) {
           PrintMessage(kMsgAlways, "1-0 {White mates}\n");
           SetResult("1-0");
         } else {
@@ -309,22 +316,24 @@ void FlipSideToMove() {
       const int used = search_state.search_end - search_state.search_start;
       PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
       ChargeClock(used, 0);
-      RecordGameMove(side_to_move, move_number, san);
+      RecordGameMove(game_record.side_to_move, game_record.move_number, san);
       if (game_learning_hooks.learn_position)
-        game_learning_hooks.learn_position(side_to_move, previous_iteration_score, search_state.last_iteration_score);
-      previous_iteration_score = search_state.last_iteration_score;
-      DoRootMove(st, m, side_to_move);
-      if (AnnounceDraws(st, Flip(side_to_move), kMsgGeneral)) value = DrawValue(search_state, program_plays_white);
-      if (log_file && search_state.target_time > 500) DisplayBoard(log_file, st.pos);
+        game_learning_hooks.learn_position(game_record.side_to_move, game_state.previous_iteration_score,
+                                           search_state.last_iteration_score);
+      game_state.previous_iteration_score = search_state.last_iteration_score;
+      DoRootMove(st, m, game_record.side_to_move);
+      if (AnnounceDraws(st, Flip(game_record.side_to_move), kMsgGeneral))
+        value = DrawValue(search_state, game_state.program_plays_white);
+      if (open_files.log_file && search_state.target_time > 500) DisplayBoard(open_files.log_file, st.pos);
       TakePonderMoveFromLine(st);
     }
 
     // 10-12. Book bookkeeping, the turn passes, the position check.
     if (search_state.book_move_played) {
-      moves_since_book = 0;
-      ++predicted_count;
+      game_record.moves_since_book = 0;
+      ++game_state.predicted_count;
     } else {
-      ++moves_since_book;
+      ++game_record.moves_since_book;
     }
     // Without a move the turn stays where it is: the mated or stalemated side is still
     // to move, and a saved position or game must say so.
@@ -340,14 +349,15 @@ void FlipSideToMove() {
         ReportToServer(4, 0, 0, 0, 0, 0, search_state.last_line_text);
     }
     ConsiderResignOrDraw(value);
-    if (moves_since_book > 0 && game_learning_hooks.learn_book)
-      game_learning_hooks.learn_book(program_plays_white, last_search_score, search_state.last_line.path_depth + 2);
+    if (game_record.moves_since_book > 0 && game_learning_hooks.learn_book)
+      game_learning_hooks.learn_book(game_state.program_plays_white, game_state.last_search_score,
+                                     search_state.last_line.path_depth + 2);
     if (value == kRootMatedScore && game_learning_hooks.learn_result)
-      game_learning_hooks.learn_result(program_plays_white);
+      game_learning_hooks.learn_result(game_state.program_plays_white);
     AgeHistory();
 
     // 18.
-    if (tournament_mode) {
+    if (clock_settings.tournament_mode) {
       std::snprintf(command_line_buffer, kLineSize, "clock");
       ExecuteCommand(st.pos);
       PrintMessage(kMsgGeneral, "if clocks are wrong, use 'clock' command to adjust them\n");

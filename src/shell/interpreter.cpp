@@ -56,15 +56,15 @@ struct CommandEntry {
 
 // Protocol words and notes that need no work of their own.
 int CommandDot(Position&) {
-  if (!xboard_mode) return 0;
+  if (!game_state.xboard_mode) return 0;
   ConsolePrint("stat01: 0 0 0 0 0\n");
   return 1;
 }
 int CommandBk(Position&) {
   ConsolePrint("\t%s\n\n", "");
-  return xboard_mode ? 1 : 0;
+  return game_state.xboard_mode ? 1 : 0;
 }
-int XboardOnlyNoEffect(Position&) { return xboard_mode ? 1 : 0; }
+int XboardOnlyNoEffect(Position&) { return game_state.xboard_mode ? 1 : 0; }
 int NoEffect(Position&) { return 1; }
 
 constexpr unsigned char kExact0 = 1;
@@ -267,13 +267,13 @@ const CommandEntry* FindCommand(const char* word) {
 }
 
 bool IsRefusedNow(Refused r) {
-  const bool searching = thinking || pondering;
+  const bool searching = game_state.thinking || game_state.pondering;
   switch (r) {
     case Refused::kNever: return false;
     case Refused::kSearching: return searching;
-    case Refused::kThinking: return thinking;
-    case Refused::kSearchingUnlessXboard: return searching && !xboard_mode;
-    case Refused::kSearchingUnlessServer: return searching && !xboard_mode && !ics_mode;
+    case Refused::kThinking: return game_state.thinking;
+    case Refused::kSearchingUnlessXboard: return searching && !game_state.xboard_mode;
+    case Refused::kSearchingUnlessServer: return searching && !game_state.xboard_mode && !game_state.ics_mode;
   }
   return false;
 }
@@ -282,8 +282,8 @@ bool IsRefusedNow(Refused r) {
 
 int ExecuteCommand(Position& pos) {
   if (SplitArguments(command_line_buffer, " \t;=/") == 0) return 1;
-  if (epd_commands_enabled && epd_command_recognizer(command_line_buffer)) {
-    if (thinking || pondering) return 2;
+  if (game_state.epd_commands_enabled && epd_command_recognizer(command_line_buffer)) {
+    if (game_state.thinking || game_state.pondering) return 2;
     epd_command_executor(command_line_buffer);
     return 1;
   }

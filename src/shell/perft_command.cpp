@@ -43,15 +43,15 @@ int CommandPerft(Position&) {
   // Deeper trees would not finish in any useful time and would run past the ply arrays.
   if (depth > MAX_PLIES - 2) depth = MAX_PLIES - 2;
   unsigned long long total = 0;
-  perft_trace_depth = trace_depth;  // "trace n" lists the moves of the first n plies
-  if (depth > 0) total = PerftFromGamePosition(search_state, depth, side_to_move);
+  perft_trace_depth = search_settings.trace_depth;  // "trace n" lists the moves of the first n plies
+  if (depth > 0) total = PerftFromGamePosition(search_state, depth, game_record.side_to_move);
   PrintMessage(kMsgAlways, "total moves=%llu\n", total);
   return 1;
 }
 
 int CommandPerf(Position&) {
   SearchWorker& st = search_state;
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   Move* const list = st.move_list;
   Move* end = list;
 

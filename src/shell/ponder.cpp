@@ -59,12 +59,12 @@ void ClearKillers(SearchState& st) {
 void KeepLegalReplies(SearchState& st, int side) {
   Move* end = GenCaptures(st, 0, side, st.move_list);
   end = GenNonCaptures(st, 0, side, end);
-  kept_move_count = 0;
-  for (Move* m = st.move_list; m < end && kept_move_count < ROOT_LIST_SIZE; ++m) {
+  game_record.kept_move_count = 0;
+  for (Move* m = st.move_list; m < end && game_record.kept_move_count < ROOT_LIST_SIZE; ++m) {
     DoMove(st, 0, *m, side);
     const bool legal = !InCheck(st, side);
     UndoMove(st, 0, *m, side);
-    if (legal) kept_moves[kept_move_count++] = *m;
+    if (legal) game_record.kept_moves[game_record.kept_move_count++] = *m;
   }
 }
 
@@ -74,7 +74,7 @@ void KeepLegalReplies(SearchState& st, int side) {
 bool InputCanBePolled() {
   if (batch_mode) return false;
   if (!InputIsConsole()) return false;
-  if (!xboard_mode && !ics_mode && !isatty(STDIN_FILENO)) return false;
+  if (!game_state.xboard_mode && !game_state.ics_mode && !isatty(STDIN_FILENO)) return false;
   return true;
 }
 
@@ -93,15 +93,17 @@ bool move_number_advanced = false;
 // The echo of a line typed during a search: by the side to move in the game, and for
 // Black one less than the move number the search runs with, which is the game's own
 // while the program ponders on Black's move.
-int EchoMoveNumber() { return side_to_move == kBlack ? move_number - 1 : move_number; }
+int EchoMoveNumber() {
+  return game_record.side_to_move == kBlack ? game_record.move_number - 1 : game_record.move_number;
+}
 
 }  // namespace
 
 // The "." report: a front end's stat01 line, or time, nodes and the search path.
 void ShowSearchState(SearchState& st, int ply) {
-  const int elapsed = ReadClock(clock_kind) - search_state.search_start;
+  const int elapsed = ReadClock(clock_settings.clock_kind) - search_state.search_start;
   const uint32_t nodes = &st == &search_state ? SearchNodes(search_state) : st.node_count;
-  if (xboard_mode) {
+  if (game_state.xboard_mode) {
     const int total = RootMoveCount(st);
     int left = 0;
     for (int i = 0; i < total && i < ROOT_LIST_SIZE; ++i)
@@ -128,7 +130,7 @@ int CommandPing(Position&) {
     ConsolePrint("usage:  ping <n>\n");
     return 1;
   }
-  if (thinking) {
+  if (game_state.thinking) {
     // The protocol wants the pong after the move that is being searched for.
     if (deferred_pong_count == kMaxDeferredPongs) {
       std::memmove(deferred_pongs[0], deferred_pongs[1], sizeof deferred_pongs[0] * (kMaxDeferredPongs - 1));
@@ -149,28 +151,29 @@ int CommandPing(Position&) {
 int ThinkOnOpponentTime(int side) {
   SearchWorker& st = search_state;
   ponder_hit = false;
-  if (!ponder_enabled || force_mode || game_over || !InputCanBePolled() || InputAvailable())
+  if (!ponder_enabled || game_state.force_mode || game_state.game_over || !InputCanBePolled() ||
+      InputAvailable())
     return 0;
   std::snprintf(hint_text, sizeof hint_text, "none");
 
-  if (ponder_move && !IsLegalMove(st, 0, side, ponder_move)) {
-    ponder_move = 0;
+  if (game_state.ponder_move && !IsLegalMove(st, 0, side, game_state.ponder_move)) {
+    game_state.ponder_move = 0;
     ReportIllegalPonderMove(1, true);
   }
-  if (!ponder_move) {
+  if (!game_state.ponder_move) {
     int alpha = -kInfinity, beta = kInfinity, threat = 0;
     TableProbe(st, 0, 0, side, &alpha, &beta, &threat);
-    ponder_move = st.table_move[0];
-    if (ponder_move && !IsLegalMove(st, 0, side, ponder_move)) {
-      ponder_move = 0;
+    game_state.ponder_move = st.table_move[0];
+    if (game_state.ponder_move && !IsLegalMove(st, 0, side, game_state.ponder_move)) {
+      game_state.ponder_move = 0;
       ReportIllegalPonderMove(2, true);
     }
   }
-  if (!ponder_move) {
+  if (!game_state.ponder_move) {
     const SearchLimits pick = SettingsLimits(SearchKind::kPonderPick);
     AllocateTime(st, pick);
     if (search_state.target_time < 10) return 0;
-    puzzling = true;
+    search_settings.puzzling = true;
     st.ply_state[1] = st.ply_state[0];
     PrintMessage(kMsgGeneral, "              puzzling over a move to ponder.\n");
     search_state.last_line.path_length = 0;
@@ -178,28 +181,28 @@ int ThinkOnOpponentTime(int side) {
     ClearKillers(st);
     Think(st, side, pick, ConsoleListener());
     ClearKillers(st);
-    puzzling = false;
+    search_settings.puzzling = false;
     // A line that cut the short search short is read by the ponder search below, which
     // may then turn out to be the program's own search (the predicted move typed).
     const PV& line = st.pv[0];
     if (line.path_length < 1) return 0;
-    ponder_move = line.path[1];
+    game_state.ponder_move = line.path[1];
     search_state.last_line.path_length = 0;
     for (int i = 2; i <= line.path_length && i < MAX_PLIES; ++i) {
       search_state.last_line.path[i - 1] = line.path[i];
       search_state.last_line.path_length = static_cast<uint8_t>(i - 1);
     }
     search_state.last_line.path_depth = 0;
-    if (!ponder_move || !IsLegalMove(st, 0, side, ponder_move)) {
-      ponder_move = 0;
+    if (!game_state.ponder_move || !IsLegalMove(st, 0, side, game_state.ponder_move)) {
+      game_state.ponder_move = 0;
       ReportIllegalPonderMove(3, false);
       return 0;
     }
   }
 
-  const char* san = MoveToSan(st, ponder_move, 0, side);
-  PrintMessage(kMsgGeneral, "%s(%d): %s [pondering]\n", side == kWhite ? "White" : "Black", move_number,
-               san);
+  const char* san = MoveToSan(st, game_state.ponder_move, 0, side);
+  PrintMessage(kMsgGeneral, "%s(%d): %s [pondering]\n", side == kWhite ? "White" : "Black",
+               game_record.move_number, san);
   std::snprintf(hint_text, sizeof hint_text, "%s", san);
   if (post) {
     std::printf("Hint: %s\n", hint_text);
@@ -208,34 +211,34 @@ int ThinkOnOpponentTime(int side) {
 
   KeepLegalReplies(st, side);
 
-  const Move predicted = ponder_move;
+  const Move predicted = game_state.ponder_move;
   const int other = Flip(side);
   DoMove(st, 0, predicted, side);
   const int reversible = st.ply_state[1].reversible_plies;
   if (reversible == 90 || reversible == 91) ClearTableScores(*st.table);
-  last_opponent_move = predicted;
+  game_state.last_opponent_move = predicted;
   const int saved_rep_count = st.rep_count[other];
   if (st.rep_count[other] < kRepetitionListSize)
     st.rep_list[other][st.rep_count[other]++] = st.pos.hash_key;
   // A front end reads a line starting "game is a draw" as a claim; the predicted move
   // has not been played, so the interface is not told.
-  if (!xboard_mode && GameRepetitionState(st, other) == 1)
+  if (!game_state.xboard_mode && GameRepetitionState(st, other) == 1)
     PrintMessage(kMsgAlways, "game is a draw by repetition\n");
 
-  thinking = false;
-  pondering = true;
+  game_state.thinking = false;
+  game_state.pondering = true;
   move_number_advanced = side == kBlack;
-  if (move_number_advanced) ++move_number;
+  if (move_number_advanced) ++game_record.move_number;
   Think(st, other, SettingsLimits(SearchKind::kMove), ConsoleListener());
-  if (move_number_advanced) --move_number;
+  if (move_number_advanced) --game_record.move_number;
   move_number_advanced = false;
-  pondering = false;
-  thinking = false;
+  game_state.pondering = false;
+  game_state.thinking = false;
 
   st.rep_count[other] = saved_rep_count;
-  last_opponent_move = 0;
+  game_state.last_opponent_move = 0;
   UndoMove(st, 0, predicted, side);
-  kept_move_count = 0;
+  game_record.kept_move_count = 0;
 
   if (ponder_hit) return 1;
   if (search_state.search_aborted) return 3;
@@ -244,7 +247,7 @@ int ThinkOnOpponentTime(int side) {
 
 void HandleInputDuringSearch(SearchWorker& st, int ply) {
   if (search_state.search_aborted) return;
-  if (puzzling) {
+  if (search_settings.puzzling) {
     search_state.search_aborted = true;
     return;
   }
@@ -268,11 +271,11 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
     }
     const bool dot = std::strcmp(args[0], ".") == 0;
     if (!dot)
-      PrintMessage(kMsgGeneral, "%s(%d): %s\n", side_to_move == kWhite ? "White" : "Black",
+      PrintMessage(kMsgGeneral, "%s(%d): %s\n", game_record.side_to_move == kWhite ? "White" : "Black",
                    EchoMoveNumber(), command_line_buffer);
     if (dot) {
       ShowSearchState(st, ply);
-      if (xboard_mode) break;
+      if (game_state.xboard_mode) break;
       continue;
     }
     if (std::strcmp(args[0], "mn") == 0 && nargs == 2) {
@@ -280,14 +283,14 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
       // pondering advances it, and make the game move file grow to gigabytes.
       int n = ParseInt(args[1]);
       n = n < 1 ? 1 : n > kMaxMoveNumber ? kMaxMoveNumber : n;
-      move_number = move_number_advanced ? n + 1 : n;
+      game_record.move_number = move_number_advanced ? n + 1 : n;
       PrintMessage(kMsgAlways, "move number set to %d\n", n);
       continue;
     }
     if (std::strcmp(args[0], "?") == 0) {
       // Move now: only a search on the program's own time has a move to play; the
       // analysis search runs as a ponder search and ignores it.
-      if (thinking && !pondering && !analyze_mode) {
+      if (game_state.thinking && !game_state.pondering && !game_state.analyze_mode) {
         search_state.time_up = 1;
         search_state.search_aborted = true;
       }
@@ -295,21 +298,21 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
     }
     const int code = ExecuteCommand(st.pos);
     if (code == 1) continue;
-    if (code == 0 && pondering) {
+    if (code == 0 && game_state.pondering) {
       SplitArguments(command_line_buffer, " \t;");
       // The opponent moves in the position before the predicted move: the kept list.
-      const Move m = ParseMove(st, args[0], 0, side_to_move, true, true);
+      const Move m = ParseMove(st, args[0], 0, game_record.side_to_move, true, true);
       if (m) {
-        if (auto232_mode) Auto232Output(m, side_to_move);
-        if ((m & kMoveMask) != (ponder_move & kMoveMask)) {
+        if (game_record.auto232_mode) Auto232Output(m, game_record.side_to_move);
+        if ((m & kMoveMask) != (game_state.ponder_move & kMoveMask)) {
           search_state.search_aborted = true;
           break;
         }
         ponder_hit = true;
-        ++predicted_count;
-        pondering = false;
-        thinking = true;
-        search_state.search_start = ReadClock(clock_kind);
+        ++game_state.predicted_count;
+        game_state.pondering = false;
+        game_state.thinking = true;
+        search_state.search_start = ReadClock(clock_settings.clock_kind);
         search_state.wall_start = ReadClock(1);
         ponder_hit_time = search_state.wall_start;
         PrintMessage(kMsgGeneral, "predicted move made.\n");
@@ -321,14 +324,14 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
         break;
       }
       PrintMessage(kMsgAlways, "Illegal move: %s\n", args[0]);
-      if (log_file) DisplayBoard(log_file, display_position);
+      if (open_files.log_file) DisplayBoard(open_files.log_file, game_state.display_position);
       continue;
     }
-    if (code == 0 && !analyze_mode) {
+    if (code == 0 && !game_state.analyze_mode) {
       PrintMessage(kMsgAlways, "unrecognized/illegal command: %s\n", args[0]);
       continue;
     }
-    if (code == 2 && thinking && !pondering && !analyze_mode) {
+    if (code == 2 && game_state.thinking && !game_state.pondering && !game_state.analyze_mode) {
       PrintMessage(kMsgAlways, "command not legal now.\n");
       continue;
     }
@@ -339,7 +342,7 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
     input_pending_for_main_loop = true;
     break;
   }
-  if (log_file) std::fflush(log_file);
+  if (open_files.log_file) std::fflush(open_files.log_file);
 }
 
 }  // namespace tolvak

@@ -11,6 +11,7 @@
 #include "eval/eval_internal.h"
 #include "search/text_formats.h"
 #include "shell/commands.h"
+#include "shell/search_display.h"
 #include "search/worker.h"
 
 namespace tolvak {
@@ -21,7 +22,7 @@ namespace {
 // PlyState in ply 1, so that what is shown is what the search would see.
 void PrepareForDisplay(SearchWorker& st) {
   st.ply_state[1] = st.ply_state[0];
-  PrepareSearchEvaluation(st, side_to_move);
+  PrepareSearchEvaluation(st, game_record.side_to_move, ConsoleListener());
 }
 
 void PrintTablePair(const int32_t* white, const int32_t* black) {
@@ -51,9 +52,9 @@ void PrintWeakFiles(uint8_t white, uint8_t black) {
 }  // namespace
 
 int CommandScore(Position&) {
-  if (thinking || pondering) return 2;
+  if (game_state.thinking || game_state.pondering) return 2;
   SearchWorker& st = search_state;
-  search_state.root_side = Flip(side_to_move);
+  search_state.root_side = Flip(game_record.side_to_move);
   PrepareForDisplay(st);
   const int total = ScorePosition(st, 1, kWhite, -99999, 99999);
   const int material = st.pos.material_evaluation;
@@ -68,7 +69,7 @@ int CommandScore(Position&) {
     passed += OutsidePasserAdjustment(st);
     if ((st.pos.white_pieces == 0 && rec.white_passed_files) ||
         (st.pos.black_pieces == 0 && rec.black_passed_files)) {
-      race = EvaluatePawnRaces(st, side_to_move);
+      race = EvaluatePawnRaces(st, game_record.side_to_move);
     }
   } else {
     std::memset(&st.eval.pawn_record, 0, sizeof st.eval.pawn_record);
@@ -88,29 +89,29 @@ int CommandScore(Position&) {
 }
 
 int CommandDisplayPieces(Position&) {
-  if (thinking || pondering) return 2;
+  if (game_state.thinking || game_state.pondering) return 2;
   SearchWorker& st = search_state;
   PrepareForDisplay(st);
   const char* word = nargs > 1 ? args[1] : "";
   if (!*word) return 1;
-  struct PieceTables {
+  struct NamedTable {
     const char* name;
     const int32_t* white;
     const int32_t* black;
   };
-  const PieceTables tables[] = {
+  const NamedTable named[] = {
       {"pawn", search_state.eval.pawn_table_white, search_state.eval.pawn_table_black},
-      {"knight", knight_table_white, knight_table_black},
-      {"bishop", bishop_table_white, bishop_table_black},
-      {"rook", rook_table_white, rook_table_black},
-      {"queen", queen_table_white, queen_table_black},
-      {"king", king_table_white, king_table_black},
+      {"knight", piece_tables.knight_table_white, piece_tables.knight_table_black},
+      {"bishop", piece_tables.bishop_table_white, piece_tables.bishop_table_black},
+      {"rook", piece_tables.rook_table_white, piece_tables.rook_table_black},
+      {"queen", piece_tables.queen_table_white, piece_tables.queen_table_black},
+      {"king", piece_tables.king_table_white, piece_tables.king_table_black},
   };
-  for (const PieceTables& t : tables) {
+  for (const NamedTable& t : named) {
     if (!WordMatches(word, t.name)) continue;
     PrintTablePair(t.white, t.black);
     if (t.white == search_state.eval.pawn_table_white) {
-      ScorePosition(st, 1, side_to_move, -99999, 99999);
+      ScorePosition(st, 1, game_record.side_to_move, -99999, 99999);
       PrintWeakFiles(st.eval.pawn_record.white_weak_files, st.eval.pawn_record.black_weak_files);
     }
   }

@@ -9,6 +9,7 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "eval/eval.h"
 #include "search/hash.h"
 #include "search/hooks.h"
 #include "search/time_control.h"
@@ -53,7 +54,7 @@ void ServerPrefix(char* prefix, size_t size) {
   else std::snprintf(prefix, size, "whisper");
 }
 
-const char* Star() { return ics_mode ? "*" : ""; }
+const char* Star() { return game_state.ics_mode ? "*" : ""; }
 
 }  // namespace
 
@@ -67,7 +68,7 @@ void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, cons
   text[0] = '\0';
   TextBuilder out{text, sizeof text};
   const bool numbers = (display_option_mask & kMsgMoveNum) != 0;
-  int number = move_number;
+  int number = game_record.move_number;
   if (numbers) {
     out.AddNumber(" %d.", number);
     if (side == kBlack) out.Add("%s", " ...");
@@ -92,7 +93,7 @@ void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, cons
   std::snprintf(st.last_line_text, sizeof st.last_line_text, "%s", text);
 
   // 3. Header and the line in pieces broken at blanks.
-  if (st.node_count > static_cast<uint32_t>(noise_level) || score > kMateThreshold) {
+  if (st.node_count > static_cast<uint32_t>(search_settings.noise_level) || score > kMateThreshold) {
     const int cls = kind == 5 ? kMsgVariation : kMsgChanges;
     PrintMessage(cls, kind == 5 ? "               %2i-> %s%s   " : "               %2i   %s%s   ",
                  st.current_iteration, TimeText(elapsed), ScoreText(score));
@@ -123,11 +124,12 @@ void ShowLine(SearchWorker& st, int kind, int side, int elapsed, int score, cons
 
 // The "--" line of a fail low, with the move that is searched first again.
 void ShowFailLow(SearchWorker& st, int side) {
-  if (st.node_count <= static_cast<uint32_t>(noise_level) || st.time_up || st.search_aborted) return;
+  if (st.node_count <= static_cast<uint32_t>(search_settings.noise_level) || st.time_up || st.search_aborted)
+    return;
   PrintMessage(kMsgVariation, "               %2i   %s     --   ", st.current_iteration,
-               TimeText(ReadClock(clock_kind) - st.search_start));
+               TimeText(ReadClock(clock_settings.clock_kind) - st.search_start));
   if (display_option_mask & kMsgMoveNum) {
-    PrintMessage(kMsgVariation, "%d. ", move_number);
+    PrintMessage(kMsgVariation, "%d. ", game_record.move_number);
     if (side == kBlack) PrintMessage(kMsgVariation, "... ");
   }
   PrintMessage(kMsgVariation, "%s\n", MoveToSan(st, *st.list_end[0], 1, side));
@@ -135,15 +137,15 @@ void ShowFailLow(SearchWorker& st, int side) {
 
 // The "++" line of a fail high.
 void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value) {
-  if (st.node_count <= static_cast<uint32_t>(noise_level) && value <= kMateThreshold) return;
+  if (st.node_count <= static_cast<uint32_t>(search_settings.noise_level) && value <= kMateThreshold) return;
   const char* san = MoveToSan(st, move, 1, side);
   char text[64];
   int used = 0;
   PrintMessage(kMsgChanges, "               %2i   %s     ++   ", st.current_iteration, TimeText(elapsed));
   if (display_option_mask & kMsgMoveNum) {
-    PrintMessage(kMsgChanges, "%d. ", move_number);
+    PrintMessage(kMsgChanges, "%d. ", game_record.move_number);
     if (side == kBlack) PrintMessage(kMsgChanges, "... ");
-    used = std::snprintf(text, sizeof text, side == kBlack ? " %d. ..." : " %d.", move_number);
+    used = std::snprintf(text, sizeof text, side == kBlack ? " %d. ..." : " %d.", game_record.move_number);
   }
   PrintMessage(kMsgChanges, "%s!!\n", san);
   std::snprintf(text + used, sizeof text - static_cast<size_t>(used), " %s!!", san);
@@ -173,8 +175,8 @@ bool ConsoleSearchListener::ProbeTablebase(SearchWorker& st, int ply, int side, 
   return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
 }
 
-bool ConsoleSearchListener::Pondering() { return pondering; }
-bool ConsoleSearchListener::Thinking() { return thinking; }
+bool ConsoleSearchListener::Pondering() { return game_state.pondering; }
+bool ConsoleSearchListener::Thinking() { return game_state.thinking; }
 
 void ConsoleSearchListener::NoLegalMoves(SearchWorker&) {
   PrintMessage(kMsgChanges | kMsgVariation, "              depth   time  score   variation\n");
@@ -192,19 +194,20 @@ void ConsoleSearchListener::FailHigh(SearchWorker& st, Move move, int side, int 
 }
 void ConsoleSearchListener::FailLow(SearchWorker& st, int side) { ShowFailLow(st, side); }
 void ConsoleSearchListener::RootMoveStarted(SearchWorker& st, int index, int count) {
-  if (st.node_count > static_cast<uint32_t>(noise_level) && (display_option_mask & kMsgMoves)) {
+  if (st.node_count > static_cast<uint32_t>(search_settings.noise_level) &&
+      (display_option_mask & kMsgMoves)) {
     char moves_text[32];
     std::snprintf(moves_text, sizeof moves_text, "%d/%d", index + 1, count);
     std::printf("               %2i   %s%7s   ", st.current_iteration,
-                TimeText(ReadClock(clock_kind) - st.search_start), moves_text);
+                TimeText(ReadClock(clock_settings.clock_kind) - st.search_start), moves_text);
     if (display_option_mask & kMsgMoveNum)
-      std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", move_number);
+      std::printf(st.root_side == kWhite ? "%d. " : "%d. ... ", game_record.move_number);
     std::printf("%s      \r", MoveToSan(st, st.ply_move[1], 1, st.root_side));
     std::fflush(stdout);
   }
 }
 void ConsoleSearchListener::BookMovePlayed(SearchWorker& st, Move move, int side) {
-  if (analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));
+  if (game_state.analyze_mode) ReportToServer(4, 0, 0, 0, 0, 0, MoveToSan(st, move, 1, side));
 }
 void ConsoleSearchListener::Progress(SearchWorker& st, int elapsed) {
   std::printf("               %2i   %s\r", st.current_iteration, TimeText(elapsed));
@@ -217,9 +220,9 @@ void ConsoleSearchListener::TimeAllocated(SearchWorker& st, bool sudden_death, i
   else PrintMessage(kMsgGeneral, "              ");
   PrintMessage(kMsgGeneral, "time limit %s", TimeTextShort(target));
   PrintMessage(kMsgGeneral, " (%s)", TimeTextShort(limit));
-  if (usage_percent) {
+  if (clock_settings.usage_percent) {
     PrintMessage(kMsgGeneral, "/");
-    PrintMessage(kMsgGeneral, "(%d)", usage_percent);
+    PrintMessage(kMsgGeneral, "(%d)", clock_settings.usage_percent);
   }
   if (st.easy_move) PrintMessage(kMsgGeneral, " [easy move]");
   PrintMessage(kMsgGeneral, "\n");
@@ -227,6 +230,39 @@ void ConsoleSearchListener::TimeAllocated(SearchWorker& st, bool sudden_death, i
 void ConsoleSearchListener::TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta,
                                       const char* tag, int phase) {
   tolvak::TraceNode(st, ply, depth, side, alpha, beta, tag, phase);
+}
+void ConsoleSearchListener::TableScoresCleared(SearchWorker&) {
+  PrintMessage(kMsgGeneral, "              clearing hash tables\n");
+}
+void ConsoleSearchListener::DrawnAtRoot(SearchWorker&) {
+  PrintMessage(kMsgGeneral, "Drawn at root, trying for swindle.\n");
+}
+void ConsoleSearchListener::BogusLineMove(SearchWorker&, int ply, Move move) {
+  PrintMessage(kMsgAlways, "ERROR, not installing bogus move at ply=%d\n", ply);
+  PrintMessage(kMsgAlways, "not installing from=%d  to=%d  piece=%d\n", MoveFrom(move), MoveTo(move),
+               MovePiece(move));
+}
+void ConsoleSearchListener::TraceIteration(SearchWorker&, int iteration) {
+  std::printf("==================================\n");
+  std::printf("=      search iteration %2d       =\n", iteration);
+  std::printf("==================================\n");
+}
+// Each root move with its sort key and the evaluation after it, five to a line.
+void ConsoleSearchListener::TraceRootList(SearchWorker& st, int side, const Move* moves, int count) {
+  std::printf("produced %d moves at root\n", count);
+  for (int i = 0; i < count; ++i) {
+    DoMove(st, 1, moves[i], side);
+    st.ply_move[1] = moves[i];
+    const int eval = -ScorePosition(st, 2, Flip(side), -99999, 99999);
+    UndoMove(st, 1, moves[i], side);
+    std::printf("%s", MoveToSan(st, moves[i], 1, side));
+    std::printf("/%d/%d  ", st.sort_keys[i], eval);
+    if (i % 5 == 4) std::printf("\n");
+  }
+  std::printf("\n");
+}
+void ConsoleSearchListener::TraceNoMoves(SearchWorker&, int ply) {
+  std::printf("Search() no moves!  ply=%d\n", ply);
 }
 
 SearchListener& ConsoleListener() {
@@ -247,8 +283,8 @@ void PrintSearchStatistics(const SearchWorker& st) {
   PrintMessage(kMsgStats, "  nps=%d\n", st.nodes_per_second);
   PrintMessage(kMsgExtStats, "              ext-> checks=%d recaps=%d pawns=%d 1rep=%d\n", st.check_ext_count,
                st.recapture_ext_count, st.pawn_push_ext_count, st.one_reply_ext_count);
-  PrintMessage(kMsgExtStats, "              predicted=%d  nodes=%u  evals=%u\n", predicted_count, st.node_count,
-               st.eval_count);
+  PrintMessage(kMsgExtStats, "              predicted=%d  nodes=%u  evals=%u\n", game_state.predicted_count,
+               st.node_count, st.eval_count);
   PrintMessage(kMsgExtStats, "              endgame tablebase-> probes done=%d  successful=%d\n", st.tb_probes,
                st.tb_hits);
   PrintMessage(kMsgExtStats, "              hashing-> trans/ref=%d%%  pawn=%d%%  used=w%d%% b%d%%\n",
@@ -271,7 +307,7 @@ void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int be
 }
 
 void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes, int extra, const char* text) {
-  if (puzzling) return;
+  if (search_settings.puzzling) return;
   char prefix[160];  // "tell N (title) " with a title of up to 127 characters
   ServerPrefix(prefix, sizeof prefix);
   const int k = kibitz_level;
@@ -289,11 +325,11 @@ void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes,
         const int nps = elapsed ? static_cast<int>(static_cast<uint64_t>(nodes) * 100 / static_cast<uint64_t>(elapsed))
                                 : static_cast<int>(nodes);
         if (k > 1) {
-          std::printf("%skibitz d%d; %s; nps %d; time %s; cpu %d%%; p:%d\n", Star(), depth, ScoreTextSigned(score),
-                      nps, TimeTextShort(elapsed), extra, predicted_count);
+          std::printf("%skibitz d%d; %s; nps %d; time %s; cpu %d%%; p:%d\n", Star(), depth,
+                      ScoreTextSigned(score), nps, TimeTextShort(elapsed), extra, game_state.predicted_count);
         } else if (w > 1) {
           std::printf("%s%s d%d; %s; nps %d; time %s; cpu %d%%; p:%d\n", Star(), prefix, depth,
-                      ScoreTextSigned(score), nps, TimeTextShort(elapsed), extra, predicted_count);
+                      ScoreTextSigned(score), nps, TimeTextShort(elapsed), extra, game_state.predicted_count);
         }
       }
       if (k >= 3 && (busy || kind == 2)) std::printf("%skibitz pv:%s\n", Star(), text);

@@ -39,6 +39,12 @@ class ConsoleSearchListener : public SearchListener {
   void SearchDone(SearchWorker& st) override;
   void TraceNode(SearchWorker& st, int ply, int depth, int side, int alpha, int beta, const char* tag,
                  int phase) override;
+  void TableScoresCleared(SearchWorker& st) override;
+  void DrawnAtRoot(SearchWorker& st) override;
+  void BogusLineMove(SearchWorker& st, int ply, Move move) override;
+  void TraceIteration(SearchWorker& st, int iteration) override;
+  void TraceRootList(SearchWorker& st, int side, const Move* moves, int count) override;
+  void TraceNoMoves(SearchWorker& st, int ply) override;
 };
 SearchListener& ConsoleListener();
 void ShowVariation(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line);

@@ -9,14 +9,15 @@
 #include "board/output.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/threads.h"
 #include "search/search.h"
 #include "search/text_formats.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
 #include "shell/numeric_args.h"
+#include "shell/ponder.h"
 #include "shell/search_display.h"
 
 namespace tolvak {
@@ -47,10 +48,10 @@ int Usage(const char* text) {
 }
 
 void LogLine(const char* format, const char* text) {
-  if (!log_file) return;
-  std::fprintf(log_file, format, text);
-  std::fflush(log_file);
-  CheckFileWrite(log_file);
+  if (!open_files.log_file) return;
+  std::fprintf(open_files.log_file, format, text);
+  std::fflush(open_files.log_file);
+  CheckFileWrite(open_files.log_file);
 }
 
 // "%d minutes" for whole minutes, "%d:%02d minutes" when a base time has seconds
@@ -67,25 +68,28 @@ const char* MinutesText(int hundredths) {
 }
 
 void PrintIncrement() {
-  if (increment == 0) return;
-  if (increment % 100 == 0) {
-    PrintMessage(kMsgAlways, "increment %d seconds.\n", increment / 100);
+  if (clock_settings.increment == 0) return;
+  if (clock_settings.increment % 100 == 0) {
+    PrintMessage(kMsgAlways, "increment %d seconds.\n", clock_settings.increment / 100);
   } else {
-    PrintMessage(kMsgAlways, "increment %.2f seconds.\n", increment / 100.0);
+    PrintMessage(kMsgAlways, "increment %.2f seconds.\n", clock_settings.increment / 100.0);
   }
 }
 
 // Time-control summary in hundredths, as "level" and "time" report it.
 void PrintTimeControl() {
-  if (time_mode == 1) {
-    PrintMessage(kMsgAlways, " game/%s minutes primary time control\n", MinutesText(tc_time));
-  } else if (time_mode == 2) {
-    PrintMessage(kMsgAlways, "%d moves/%s minutes primary time control\n", tc_moves, MinutesText(tc_time));
-    PrintMessage(kMsgAlways, "game/%s minutes secondary time control\n", MinutesText(tc_secondary_time));
+  if (clock_settings.time_mode == 1) {
+    PrintMessage(kMsgAlways, " game/%s minutes primary time control\n", MinutesText(clock_settings.tc_time));
+  } else if (clock_settings.time_mode == 2) {
+    PrintMessage(kMsgAlways, "%d moves/%s minutes primary time control\n", clock_settings.tc_moves,
+                 MinutesText(clock_settings.tc_time));
+    PrintMessage(kMsgAlways, "game/%s minutes secondary time control\n",
+                 MinutesText(clock_settings.tc_secondary_time));
   } else {
-    PrintMessage(kMsgAlways, "%d moves/%s minutes primary time control\n", tc_moves, MinutesText(tc_time));
-    PrintMessage(kMsgAlways, "%d moves/%s minutes secondary time control\n", tc_secondary_moves,
-                 MinutesText(tc_secondary_time));
+    PrintMessage(kMsgAlways, "%d moves/%s minutes primary time control\n", clock_settings.tc_moves,
+                 MinutesText(clock_settings.tc_time));
+    PrintMessage(kMsgAlways, "%d moves/%s minutes secondary time control\n",
+                 clock_settings.tc_secondary_moves, MinutesText(clock_settings.tc_secondary_time));
   }
   PrintIncrement();
 }
@@ -159,29 +163,31 @@ bool SetCommandLineControl(const char* moves_word, const char* minutes_word) {
   }
   const int set_moves = ClampMoves(moves);
   const int set_minutes = ClampInt(minutes, 0, static_cast<int>(kMaxMoves));
-  tc_moves = tc_secondary_moves = set_moves;
-  tc_time = my_time_left = tc_secondary_time = set_minutes * 6000;
-  increment = 0;
+  clock_settings.tc_moves = clock_settings.tc_secondary_moves = set_moves;
+  clock_settings.tc_time = clock_settings.my_time_left = clock_settings.tc_secondary_time =
+      set_minutes * 6000;
+  clock_settings.increment = 0;
   if (set_moves != moves || set_minutes != minutes)
     PrintMessage(kMsgAlways, "time control limited to %d moves in %d minutes.\n", set_moves, set_minutes);
   return true;
 }
 
 int CommandTime(Position&) {
-  if (ics_mode || xboard_mode) {
+  if (game_state.ics_mode || game_state.xboard_mode) {
     int t = 0;
     if (nargs >= 2 && !ReadIntArg(args[1], &t)) return Usage("usage:  time <hundredths>\n");
-    if (nargs >= 2) my_time_left = ClampTime(t);
-    if (search_state.target_time >= 100) LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
+    if (nargs >= 2) clock_settings.my_time_left = ClampTime(t);
+    if (search_state.target_time >= 100)
+      LogLine("time remaining: %s (tolvak).\n", TimeText(clock_settings.my_time_left));
     return 1;
   }
   if (nargs == 2 && std::strcmp(args[1], "cpu") == 0) {
-    clock_kind = 0;
+    clock_settings.clock_kind = 0;
     PrintMessage(kMsgAlways, "using cpu time\n");
     return 1;
   }
   if (nargs == 2 && std::strcmp(args[1], "elapsed") == 0) {
-    clock_kind = 1;
+    clock_settings.clock_kind = 1;
     PrintMessage(kMsgAlways, "using elapsed time\n");
     return 1;
   }
@@ -221,28 +227,28 @@ int CommandTime(Position&) {
     secondary_time = static_cast<int64_t>(ClampMoves(ParseInt(args[4]))) * 100;
   }
   if (n >= 5) inc = static_cast<int64_t>(ClampInt(ParseInt(args[5]), 0, 100000)) * 100;
-  time_mode = mode;
-  tc_moves = ClampMoves(primary_moves);
-  tc_secondary_moves = ClampMoves(secondary_moves);
-  moves_to_control = tc_moves;
-  increment = ClampTime(inc);
+  clock_settings.time_mode = mode;
+  clock_settings.tc_moves = ClampMoves(primary_moves);
+  clock_settings.tc_secondary_moves = ClampMoves(secondary_moves);
+  clock_settings.moves_to_control = clock_settings.tc_moves;
+  clock_settings.increment = ClampTime(inc);
   if (mode == 1) {
     PrintMessage(kMsgAlways, " game/%d minutes primary time control\n", static_cast<int>(primary_time / 100));
   } else if (mode == 2) {
-    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", tc_moves,
+    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", clock_settings.tc_moves,
                  static_cast<int>(primary_time / 100));
     PrintMessage(kMsgAlways, "game/%d minutes secondary time control\n", static_cast<int>(secondary_time / 100));
   } else {
-    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", tc_moves,
+    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", clock_settings.tc_moves,
                  static_cast<int>(primary_time / 100));
-    PrintMessage(kMsgAlways, "%d moves/%d minutes secondary time control\n", tc_secondary_moves,
-                 static_cast<int>(secondary_time / 100));
+    PrintMessage(kMsgAlways, "%d moves/%d minutes secondary time control\n",
+                 clock_settings.tc_secondary_moves, static_cast<int>(secondary_time / 100));
   }
   PrintIncrement();
-  tc_time = ClampTime(primary_time * 60);
-  tc_secondary_time = ClampTime(secondary_time * 60);
-  my_time_left = opponent_time_left = tc_time;
-  surplus_threshold = tc_time / 6;
+  clock_settings.tc_time = ClampTime(primary_time * 60);
+  clock_settings.tc_secondary_time = ClampTime(secondary_time * 60);
+  clock_settings.my_time_left = clock_settings.opponent_time_left = clock_settings.tc_time;
+  clock_settings.surplus_threshold = clock_settings.tc_time / 6;
   return 1;
 }
 
@@ -262,23 +268,25 @@ int CommandLevel(Position&) {
   const int moves = ClampMoves(typed_moves);
   const int64_t base_seconds = has_colon ? clock_seconds : std::llround(minutes * 60);
   const int64_t inc = std::llround(inc_seconds * 100);
-  tc_time = ClampTime(base_seconds < 0 ? 0 : base_seconds * 100);
-  increment = ClampTime(inc < 0 ? 0 : inc);
-  my_time_left = opponent_time_left = tc_time;
+  clock_settings.tc_time = ClampTime(base_seconds < 0 ? 0 : base_seconds * 100);
+  clock_settings.increment = ClampTime(inc < 0 ? 0 : inc);
+  clock_settings.my_time_left = clock_settings.opponent_time_left = clock_settings.tc_time;
   if (moves == 0) {
-    time_mode = 1;
-    tc_moves = 1000;
+    clock_settings.time_mode = 1;
+    clock_settings.tc_moves = 1000;
   } else {
-    time_mode = 0;
-    tc_moves = moves;
+    clock_settings.time_mode = 0;
+    clock_settings.tc_moves = moves;
   }
-  tc_secondary_moves = tc_moves;
-  tc_secondary_time = tc_time;
-  moves_to_control = tc_moves;
+  clock_settings.tc_secondary_moves = clock_settings.tc_moves;
+  clock_settings.tc_secondary_time = clock_settings.tc_time;
+  clock_settings.moves_to_control = clock_settings.tc_moves;
   PrintTimeControl();
   // Whispering stays on only in games of more than one and at most five minutes
   // with small increments.
-  if (tc_time > 30000 || increment > 300 || (tc_time <= 6000 && increment <= 100)) whisper_level = 0;
+  if (clock_settings.tc_time > 30000 || clock_settings.increment > 300 ||
+      (clock_settings.tc_time <= 6000 && clock_settings.increment <= 100))
+    whisper_level = 0;
   return 1;
 }
 
@@ -290,12 +298,12 @@ int CommandSettc(Position&) {
   int moves = 0, mine = 0, theirs = 0;
   if (!ReadIntArg(args[1], &moves) || !ReadClockArg(args[2], &mine) || !ReadClockArg(args[3], &theirs))
     return Usage("usage:  settc <moves> <ctime> <otime>\n");
-  moves_to_control = ClampMoves(moves);
-  my_time_left = ClampTime(static_cast<int64_t>(mine) * 6000);
-  opponent_time_left = ClampTime(static_cast<int64_t>(theirs) * 6000);
-  PrintMessage(kMsgAlways, "time remaining: %s (tolvak).\n", TimeText(my_time_left));
-  PrintMessage(kMsgAlways, "time remaining: %s (opponent).\n", TimeText(opponent_time_left));
-  PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", moves_to_control);
+  clock_settings.moves_to_control = ClampMoves(moves);
+  clock_settings.my_time_left = ClampTime(static_cast<int64_t>(mine) * 6000);
+  clock_settings.opponent_time_left = ClampTime(static_cast<int64_t>(theirs) * 6000);
+  PrintMessage(kMsgAlways, "time remaining: %s (tolvak).\n", TimeText(clock_settings.my_time_left));
+  PrintMessage(kMsgAlways, "time remaining: %s (opponent).\n", TimeText(clock_settings.opponent_time_left));
+  PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", clock_settings.moves_to_control);
   return 1;
 }
 
@@ -303,17 +311,17 @@ int CommandClock(Position&) {
   int mine = 0, theirs = 0;
   if ((nargs >= 2 && !ReadClockArg(args[1], &mine)) || (nargs >= 3 && !ReadClockArg(args[2], &theirs)))
     return Usage("usage:  clock [<ctime> [<otime>]]\n");
-  if (nargs >= 2) my_time_left = ClampTime(static_cast<int64_t>(mine) * 6000);
-  if (operator_time >= my_time_left) {
+  if (nargs >= 2) clock_settings.my_time_left = ClampTime(static_cast<int64_t>(mine) * 6000);
+  if (clock_settings.operator_time >= clock_settings.my_time_left) {
     PrintMessage(kMsgAlways, "ERROR:  remaining time less than operator time\n");
     PrintMessage(kMsgAlways, "ERROR:  resetting operator time to 0:00.\n");
     PrintMessage(kMsgAlways, "ERROR:  use \"operator n\" command to correct after time control\n");
-    operator_time = 0;
+    clock_settings.operator_time = 0;
   }
-  if (nargs >= 3) opponent_time_left = ClampTime(static_cast<int64_t>(theirs) * 6000);
-  PrintMessage(kMsgAlways, "time remaining %s (Tolvak)", ClockText(my_time_left));
-  PrintMessage(kMsgAlways, "  %s (opponent).\n", ClockText(opponent_time_left));
-  PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", moves_to_control);
+  if (nargs >= 3) clock_settings.opponent_time_left = ClampTime(static_cast<int64_t>(theirs) * 6000);
+  PrintMessage(kMsgAlways, "time remaining %s (Tolvak)", ClockText(clock_settings.my_time_left));
+  PrintMessage(kMsgAlways, "  %s (opponent).\n", ClockText(clock_settings.opponent_time_left));
+  PrintMessage(kMsgAlways, "%d moves to next time control (Tolvak)\n", clock_settings.moves_to_control);
   return 1;
 }
 
@@ -327,10 +335,10 @@ int CommandTimeleft(Position&) {
     return Usage("usage:  timeleft <wtime> <btime>\n");
   white = ClampTime(white);
   black = ClampTime(black);
-  my_time_left = program_plays_white ? white : black;
-  opponent_time_left = program_plays_white ? black : white;
-  LogLine("time remaining: %s (tolvak).\n", TimeText(my_time_left));
-  LogLine("time remaining: %s (opponent).\n", TimeText(opponent_time_left));
+  clock_settings.my_time_left = game_state.program_plays_white ? white : black;
+  clock_settings.opponent_time_left = game_state.program_plays_white ? black : white;
+  LogLine("time remaining: %s (tolvak).\n", TimeText(clock_settings.my_time_left));
+  LogLine("time remaining: %s (opponent).\n", TimeText(clock_settings.opponent_time_left));
   return 1;
 }
 
@@ -341,10 +349,12 @@ int CommandOtime(Position&) {
   }
   int t = 0;
   if (!ReadIntArg(args[1], &t)) return Usage("usage:  otime <time(unit=.01 secs))>\n");
-  opponent_time_left = ClampTime(t);
-  if (search_state.target_time >= 100) LogLine("time remaining: %s (opponent).\n", TimeText(opponent_time_left));
-  if (flag_claim && xboard_mode && opponent_time_left <= 1) {
-    PrintMessage(kMsgAlways, program_plays_white ? "1-0 {Black ran out of time}\n" : "0-1 {White ran out of time}\n");
+  clock_settings.opponent_time_left = ClampTime(t);
+  if (search_state.target_time >= 100)
+    LogLine("time remaining: %s (opponent).\n", TimeText(clock_settings.opponent_time_left));
+  if (play_settings.flag_claim && game_state.xboard_mode && clock_settings.opponent_time_left <= 1) {
+    PrintMessage(kMsgAlways, game_state.program_plays_white ? "1-0 {Black ran out of time}\n"
+                                                            : "0-1 {White ran out of time}\n");
   }
   return 1;
 }
@@ -358,14 +368,15 @@ int CommandOperator(Position&) {
   if (!ReadClockArg(args[1], &seconds)) return Usage("usage:  operator <seconds>\n");
   // The reserve is taken for every move to the control: more than half the control's
   // average time per move would leave the search a negative budget.
-  const int moves = tc_moves > 0 ? tc_moves : 1;
-  const int most = tc_time / (2 * moves) / 100;
+  const int moves = clock_settings.tc_moves > 0 ? clock_settings.tc_moves : 1;
+  const int most = clock_settings.tc_time / (2 * moves) / 100;
   if (seconds > most) {
     PrintMessage(kMsgAlways, "operator time limited to %d seconds (half the average time per move).\n", most);
     seconds = most;
   }
-  operator_time = seconds * 100;
-  PrintMessage(kMsgAlways, "reserving %d seconds per move for operator overhead.\n", operator_time / 100);
+  clock_settings.operator_time = seconds * 100;
+  PrintMessage(kMsgAlways, "reserving %d seconds per move for operator overhead.\n",
+               clock_settings.operator_time / 100);
   return 1;
 }
 
@@ -395,8 +406,8 @@ int CommandSt(Position&) {
     PrintMessage(kMsgAlways, "search time limited to %d seconds.\n", static_cast<int>(kMaxMoves));
     t = kMaxMoves * 100;
   }
-  fixed_move_time = ClampTime(t);
-  PrintMessage(kMsgAlways, "search time set to %.2f.\n", fixed_move_time / 100.0);
+  clock_settings.fixed_move_time = ClampTime(t);
+  PrintMessage(kMsgAlways, "search time set to %.2f.\n", clock_settings.fixed_move_time / 100.0);
   return 1;
 }
 
@@ -408,16 +419,16 @@ int CommandSd(Position&) {
   int depth = 0;
   if (!ReadIntArg(args[1], &depth))
     return Usage(std::strcmp(args[0], "depth") == 0 ? "usage:  depth <n>\n" : "usage:  sd <depth>\n");
-  depth_limit = ClampInt(depth, 0, 1000);
-  PrintMessage(kMsgAlways, "search depth set to %d.\n", depth_limit);
+  search_settings.depth_limit = ClampInt(depth, 0, 1000);
+  PrintMessage(kMsgAlways, "search depth set to %d.\n", search_settings.depth_limit);
   return 1;
 }
 
 int CommandSurplus(Position&) {
   int minutes = 0;
   if (nargs == 2 && !ReadIntArg(args[1], &minutes)) return Usage("usage:  surplus [<minutes>]\n");
-  if (nargs == 2) surplus_threshold = ClampTime(static_cast<int64_t>(minutes) * 6000);
-  PrintMessage(kMsgAlways, "time surplus set to %s.\n", TimeText(surplus_threshold));
+  if (nargs == 2) clock_settings.surplus_threshold = ClampTime(static_cast<int64_t>(minutes) * 6000);
+  PrintMessage(kMsgAlways, "time surplus set to %s.\n", TimeText(clock_settings.surplus_threshold));
   return 1;
 }
 
@@ -428,8 +439,9 @@ int CommandUsage(Position&) {
   }
   int percent = 0;
   if (!ReadIntArg(args[1], &percent)) return Usage("usage:  usage <percentage>\n");
-  usage_percent = ClampInt(percent, -50, 50);
-  PrintMessage(kMsgAlways, "time usage up front set to %d percent increase/(-)decrease.\n", usage_percent);
+  clock_settings.usage_percent = ClampInt(percent, -50, 50);
+  PrintMessage(kMsgAlways, "time usage up front set to %d percent increase/(-)decrease.\n",
+               clock_settings.usage_percent);
   return 1;
 }
 
@@ -445,7 +457,7 @@ int CommandPonder(Position&) {
     ponder_enabled = 0;
     PrintMessage(kMsgAlways, "pondering disabled.\n");
   } else {
-    ponder_move = ParseMove(search_state, args[1], 0, side_to_move, false);
+    game_state.ponder_move = ParseMove(search_state, args[1], 0, game_record.side_to_move, false);
     search_state.last_line.path_length = 0;
     search_state.last_line.path_depth = 0;
   }
@@ -469,10 +481,10 @@ int CommandSearch(Position&) {
     ConsolePrint("usage:  search <move>\n");
     return 1;
   }
-  Move m = ParseMove(search_state, args[1], 0, side_to_move, true);
-  if (!m) m = ParseMove(search_state, args[1], 0, Flip(side_to_move), true);
+  Move m = ParseMove(search_state, args[1], 0, game_record.side_to_move, true);
+  if (!m) m = ParseMove(search_state, args[1], 0, Flip(game_record.side_to_move), true);
   if (!m) ConsolePrint("illegal move.\n");
-  root_move_filter = m;
+  search_settings.root_move_filter = m;
   return 1;
 }
 
@@ -486,21 +498,27 @@ int CommandExt(Position&) {
     int* amount;
   };
   const Extension extensions[] = {
-      {"incheck", &check_extension},     {"onerep", &one_reply_extension},
-      {"pushpp", &pawn_push_extension},  {"recapture", &recapture_extension},
-      {"singular", &singular_extension}, {"threat", &threat_extension},
+      {"incheck", &search_settings.check_extension},     {"onerep", &search_settings.one_reply_extension},
+      {"pushpp", &search_settings.pawn_push_extension},  {"recapture", &search_settings.recapture_extension},
+      {"singular", &search_settings.singular_extension}, {"threat", &search_settings.threat_extension},
   };
   double plies = 0;
   if (!ReadDecimalArg(args[2], &plies)) return Usage("usage:  ext/name=n\n");
   const int amount = static_cast<int>(std::lround(plies < 0 ? 0 : (plies > 1 ? 60 : plies * 60)));
   for (const Extension& e : extensions)
     if (WordMatches(args[1], e.name)) *e.amount = amount;
-  PrintMessage(kMsgTime, "one-reply extension..................%4.2f\n", one_reply_extension / 60.0);
-  PrintMessage(kMsgTime, " in-check extension..................%4.2f\n", check_extension / 60.0);
-  PrintMessage(kMsgTime, "recapture extension..................%4.2f\n", recapture_extension / 60.0);
-  PrintMessage(kMsgTime, "   pushpp extension..................%4.2f\n", pawn_push_extension / 60.0);
-  PrintMessage(kMsgTime, "mate thrt extension..................%4.2f\n", threat_extension / 60.0);
-  PrintMessage(kMsgTime, " singular extension..................%4.2f\n", singular_extension / 60.0);
+  PrintMessage(kMsgTime, "one-reply extension..................%4.2f\n",
+               search_settings.one_reply_extension / 60.0);
+  PrintMessage(kMsgTime, " in-check extension..................%4.2f\n",
+               search_settings.check_extension / 60.0);
+  PrintMessage(kMsgTime, "recapture extension..................%4.2f\n",
+               search_settings.recapture_extension / 60.0);
+  PrintMessage(kMsgTime, "   pushpp extension..................%4.2f\n",
+               search_settings.pawn_push_extension / 60.0);
+  PrintMessage(kMsgTime, "mate thrt extension..................%4.2f\n",
+               search_settings.threat_extension / 60.0);
+  PrintMessage(kMsgTime, " singular extension..................%4.2f\n",
+               search_settings.singular_extension / 60.0);
   return 1;
 }
 
@@ -513,9 +531,9 @@ int CommandEgtb(Position&) {
   if (!ReadIntArg(args[1], &n)) return Usage("usage:  tb <n>\n");
   if (n != 0 && n != 4 && n != 5) {
     PrintMessage(kMsgAlways, "egtb value must be 0, 4 or 5 *only*\n");
-    tb_limit_setting = 0;
+    search_settings.tb_limit_setting = 0;
   } else {
-    tb_limit_setting = n;
+    search_settings.tb_limit_setting = n;
   }
   return 1;
 }
@@ -539,8 +557,8 @@ int CommandNoise(Position&) {
   }
   int nodes = 0;
   if (!ReadIntArg(args[1], &nodes)) return Usage("usage:  noise <n>\n");
-  noise_level = nodes;
-  PrintMessage(kMsgAlways, "noise level set to %d.\n", noise_level);
+  search_settings.noise_level = nodes;
+  PrintMessage(kMsgAlways, "noise level set to %d.\n", search_settings.noise_level);
   return 1;
 }
 
@@ -551,8 +569,8 @@ int CommandTrace(Position&) {
   }
   int depth = 0;
   if (!ReadIntArg(args[1], &depth)) return Usage("usage:  trace <depth>\n");
-  trace_depth = depth;
-  ConsolePrint("trace=%d\n", trace_depth);
+  search_settings.trace_depth = depth;
+  ConsolePrint("trace=%d\n", search_settings.trace_depth);
   return 1;
 }
 
@@ -562,19 +580,20 @@ int CommandShow(Position&) {
     return 1;
   }
   if (std::strcmp(args[1], "book") == 0) {
-    show_book_statistics = !show_book_statistics;
-    PrintMessage(kMsgAlways, show_book_statistics ? "show book statistics\n" : "don't show book statistics\n");
+    play_settings.show_book_statistics = !play_settings.show_book_statistics;
+    PrintMessage(kMsgAlways, play_settings.show_book_statistics ? "show book statistics\n"
+                                                                : "don't show book statistics\n");
   }
   return 1;
 }
 
 int CommandMode(Position&) {
   if (nargs < 2) {
-    PrintMessage(kMsgAlways, tournament_mode ? "tournament mode.\n" : "normal mode.\n");
+    PrintMessage(kMsgAlways, clock_settings.tournament_mode ? "tournament mode.\n" : "normal mode.\n");
     return 1;
   }
   if (std::strcmp(args[1], "tournament") == 0) {
-    tournament_mode = 1;
+    clock_settings.tournament_mode = 1;
     computer_opponent = 1;
     ConsolePrint("use 'settc' command if a game is restarted after tolvak\n");
     ConsolePrint("has been terminated for any reason.\n");
@@ -582,7 +601,7 @@ int CommandMode(Position&) {
     return 1;
   }
   if (std::strcmp(args[1], "normal") != 0) ConsolePrint("usage:  mode normal|tournament\n");
-  tournament_mode = 0;
+  clock_settings.tournament_mode = 0;
   ConsolePrint("normal mode.\n");
   return 1;
 }
@@ -592,13 +611,13 @@ int CommandPath(Position&) {
   SplitArguments(command_line_buffer, " \t=");
   char* target = nullptr;
   if (std::strstr(args[0], "bookpath")) {
-    target = book_path;
+    target = open_files.book_path;
   } else if (std::strstr(args[0], "logpath")) {
-    target = log_path;
+    target = open_files.log_path;
   } else if (std::strstr(args[0], "tbpath")) {
-    target = tb_path;
+    target = open_files.tb_path;
   }
-  if (startup_files_opened) {
+  if (open_files.startup_files_opened) {
     PrintMessage(kMsgAlways, "ERROR -- this must be used on command line only\n");
     return 1;
   }
@@ -608,7 +627,7 @@ int CommandPath(Position&) {
   }
   if (!target) return 1;  // an abbreviated word does nothing
   // Log and game file names are built in 64 bytes: "/log.NNN" needs 9 of them.
-  const size_t limit = target == log_path ? 54 : 127;
+  const size_t limit = target == open_files.log_path ? 54 : 127;
   if (TypedWordLength(command_line_buffer, 1, " \t=") > limit) {
     PrintMessage(kMsgAlways, "ERROR:  path too long (at most %d characters) [%s]\n", static_cast<int>(limit), args[1]);
     return 1;
@@ -648,13 +667,14 @@ int CommandStyle(Position&) {
     if ((!strong && std::strcmp(args[1], "classic") != 0) || nargs > 3 ||
         (nargs == 3 && (!strong || !ReadIntArg(args[2], &mask) || mask < 0 || mask > kStrongAll)))
       return Usage("usage:  style classic|strong [<techniques 0..2047>]\n");
-    search_style = strong ? SearchStyle::kStrong : SearchStyle::kClassic;
+    search_settings.search_style = strong ? SearchStyle::kStrong : SearchStyle::kClassic;
     strong_features = mask;
   }
-  if (search_style == SearchStyle::kStrong && strong_features != kStrongAll)
+  if (search_settings.search_style == SearchStyle::kStrong && strong_features != kStrongAll)
     PrintMessage(kMsgAlways, "search style = strong (techniques %d).\n", strong_features);
   else
-    PrintMessage(kMsgAlways, "search style = %s.\n", search_style == SearchStyle::kStrong ? "strong" : "classic");
+    PrintMessage(kMsgAlways, "search style = %s.\n",
+                 search_settings.search_style == SearchStyle::kStrong ? "strong" : "classic");
   return 1;
 }
 
@@ -675,16 +695,19 @@ int CommandInfo(Position&) {
   PrintMessage(kMsgAlways, "Tolvak version %s\n", kVersion);
   PrintHashMemory();
   PrintPawnHashMemory();
-  if (time_mode == 1) {
-    PrintMessage(kMsgAlways, " game/%d minutes primary time control\n", tc_time / 6000);
-  } else if (time_mode == 2) {
-    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", tc_moves, tc_time / 6000);
-    PrintMessage(kMsgAlways, "game/%d minutes secondary time control\n", tc_secondary_time / 6000);
+  if (clock_settings.time_mode == 1) {
+    PrintMessage(kMsgAlways, " game/%d minutes primary time control\n", clock_settings.tc_time / 6000);
+  } else if (clock_settings.time_mode == 2) {
+    PrintMessage(kMsgAlways, "%d moves/%d minutes primary time control\n", clock_settings.tc_moves,
+                 clock_settings.tc_time / 6000);
+    PrintMessage(kMsgAlways, "game/%d minutes secondary time control\n",
+                 clock_settings.tc_secondary_time / 6000);
   } else {
-    PrintMessage(kMsgAlways, "%d moves/%d minutes %d seconds primary time control\n", tc_moves, tc_time / 6000,
-                 tc_time / 100 % 60);
-    PrintMessage(kMsgAlways, "%d moves/%d minutes %d seconds secondary time control\n", tc_secondary_moves,
-                 tc_secondary_time / 6000, tc_secondary_time / 100 % 60);
+    PrintMessage(kMsgAlways, "%d moves/%d minutes %d seconds primary time control\n", clock_settings.tc_moves,
+                 clock_settings.tc_time / 6000, clock_settings.tc_time / 100 % 60);
+    PrintMessage(kMsgAlways, "%d moves/%d minutes %d seconds secondary time control\n",
+                 clock_settings.tc_secondary_moves, clock_settings.tc_secondary_time / 6000,
+                 clock_settings.tc_secondary_time / 100 % 60);
   }
   PrintIncrement();
   return 1;
@@ -707,7 +730,7 @@ int CommandTt(Position& pos) {
     ChargeClock(used, 1);
     std::snprintf(command_line_buffer, kLineSize, "clock");
     ExecuteCommand(pos);
-    move_number++;
+    game_record.move_number++;
   }
   return 1;
 }

@@ -54,7 +54,7 @@ constexpr int kLastLogNumber = 999;
 
 void ShowBoardHook(bool to_log) {
   if (to_log) {
-    if (log_file) DisplayBoard(log_file, search_state.pos);
+    if (open_files.log_file) DisplayBoard(open_files.log_file, search_state.pos);
   } else {
     DisplayBoard(stdout, search_state.pos);
   }
@@ -81,45 +81,46 @@ void OpenBookFiles() { OpenBookFilesAtStartup(); }
 
 void OpenLearningFiles() {
   char name[160];
-  std::snprintf(name, sizeof name, "%s/book.lrn", book_path);
-  book_learn_file = OpenRegularFile(name, "ab");
-  if (!book_learn_file) {
-    ConsolePrint("unable to open book learning file [%s/book.lrn].\n", book_path);
+  std::snprintf(name, sizeof name, "%s/book.lrn", open_files.book_path);
+  open_files.book_learn_file = OpenRegularFile(name, "ab");
+  if (!open_files.book_learn_file) {
+    ConsolePrint("unable to open book learning file [%s/book.lrn].\n", open_files.book_path);
     ConsolePrint("learning disabled.\n");
-    learning_flags &= ~(kLearnBook | kLearnResult);
+    play_settings.learning_flags &= ~(kLearnBook | kLearnResult);
   }
-  if (!(learning_flags & kLearnPosition)) return;
-  std::snprintf(name, sizeof name, "%s/position.bin", book_path);
-  position_file = OpenRegularFile(name, "rb+");
-  if (position_file && std::fseek(position_file, 0, SEEK_END) == 0 && std::ftell(position_file) == 0) {
-    std::fclose(position_file);
-    position_file = nullptr;
+  if (!(play_settings.learning_flags & kLearnPosition)) return;
+  std::snprintf(name, sizeof name, "%s/position.bin", open_files.book_path);
+  open_files.position_file = OpenRegularFile(name, "rb+");
+  if (open_files.position_file && std::fseek(open_files.position_file, 0, SEEK_END) == 0 &&
+      std::ftell(open_files.position_file) == 0) {
+    std::fclose(open_files.position_file);
+    open_files.position_file = nullptr;
   }
-  if (!position_file) {
-    position_file = OpenRegularFile(name, "wb+");
-    if (position_file) {
+  if (!open_files.position_file) {
+    open_files.position_file = OpenRegularFile(name, "wb+");
+    if (open_files.position_file) {
       // An empty position-learning file: the words 0 and -1, little-endian.
       const unsigned char empty[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-      const bool written = std::fwrite(empty, 1, sizeof empty, position_file) == sizeof empty;
-      if (std::fflush(position_file) != 0 || !written) {
-        ConsolePrint("ERROR!  writing %s/position.bin failed, disk probably full.\n", book_path);
-        std::fclose(position_file);
-        position_file = nullptr;
+      const bool written = std::fwrite(empty, 1, sizeof empty, open_files.position_file) == sizeof empty;
+      if (std::fflush(open_files.position_file) != 0 || !written) {
+        ConsolePrint("ERROR!  writing %s/position.bin failed, disk probably full.\n", open_files.book_path);
+        std::fclose(open_files.position_file);
+        open_files.position_file = nullptr;
       }
     }
   }
-  if (!position_file) {
-    ConsolePrint("unable to open position learning file [%s/position.bin].\n", book_path);
+  if (!open_files.position_file) {
+    ConsolePrint("unable to open position learning file [%s/position.bin].\n", open_files.book_path);
     ConsolePrint("learning disabled.\n");
-    learning_flags &= ~kLearnPosition;
+    play_settings.learning_flags &= ~kLearnPosition;
   }
-  std::snprintf(name, sizeof name, "%s/position.lrn", book_path);
+  std::snprintf(name, sizeof name, "%s/position.lrn", open_files.book_path);
   const bool existed = FileExists(name);
-  position_learn_file = OpenRegularFile(name, "ab");
-  if (position_learn_file && !existed) {
-    std::fputs("position\n", position_learn_file);
-    if (std::fflush(position_learn_file) != 0)
-      ConsolePrint("ERROR!  writing %s/position.lrn failed, disk probably full.\n", book_path);
+  open_files.position_learn_file = OpenRegularFile(name, "ab");
+  if (open_files.position_learn_file && !existed) {
+    std::fputs("position\n", open_files.position_learn_file);
+    if (std::fflush(open_files.position_learn_file) != 0)
+      ConsolePrint("ERROR!  writing %s/position.lrn failed, disk probably full.\n", open_files.book_path);
   }
 }
 
@@ -127,24 +128,24 @@ void OpenLearningFiles() {
 // and the program runs without it.
 void OpenFreshFiles(int number) {
   char name[64];
-  if (!BuildNumberedName(name, sizeof name, log_path, "log", number)) {
-    PrintMessage(kMsgAlways, "ERROR:  log directory name too long [%s]\n", log_path);
+  if (!BuildNumberedName(name, sizeof name, open_files.log_path, "log", number)) {
+    PrintMessage(kMsgAlways, "ERROR:  log directory name too long [%s]\n", open_files.log_path);
     return;
   }
-  log_file = OpenRegularFile(name, "wb+");
-  if (log_file) {
+  open_files.log_file = OpenRegularFile(name, "wb+");
+  if (open_files.log_file) {
     std::snprintf(log_file_path, sizeof log_file_path, "%s", name);
   } else {
     log_file_path[0] = '\0';
     PrintMessage(kMsgAlways, "ERROR:  unable to open log file [%s]\n", name);
   }
-  BuildNumberedName(name, sizeof name, log_path, "game", number);
-  game_move_file = OpenRegularFile(name, "wb+");
-  if (!game_move_file) PrintMessage(kMsgAlways, "ERROR:  unable to open game file [%s]\n", name);
+  BuildNumberedName(name, sizeof name, open_files.log_path, "game", number);
+  open_files.game_move_file = OpenRegularFile(name, "wb+");
+  if (!open_files.game_move_file) PrintMessage(kMsgAlways, "ERROR:  unable to open game file [%s]\n", name);
 }
 
 void OpenLogFiles(bool continue_game) {
-  const int free_number = FindFreeLogNumber(log_path);
+  const int free_number = FindFreeLogNumber(open_files.log_path);
   // With every number taken the last one is reused.
   const int fresh = free_number < 300 ? free_number : 299;
   if (continue_game) {
@@ -153,18 +154,18 @@ void OpenLogFiles(bool continue_game) {
     char game_name[64];
     FILE* log = nullptr;
     FILE* game = nullptr;
-    if (number >= 1 && BuildNumberedName(log_name, sizeof log_name, log_path, "log", number) &&
-        BuildNumberedName(game_name, sizeof game_name, log_path, "game", number)) {
+    if (number >= 1 && BuildNumberedName(log_name, sizeof log_name, open_files.log_path, "log", number) &&
+        BuildNumberedName(game_name, sizeof game_name, open_files.log_path, "game", number)) {
       // The log is continued at its end; the game records are rewritten in place.
       log = OpenRegularFile(log_name, "ab+");
       game = OpenRegularFile(game_name, "rb+");
     }
     if (log && game) {
-      log_number = number;
-      log_file = log;
-      game_move_file = game;
+      open_files.log_number = number;
+      open_files.log_file = log;
+      open_files.game_move_file = game;
       std::snprintf(log_file_path, sizeof log_file_path, "%s", log_name);
-      startup_files_opened = true;
+      open_files.startup_files_opened = true;
       std::snprintf(command_line_buffer, kLineSize, "read %s", game_name);
       ExecuteCommand(search_state.pos);
       return;
@@ -173,9 +174,9 @@ void OpenLogFiles(bool continue_game) {
     if (game) std::fclose(game);
     ConsolePrint("\nsorry.  nothing to continue.\n\n");
   }
-  log_number = free_number;
+  open_files.log_number = free_number;
   OpenFreshFiles(fresh);
-  startup_files_opened = true;
+  open_files.startup_files_opened = true;
 }
 
 void EndOnTermination(int) { _exit(0); }
@@ -187,7 +188,7 @@ void StartEpdKit() {
   std::printf("EPD Kit revision date: 1996.04.21\n");
   KitStartup();
   KitNewGame();
-  SetTablebasePath(tb_path);
+  SetTablebasePath(open_files.tb_path);
   char message[192];
   TablebaseFilesMessage(CountTablebaseFiles(), message, sizeof message);
   std::fputs(message, stdout);
@@ -215,16 +216,16 @@ bool BuildNumberedName(char* out, int out_size, const char* dir, const char* ste
 }
 
 void RecordGameMove(int side, int number, const char* text) {
-  if (!game_move_file) return;
+  if (!open_files.game_move_file) return;
   const long offset = (2L * number - side - 1) * 10;
-  if (offset < 0 || std::fseek(game_move_file, offset, SEEK_SET) != 0) return;
-  std::fprintf(game_move_file, "%9.9s\n", text);
-  std::fflush(game_move_file);
-  CheckFileWrite(game_move_file);
+  if (offset < 0 || std::fseek(open_files.game_move_file, offset, SEEK_SET) != 0) return;
+  std::fprintf(open_files.game_move_file, "%9.9s\n", text);
+  std::fflush(open_files.game_move_file);
+  CheckFileWrite(open_files.game_move_file);
 }
 
 void InstallSignalHandlers() {
-  if (xboard_mode) signal(SIGINT, SIG_IGN);
+  if (game_state.xboard_mode) signal(SIGINT, SIG_IGN);
   // Interfaces send the termination signal when they are done with the program.
   // Every file is flushed after each write, so ending at once loses nothing.
   signal(SIGTERM, EndOnTermination);
@@ -244,76 +245,85 @@ void StartUp(bool continue_game) {
 }
 
 void BeginNewGame(bool save_only) {
-  new_game_requested = false;
+  game_state.new_game_requested = false;
   if (save_only) {
-    saved = {whisper_level,    kibitz_level,       book_width,     ics_channel,  resign_threshold,
-             resign_count_limit, draw_count_limit, learning_flags, accept_draws};
+    saved = {whisper_level,
+             kibitz_level,
+             play_settings.book_width,
+             ics_channel,
+             resign_threshold,
+             resign_count_limit,
+             draw_count_limit,
+             play_settings.learning_flags,
+             play_settings.accept_draws};
     return;
   }
   // The game just ended teaches the book once more, now that its outcome is known.
-  if ((learning_flags & kLearnBook) && moves_since_book > 0 && game_learning_hooks.learn_book)
-    game_learning_hooks.learn_book(program_plays_white, search_state.last_iteration_score, 0);
-  if (ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s !\n", kVersion);
-  if (xboard_mode) ConsolePrint("kibitz Hello from Tolvak v%s!\n", kVersion);
-  game_over = false;
-  moves_since_book = 0;
-  ponder_move = 0;
-  previous_iteration_score = 0;
+  if ((play_settings.learning_flags & kLearnBook) && game_record.moves_since_book > 0 &&
+      game_learning_hooks.learn_book)
+    game_learning_hooks.learn_book(game_state.program_plays_white, search_state.last_iteration_score, 0);
+  if (game_state.ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s !\n", kVersion);
+  if (game_state.xboard_mode) ConsolePrint("kibitz Hello from Tolvak v%s!\n", kVersion);
+  game_state.game_over = false;
+  game_record.moves_since_book = 0;
+  game_state.ponder_move = 0;
+  game_state.previous_iteration_score = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(search_state);
   ClearAllTables();
 
-  my_time_left = opponent_time_left = tc_time;
-  moves_to_control = tc_moves;
-  force_mode = false;
+  clock_settings.my_time_left = clock_settings.opponent_time_left = clock_settings.tc_time;
+  clock_settings.moves_to_control = clock_settings.tc_moves;
+  game_state.force_mode = false;
   king_safety_switch = 1;  // a server opponent may have turned it off for one game
   computer_opponent = 0;
   draw_score = 0;
-  side_to_move = kWhite;
-  move_number = 1;
+  game_record.side_to_move = kWhite;
+  game_record.move_number = 1;
 
   // Next pair of files. The number only advances while a log is kept; a number
   // whose log already exists is skipped so that no earlier log is overwritten.
-  const bool had_log = log_file != nullptr;
-  if (log_file) std::fclose(log_file);
-  if (game_move_file) std::fclose(game_move_file);
-  log_file = nullptr;
-  game_move_file = nullptr;
+  const bool had_log = open_files.log_file != nullptr;
+  if (open_files.log_file) std::fclose(open_files.log_file);
+  if (open_files.game_move_file) std::fclose(open_files.game_move_file);
+  open_files.log_file = nullptr;
+  open_files.game_move_file = nullptr;
   char name[64];
   if (had_log) {
     do {
-      log_number++;
-    } while (log_number < kLastLogNumber && BuildNumberedName(name, sizeof name, log_path, "log", log_number) &&
+      open_files.log_number++;
+    } while (open_files.log_number < kLastLogNumber &&
+             BuildNumberedName(name, sizeof name, open_files.log_path, "log", open_files.log_number) &&
              FileExists(name));
-    if (BuildNumberedName(name, sizeof name, log_path, "log", log_number)) {
-      log_file = OpenRegularFile(name, "wb+");
-      std::snprintf(log_file_path, sizeof log_file_path, "%s", log_file ? name : "");
+    if (BuildNumberedName(name, sizeof name, open_files.log_path, "log", open_files.log_number)) {
+      open_files.log_file = OpenRegularFile(name, "wb+");
+      std::snprintf(log_file_path, sizeof log_file_path, "%s", open_files.log_file ? name : "");
     }
   }
-  if (BuildNumberedName(name, sizeof name, log_path, "game", log_number))
-    game_move_file = OpenRegularFile(name, "wb+");
+  if (BuildNumberedName(name, sizeof name, open_files.log_path, "game", open_files.log_number))
+    open_files.game_move_file = OpenRegularFile(name, "wb+");
 
   whisper_level = saved.whisper_level;
   kibitz_level = saved.kibitz_level;
-  book_width = saved.book_width;
+  play_settings.book_width = saved.book_width;
   ics_channel = saved.channel;
   resign_threshold = saved.resign_threshold;
   resign_count_limit = saved.resign_count_limit;
   draw_count_limit = saved.draw_count_limit;
-  learning_flags = saved.learning_flags;
-  accept_draws = saved.accept_draws;
+  play_settings.learning_flags = saved.learning_flags;
+  play_settings.accept_draws = saved.accept_draws;
   resign_count = 0;
   draw_count = 0;
-  usage_percent = 0;
+  clock_settings.usage_percent = 0;
   search_state.eval.lazy_margin = 100;
-  predicted_count = 0;
+  game_state.predicted_count = 0;
   search_state.last_line_text[0] = '\0';  // the kibitz text
   search_state.node_count = 0;
   search_state.fail_highs = 0;
   search_state.first_move_fail_highs = 0;
-  display_position = search_state.pos;
+  game_state.display_position = search_state.pos;
 }
 
 [[noreturn]] void Main(int argc, char** argv, void (*game_loop)()) {
@@ -331,7 +341,7 @@ void BeginNewGame(bool save_only) {
     }
     std::snprintf(command_line_buffer, kLineSize, "%s", arg);
     if (ExecuteCommand(search_state.pos) == 0) ConsolePrint("ERROR \"%s\" is unknown command-line option\n", arg);
-    display_position = search_state.pos;
+    game_state.display_position = search_state.pos;
   };
 
   for (int i = 1; i < count; i++) {
@@ -365,8 +375,8 @@ void BeginNewGame(bool save_only) {
     }
     run_argument(arg);
   }
-  display_position = search_state.pos;
-  epd_commands_enabled = true;
+  game_state.display_position = search_state.pos;
+  game_state.epd_commands_enabled = true;
 
   // The rc-file goes by two names; only the first one found is read.
   // A named pipe is passed over: its open would wait for a writer before the first prompt.
@@ -391,7 +401,7 @@ void BeginNewGame(bool save_only) {
       char line[kLineSize];
       std::memcpy(line, command_line_buffer, kLineSize);
       if (ExecuteCommand(search_state.pos) == 0) ConsolePrint("ERROR \"%s\" is unknown rc-file option\n", line);
-      display_position = search_state.pos;
+      game_state.display_position = search_state.pos;
       if (InputIsConsole()) break;
     }
   }
@@ -399,7 +409,7 @@ void BeginNewGame(bool save_only) {
 
   InstallSignalHandlers();
   PrintMessage(kMsgGeneral, "\nTolvak v%s\n\n", kVersion);
-  if (ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s!\n", kVersion);
+  if (game_state.ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s!\n", kVersion);
   BeginNewGame(true);
   game_loop();
   std::exit(0);  // the loops never return; the program ends through "end" or "quit"

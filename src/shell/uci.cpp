@@ -133,7 +133,8 @@ int Zero() { return 0; }
 
 const Option kOptions[] = {
     {"Hash", OptionType::kSpin, 1, 1024, UciHashMegabytes, [](int v, const std::string&) { UciSetHash(v); }},
-    {"Threads", OptionType::kSpin, 1, 1024, SearchThreads, [](int v, const std::string&) { SetSearchThreads(v); }},
+    {"Threads", OptionType::kSpin, 1, 1024, SearchThreads,
+     [](int v, const std::string&) { SetSearchThreads(v); }},
     {"Clear Hash", OptionType::kButton, 0, 0, Zero, [](int, const std::string&) { UciClearHash(); }},
     {"Ponder", OptionType::kCheck, 0, 1, [] { return ponder_option ? 1 : 0; },
      [](int v, const std::string&) { ponder_option = v != 0; }},
@@ -152,13 +153,15 @@ const Option kOptions[] = {
        }
        UciSetTablebaseMen(v);
      }},
-    {"DrawScore", OptionType::kSpin, -1000, 1000, UciDrawScore, [](int v, const std::string&) { UciSetDrawScore(v); }},
+    {"DrawScore", OptionType::kSpin, -1000, 1000, UciDrawScore,
+     [](int v, const std::string&) { UciSetDrawScore(v); }},
     {"Move Overhead", OptionType::kSpin, 0, 5000, [] { return settings.move_overhead; },
      [](int v, const std::string&) { settings.move_overhead = v; }},
     // A combo's value is the index of its choice in kStyleNames.
-    {"Style", OptionType::kCombo, 0, 1, [] { return search_style == SearchStyle::kStrong ? 1 : 0; },
+    {"Style", OptionType::kCombo, 0, 1,
+     [] { return search_settings.search_style == SearchStyle::kStrong ? 1 : 0; },
      [](int v, const std::string&) {
-       search_style = v == 1 ? SearchStyle::kStrong : SearchStyle::kClassic;
+       search_settings.search_style = v == 1 ? SearchStyle::kStrong : SearchStyle::kClassic;
        strong_features = kStrongAll;
      }},
 };
@@ -202,7 +205,8 @@ void Handshake() {
         std::printf("option name %s type button\n", o.name);
         break;
       case OptionType::kString:
-        std::printf("option name %s type string default %s\n", o.name, tb_path[0] ? tb_path : "<empty>");
+        std::printf("option name %s type string default %s\n", o.name,
+                    open_files.tb_path[0] ? open_files.tb_path : "<empty>");
         break;
       case OptionType::kCombo:
         std::printf("option name %s type combo default %s var %s var %s\n", o.name, kStyleNames[o.value()],
@@ -282,7 +286,7 @@ void SetOption(const std::string& line) {
 Move ParseUciMove(const std::string& text) {
   if (text.size() < 4 || text.size() > 5) return 0;
   SearchState& st = search_state;
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   Move list[kMaxGeneratedMoves];
   Move* end = GenCaptures(st, 0, side, list);
   end = GenNonCaptures(st, 0, side, end);
@@ -369,19 +373,20 @@ bool SetUp(const Words& fen, const Words& moves, size_t* made) {
   for (int i = 0; i < 4; ++i) fields[i] = i < static_cast<int>(fen.size()) ? fen[i].c_str() : "-";
   LoadFen(st, 4, fields, false);
   const int side = fen[1] == "w" ? kWhite : kBlack;
-  if (std::memcmp(board, st.pos.board, sizeof board) != 0 || side_to_move != side) return false;
+  if (std::memcmp(board, st.pos.board, sizeof board) != 0 || game_record.side_to_move != side) return false;
   long long n = 0;
   if (fen.size() > 4 && WholeNumber(fen[4], &n)) st.ply_state[0].reversible_plies = static_cast<uint8_t>(n > 100 ? 100 : n);
-  move_number = fen.size() > 5 && WholeNumber(fen[5], &n) ? static_cast<int>(n > 6000 ? 6000 : n) : 1;
-  last_opponent_move = 0;
+  game_record.move_number =
+      fen.size() > 5 && WholeNumber(fen[5], &n) ? static_cast<int>(n > 6000 ? 6000 : n) : 1;
+  game_state.last_opponent_move = 0;
   *made = 0;
   for (const std::string& text : moves) {
     const Move m = ParseUciMove(text);
     if (!m) break;
-    DoRootMove(st, m, side_to_move);
-    last_opponent_move = m;
-    side_to_move = Flip(side_to_move);
-    if (side_to_move == kWhite) ++move_number;
+    DoRootMove(st, m, game_record.side_to_move);
+    game_state.last_opponent_move = m;
+    game_record.side_to_move = Flip(game_record.side_to_move);
+    if (game_record.side_to_move == kWhite) ++game_record.move_number;
     ++*made;
   }
   return true;
@@ -411,8 +416,8 @@ void SetPosition(const Words& words) {
   // A position that continues the last one keeps what the game taught so far.
   const bool continues = fen == current_fen && moves.size() >= current_moves.size() &&
                          std::equal(current_moves.begin(), current_moves.end(), moves.begin());
-  const int mate_score = last_mate_score;
-  const int since_book = moves_since_book;
+  const int mate_score = game_record.last_mate_score;
+  const int since_book = game_record.moves_since_book;
   size_t made = 0;
   if (!SetUp(fen, moves, &made)) {
     Info("FEN refused by the set-up: position unchanged");
@@ -426,8 +431,8 @@ void SetPosition(const Words& words) {
     moves.resize(made);
   }
   if (continues) {
-    last_mate_score = mate_score;
-    moves_since_book = since_book;
+    game_record.last_mate_score = mate_score;
+    game_record.moves_since_book = since_book;
   } else {
     UciForgetGame(false);
   }
@@ -442,7 +447,7 @@ bool ponderhit_seen = false;
 
 [[noreturn]] void Quit() {
   // Nothing of this run is a game to learn from.
-  moves_since_book = 0;
+  game_record.moves_since_book = 0;
   std::snprintf(command_line_buffer, kLineSize, "end");
   ExecuteCommand(search_state.pos);
   std::exit(0);
@@ -617,7 +622,7 @@ void Execute(const std::string& line) {
 int CommandUci(Position&) {
   if (!uci_mode) {
     // The console prompt (if one was printed) ends here, before the first UCI line.
-    if (!xboard_mode && !ics_mode) std::printf("\n");
+    if (!game_state.xboard_mode && !game_state.ics_mode) std::printf("\n");
     uci_mode = true;
     UciInstallSearchHooks();
     char raw[2 * kLineSize];

@@ -142,11 +142,11 @@ int PollUciInput() {
 }
 
 void PonderHit() {
-  if (!pondering || (think.go && think.go->infinite)) return;
+  if (!game_state.pondering || (think.go && think.go->infinite)) return;
   // From here on the search is the program's own, timed from now.
-  pondering = false;
-  thinking = true;
-  search_state.search_start = ReadClock(clock_kind);
+  game_state.pondering = false;
+  game_state.thinking = true;
+  search_state.search_start = ReadClock(clock_settings.clock_kind);
   search_state.wall_start = ReadClock(1);
   think.budget_start_ms = NowMs();
 }
@@ -253,7 +253,7 @@ UciListener uci_listener;
 // the depth and move time of the "go" into `limits`. Returns whether the search runs
 // against a clock.
 bool ApplyLimits(const UciGo& go, const UciSearchSettings& settings, SearchLimits& limits) {
-  const bool white = side_to_move == kWhite;
+  const bool white = game_record.side_to_move == kWhite;
   const int mine = white ? go.wtime : go.btime;
   const int theirs = white ? go.btime : go.wtime;
   const int inc = white ? go.winc : go.binc;
@@ -271,30 +271,31 @@ bool ApplyLimits(const UciGo& go, const UciSearchSettings& settings, SearchLimit
   if (go.movetime > 0) {
     const int hundredths = (go.movetime - overhead) / 10;
     limits.move_time = hundredths > 1 ? hundredths : 1;
-    time_mode = 1;
-    my_time_left = opponent_time_left = kUntimedClock;
-    increment = 0;
+    clock_settings.time_mode = 1;
+    clock_settings.my_time_left = clock_settings.opponent_time_left = kUntimedClock;
+    clock_settings.increment = 0;
     return true;
   }
   if (mine >= 0) {
     const int left = (mine - overhead) / 10;
-    my_time_left = left > 1 ? left : 1;
-    opponent_time_left = theirs >= 0 ? theirs / 10 : my_time_left;
-    increment = inc > 0 ? inc / 10 : 0;
+    clock_settings.my_time_left = left > 1 ? left : 1;
+    clock_settings.opponent_time_left = theirs >= 0 ? theirs / 10 : clock_settings.my_time_left;
+    clock_settings.increment = inc > 0 ? inc / 10 : 0;
     if (go.movestogo > 0) {
       // The moves to go are one control of that many moves in the time left.
-      time_mode = 0;
-      tc_moves = tc_secondary_moves = moves_to_control = go.movestogo;
-      tc_time = tc_secondary_time = my_time_left;
+      clock_settings.time_mode = 0;
+      clock_settings.tc_moves = clock_settings.tc_secondary_moves = clock_settings.moves_to_control =
+          go.movestogo;
+      clock_settings.tc_time = clock_settings.tc_secondary_time = clock_settings.my_time_left;
     } else {
-      time_mode = 1;
-      moves_to_control = 1;
+      clock_settings.time_mode = 1;
+      clock_settings.moves_to_control = 1;
     }
     return true;
   }
-  time_mode = 1;
-  my_time_left = opponent_time_left = kUntimedClock;
-  increment = 0;
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = clock_settings.opponent_time_left = kUntimedClock;
+  clock_settings.increment = 0;
   return false;
 }
 
@@ -361,12 +362,12 @@ int ThinkLines(int side, bool timed, const SearchLimits& go_limits) {
       if (k < have && d >= 3 && !InList(left_out, found, lines[k].pv.path[1])) {
         search_state.last_line = lines[k].pv;
         search_state.last_line.path_depth = static_cast<uint8_t>(d - 1);
-        last_search_score = lines[k].score;
+        game_state.last_search_score = lines[k].score;
       }
       if (PrepareRoot(side, left_out, found) == 0) break;
       limits.depth = d;
       limits.move_time = 0;
-      if (timed && thinking) {
+      if (timed && game_state.thinking) {
         const int used = static_cast<int>((NowMs() - think.budget_start_ms) / 10);
         limits.move_time = budget_limit - used > 1 ? budget_limit - used : 1;
       }
@@ -394,7 +395,7 @@ int ThinkLines(int side, bool timed, const SearchLimits& go_limits) {
     Remember(d, lines[0].score, Bound::kExact);
     value = lines[0].score;
     const int used = static_cast<int>((NowMs() - think.budget_start_ms) / 10);
-    if (timed && thinking && used >= budget_target) break;
+    if (timed && game_state.thinking && used >= budget_target) break;
   }
   if (have > 0) st.pv[0] = lines[0].pv;
   return value;
@@ -431,12 +432,12 @@ void UciInstallSearchHooks() {
   post = false;
   kibitz_level = whisper_level = 0;
   ansi_highlighting = false;
-  analyze_mode = false;
+  game_state.analyze_mode = false;
 }
 
 UciThinkResult UciThink(const UciGo& go, const UciSearchSettings& settings, const UciInputSource& input) {
   SearchWorker& st = search_state;
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   think = decltype(think){};
   think.go = &go;
   think.input = input;
@@ -444,7 +445,7 @@ UciThinkResult UciThink(const UciGo& go, const UciSearchSettings& settings, cons
   think.start_ms = think.budget_start_ms = NowMs();
 
   // 1. The position and the limits.
-  program_plays_white = side;
+  game_state.program_plays_white = side;
   st.ply_state[1] = st.ply_state[0];
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
@@ -456,8 +457,8 @@ UciThinkResult UciThink(const UciGo& go, const UciSearchSettings& settings, cons
   uci_listener.book = settings.own_book && think.lines == 1 && go.searchmove_count == 0;
 
   // 3. Search: on the opponent's time or without end until "stop", else the program's own.
-  pondering = go.ponder || go.infinite;
-  thinking = !pondering;
+  game_state.pondering = go.ponder || go.infinite;
+  game_state.thinking = !game_state.pondering;
   searching = true;
   int value;
   if (think.lines > 1) {
@@ -469,7 +470,7 @@ UciThinkResult UciThink(const UciGo& go, const UciSearchSettings& settings, cons
     value = tolvak::Think(st, side, limits, uci_listener).score;
   }
   searching = false;
-  pondering = thinking = false;
+  game_state.pondering = game_state.thinking = false;
 
   // 4. The move: an interrupt before the first root move completed leaves no line, and
   // the first root move (the best by the ordering) stands in.
@@ -480,9 +481,9 @@ UciThinkResult UciThink(const UciGo& go, const UciSearchSettings& settings, cons
     line.path_depth = 0;
   }
   search_state.last_line = line;
-  last_search_score = value;
-  if (value > kMateThreshold || value < -kMateThreshold) last_mate_score = value;
-  moves_since_book = search_state.book_move_played ? 0 : moves_since_book + 1;
+  game_state.last_search_score = value;
+  if (value > kMateThreshold || value < -kMateThreshold) game_record.last_mate_score = value;
+  game_record.moves_since_book = search_state.book_move_played ? 0 : game_record.moves_since_book + 1;
   for (auto& table : search_state.history)
     for (int32_t& h : table) h >>= 8;
 
@@ -522,15 +523,15 @@ void UciSetTablebasePath(const char* path) {
   // Files opened (or found missing) under the old path must not answer for the new one.
   CloseTablebaseFiles();
   SetTablebasePath(path);
-  std::snprintf(tb_path, sizeof tb_path, "%s", path);
+  std::snprintf(open_files.tb_path, sizeof open_files.tb_path, "%s", path);
   char message[192];
   TablebaseFilesMessage(CountTablebaseFiles(), message, sizeof message);
   UciInfoString(message);
 }
 
-int UciTablebaseMen() { return tb_limit_setting; }
+int UciTablebaseMen() { return search_settings.tb_limit_setting; }
 
-void UciSetTablebaseMen(int men) { tb_limit_setting = men; }
+void UciSetTablebaseMen(int men) { search_settings.tb_limit_setting = men; }
 
 int UciDrawScore() { return draw_score; }
 
@@ -541,8 +542,8 @@ void UciForgetGame(bool clear_tables) {
   std::memset(search_state.history, 0, sizeof search_state.history);
   std::memset(search_state.first_killer, 0, sizeof search_state.first_killer);
   std::memset(search_state.second_killer, 0, sizeof search_state.second_killer);
-  last_mate_score = 0;
-  moves_since_book = 0;
+  game_record.last_mate_score = 0;
+  game_record.moves_since_book = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
 }

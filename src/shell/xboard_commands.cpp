@@ -79,11 +79,11 @@ int FindName(const PlayerList& l, const char* name) {
 
 void ApplyComputerSettings() {
   computer_opponent = true;
-  book_width = 2;
-  usage_percent = 0;
-  weight_frequency = 1.0f;
-  weight_evaluation = 0.1f;
-  weight_learning = 0.2f;
+  play_settings.book_width = 2;
+  clock_settings.usage_percent = 0;
+  play_settings.weight_frequency = 1.0f;
+  play_settings.weight_evaluation = 0.1f;
+  play_settings.weight_learning = 0.2f;
 }
 
 uint8_t AtMost(uint8_t value, int limit) {
@@ -105,7 +105,7 @@ int Usage(const char* text) {
 }  // namespace
 
 void Auto232Output(Move m, int side) {
-  if (!auto232_mode || !auto232_file) return;
+  if (!game_record.auto232_mode || !auto232_file) return;
   if (auto232_delay > 0) {
     // The partner needs a pause; the wall clock counts in hundredths.
     const int until = ReadClock(1) + (auto232_delay + 9) / 10;
@@ -138,9 +138,9 @@ bool DeadDrawMaterial(const Position& pos) {
 }
 
 int CommandXboard(Position&) {
-  if (xboard_mode) return 1;
+  if (game_state.xboard_mode) return 1;
   std::signal(SIGINT, SIG_IGN);
-  xboard_mode = true;
+  game_state.xboard_mode = true;
   display_option_mask &= ~(1 | 2 | 4 | 8 | 16 | 32 | 128);
   ansi_highlighting = false;
   std::printf("\n");
@@ -165,7 +165,7 @@ int CommandProtover(Position&) {
 int CommandAccepted(Position&) { return 1; }
 
 int CommandIcs(Position&) {
-  ics_mode = true;
+  game_state.ics_mode = true;
   display_option_mask &= ~32;
   return 1;
 }
@@ -198,7 +198,7 @@ int CommandName(Position&) {
   if (nargs < 2) return Usage("usage:  name <name>\n");
   char own[64];
   std::snprintf(own, sizeof own, "Tolvak %s", kVersion);
-  if (side_to_move == kWhite) {
+  if (game_record.side_to_move == kWhite) {
     SetPgnTag(pgn_tags.white, sizeof pgn_tags.white, args[1]);
     SetPgnTag(pgn_tags.black, sizeof pgn_tags.black, own);
   } else {
@@ -210,7 +210,7 @@ int CommandName(Position&) {
   std::snprintf(name, sizeof name, "%s", args[1]);
   for (char* p = name; *p; ++p)
     if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-  if (tournament_mode) return 1;
+  if (clock_settings.tournament_mode) return 1;
   if (FindName(player_lists[kAutoKibitz], name) >= 0) kibitz_level = 4;
   if (FindName(player_lists[kComputer], name) >= 0) {
     PrintMessage(kMsgGeneral, "playing a computer!\n");
@@ -218,16 +218,16 @@ int CommandName(Position&) {
   }
   if (FindName(player_lists[kGm], name) >= 0) {
     PrintMessage(kMsgGeneral, "playing a GM!\n");
-    book_width = 3;
+    play_settings.book_width = 3;
     resign_threshold = AtMost(resign_threshold, 6);
     resign_count_limit = 4;
     draw_count_limit = 8;
-    accept_draws = true;
+    play_settings.accept_draws = true;
     kibitz_level = 0;
   }
   if (FindName(player_lists[kSpecial], name) >= 0) {
     PrintMessage(kMsgGeneral, "playing a special player!\n");
-    book_width = 4;
+    play_settings.book_width = 4;
     resign_threshold = AtMost(resign_threshold, 9);
     resign_count_limit = 5;
     draw_count_limit = 8;
@@ -236,11 +236,11 @@ int CommandName(Position&) {
   }
   if (FindName(player_lists[kIm], name) >= 0) {
     PrintMessage(kMsgGeneral, "playing an IM!\n");
-    book_width = 4;
+    play_settings.book_width = 4;
     resign_threshold = AtMost(resign_threshold, 9);
     resign_count_limit = 5;
     draw_count_limit = 8;
-    accept_draws = true;
+    play_settings.accept_draws = true;
     kibitz_level = 0;
   }
   return 1;
@@ -304,10 +304,10 @@ int CommandRating(Position&) {
   program_rating = mine;
   opponent_rating = theirs;
   if (opponent_rating > program_rating) draw_score = 20;
-  if (log_file) {
-    std::fprintf(log_file, "Tolvak's rating: %d.\n", program_rating);
-    std::fprintf(log_file, "opponent's rating: %d.\n", opponent_rating);
-    std::fflush(log_file);
+  if (open_files.log_file) {
+    std::fprintf(open_files.log_file, "Tolvak's rating: %d.\n", program_rating);
+    std::fprintf(open_files.log_file, "opponent's rating: %d.\n", opponent_rating);
+    std::fflush(open_files.log_file);
   }
   return 1;
 }
@@ -315,43 +315,44 @@ int CommandRating(Position&) {
 int CommandFlag(Position&) {
   if (nargs < 2) return Usage("usage:  flag on|off\n");
   if (std::strcmp(args[1], "on") == 0)
-    flag_claim = true;
+    play_settings.flag_claim = true;
   else if (std::strcmp(args[1], "off") == 0)
-    flag_claim = false;
-  PrintMessage(kMsgAlways, flag_claim ? "end game on time forfeits\n" : "ignore time forfeits\n");
+    play_settings.flag_claim = false;
+  PrintMessage(kMsgAlways,
+               play_settings.flag_claim ? "end game on time forfeits\n" : "ignore time forfeits\n");
   return 1;
 }
 
 int CommandOutput(Position&) {
   if (nargs < 2) return Usage("usage:  output long|short\n");
   if (std::strcmp(args[1], "long") == 0) {
-    output_long = true;
+    game_record.output_long = true;
   } else if (std::strcmp(args[1], "short") == 0) {
-    output_long = false;
+    game_record.output_long = false;
   } else {
     ConsolePrint("usage:  output long|short\n");
   }
-  PrintMessage(kMsgAlways, output_long ? "output moves in long algebraic format\n"
-                                       : "output moves in short algebraic format\n");
+  PrintMessage(kMsgAlways, game_record.output_long ? "output moves in long algebraic format\n"
+                                                   : "output moves in short algebraic format\n");
   return 1;
 }
 
 int CommandAuto232(Position&) {
-  if (!auto232_mode) {
+  if (!game_record.auto232_mode) {
     auto232_file = std::fopen("PRN", "wb");
     if (!auto232_file) {
       // Without the device there is nothing to write to: the mode stays off.
       PrintMessage(kMsgAlways, "ERROR.  unable to open PRN for auto232 output.\n");
       return 1;
     }
-    auto232_mode = true;
+    game_record.auto232_mode = true;
     ConsolePrint("auto232 enabled\n");
-    book_width = 3;
-    tournament_mode = 1;
+    play_settings.book_width = 3;
+    clock_settings.tournament_mode = 1;
   } else {
     if (auto232_file) std::fclose(auto232_file);
     auto232_file = nullptr;
-    auto232_mode = false;
+    game_record.auto232_mode = false;
     ConsolePrint("auto232 disabled\n");
   }
   return 1;

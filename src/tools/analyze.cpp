@@ -30,8 +30,8 @@ namespace {
 const char* SideName(int side) { return side == kWhite ? "White" : "Black"; }
 
 void Prompt() {
-  if (xboard_mode) return;
-  ConsolePrint("analyze.%s(%d): ", SideName(side_to_move), move_number);
+  if (game_state.xboard_mode) return;
+  ConsolePrint("analyze.%s(%d): ", SideName(game_record.side_to_move), game_record.move_number);
   std::fflush(stdout);
 }
 
@@ -51,7 +51,9 @@ int (*game_input_test)() = nullptr;
 // end still reach the mode. A terminal is polled from the start, as always.
 int AnalysisInputAvailable() {
   if (InputAvailable()) return 1;
-  if (xboard_mode || ics_mode || isatty(STDIN_FILENO) || search_state.current_iteration <= 2) return 0;
+  if (game_state.xboard_mode || game_state.ics_mode || isatty(STDIN_FILENO) ||
+      search_state.current_iteration <= 2)
+    return 0;
   return PollInput();
 }
 
@@ -81,12 +83,13 @@ void AnalysisInput(SearchWorker& st, int ply) {
     }
     if (!std::strcmp(args[0], ".")) {
       ShowSearchState(st, ply);
-      if (xboard_mode) break;
+      if (game_state.xboard_mode) break;
       continue;
     }
     // Echoed as during pondering: for Black one less than the move number.
-    PrintMessage(kMsgGeneral, "%s(%d): %s\n", SideName(side_to_move),
-                 side_to_move == kBlack ? move_number - 1 : move_number, command_line_buffer);
+    PrintMessage(kMsgGeneral, "%s(%d): %s\n", SideName(game_record.side_to_move),
+                 game_record.side_to_move == kBlack ? game_record.move_number - 1 : game_record.move_number,
+                 command_line_buffer);
     if (!std::strcmp(args[0], "mn") && nargs == 2) {
       ExecuteCommand(st.pos);  // the "mn" command, with its limits and reply
       continue;
@@ -97,7 +100,7 @@ void AnalysisInput(SearchWorker& st, int ply) {
     input_pending_for_main_loop = true;
     break;
   }
-  if (log_file) std::fflush(log_file);
+  if (open_files.log_file) std::fflush(open_files.log_file);
 }
 
 // The analysis search of the current position; it ends when a line arrives.
@@ -105,11 +108,11 @@ void AnalyseCurrentPosition() {
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   input_pending_for_main_loop = false;
-  pondering = true;
+  game_state.pondering = true;
   search_state.ply_state[1] = search_state.ply_state[0];
-  Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
-  pondering = false;
-  if (search_state.book_move_played) moves_since_book = 0;
+  Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
+  game_state.pondering = false;
+  if (search_state.book_move_played) game_record.moves_since_book = 0;
 }
 
 // Takes the next line into command_line_buffer and splits it; false at the end of input.
@@ -136,17 +139,17 @@ bool NextLine() {
 }
 
 void MakeAnalysedMove(Move m) {
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   char san[16];
   std::snprintf(san, sizeof san, "%s", MoveToSan(search_state, m, 0, side));
-  WriteGameRecord(2 * (move_number - 1) + (side == kBlack ? 1 : 0), san);
-  PrintMessage(kMsgGeneral, "%s(%d): ", SideName(side), move_number);
+  WriteGameRecord(2 * (game_record.move_number - 1) + (side == kBlack ? 1 : 0), san);
+  PrintMessage(kMsgGeneral, "%s(%d): ", SideName(side), game_record.move_number);
   PrintMessage(kMsgGeneral, "%s\n", san);
   DoRootMove(search_state, m, side);
-  display_position = search_state.pos;
-  last_mate_score = 0;
-  side_to_move = side ^ 1;
-  if (side == kBlack) ++move_number;
+  game_state.display_position = search_state.pos;
+  game_record.last_mate_score = 0;
+  game_record.side_to_move = side ^ 1;
+  if (side == kBlack) ++game_record.move_number;
 }
 
 }  // namespace
@@ -166,11 +169,11 @@ void StepBackHalfMoves(int count, int* number, int* side) {
 
 int CommandAnalyze(Position& pos) {
   // Typed again inside the mode it would nest a second analysis loop.
-  if (analyze_mode) return 1;
-  analyze_mode = true;
+  if (game_state.analyze_mode) return 1;
+  game_state.analyze_mode = true;
   computer_opponent = true;
-  ponder_move = 0;
-  if (!xboard_mode) display_option_mask |= kMsgTime | kMsgChanges | kMsgVariation;
+  game_state.ponder_move = 0;
+  if (!game_state.xboard_mode) display_option_mask |= kMsgTime | kMsgChanges | kMsgVariation;
   ConsolePrint("Analyze Mode: type \"exit\" to terminate.\n");
   // The mode lives on its input handler, whichever loop called it.
   InstallPonderHooks();
@@ -184,34 +187,34 @@ int CommandAnalyze(Position& pos) {
     if (!NextLine()) break;
     if (nargs == 0) continue;
     if (!std::strcmp(args[0], "exit")) break;
-    Move m = ParseMove(search_state, args[0], 0, side_to_move, true);
+    Move m = ParseMove(search_state, args[0], 0, game_record.side_to_move, true);
     if (m) {
       MakeAnalysedMove(m);
     } else if (WordMatches(args[0], "back")) {
       int count = nargs > 1 ? std::atoi(args[1]) : 1;
       if (count >= 1) {
-        int number = move_number;
-        int side = side_to_move;
+        int number = game_record.move_number;
+        int side = game_record.side_to_move;
         StepBackHalfMoves(count, &number, &side);
-        side_to_move = side;
+        game_record.side_to_move = side;
         char line[32];
         std::snprintf(line, sizeof line, "reset %d", number);
         RunCommandLine(pos, line);
       }
-      display_position = search_state.pos;
+      game_state.display_position = search_state.pos;
     } else {
-      pondering = false;
+      game_state.pondering = false;
       char line[kLineSize];
       std::snprintf(line, sizeof line, "%s", command_line_buffer);
       if (RunCommandLine(pos, line) == 0) ConsolePrint("illegal move.\n");
-      display_position = search_state.pos;
+      game_state.display_position = search_state.pos;
     }
   }
   search_hooks.handle_input = game_input_handler;
   search_hooks.input_available = game_input_test;
-  analyze_mode = false;
+  game_state.analyze_mode = false;
   ConsolePrint("analyze complete.\n");
-  pondering = false;
+  game_state.pondering = false;
   return 1;
 }
 

@@ -93,7 +93,7 @@ class Annotator {
   void StartComment(int side);
   void FinishGame();
   bool Annotates(int side) const {
-    return move_number >= request_.first_move &&
+    return game_record.move_number >= request_.first_move &&
            std::strchr(request_.colors, side == kWhite ? 'w' : 'b') != nullptr;
   }
 
@@ -115,10 +115,10 @@ FoundLine found_lines[ROOT_LIST_SIZE];
 void Annotator::StartGame() {
   SearchWorker& st = search_state;
   ResetPgnTags();
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(st);
-  side_to_move = kWhite;
-  move_number = 1;
+  game_record.side_to_move = kWhite;
+  game_record.move_number = 1;
   st.ply_state[1] = st.ply_state[0];
 }
 
@@ -133,9 +133,9 @@ void Annotator::WriteHeader() {
   WriteTag(out_, "BlackElo", pgn_tags.black_elo);
   WriteTag(out_, "Result", pgn_tags.result);
   // A game read from a set-up position cannot be replayed without it.
-  if (start_position_text[0]) {
+  if (game_record.start_position_text[0]) {
     char fen[256];
-    if (StartTextToFen(start_position_text, side_to_move, 1, fen, sizeof fen)) {
+    if (StartTextToFen(game_record.start_position_text, game_record.side_to_move, 1, fen, sizeof fen)) {
       WriteTag(out_, "FEN", fen);
       WriteTag(out_, "SetUp", "1");
     }
@@ -158,12 +158,12 @@ void Annotator::WriteHeader() {
 
 void Annotator::WriteMove(const char* san, int side) {
   if (side == kWhite) {
-    std::fprintf(out_, "%3d.%6s", move_number, san);
+    std::fprintf(out_, "%3d.%6s", game_record.move_number, san);
     line_open_ = true;
     commented_ = false;
   } else {
     if (commented_) {
-      std::fprintf(out_, "%3d.%s%6s\n", move_number, "   ...", san);
+      std::fprintf(out_, "%3d.%s%6s\n", game_record.move_number, "   ...", san);
     } else {
       std::fprintf(out_, "%6s\n", san);
     }
@@ -191,7 +191,7 @@ void Annotator::WriteLine(const char* label, int value, const PV& line, int side
 void Annotator::AnalyseMove(Move game_move, int side) {
   SearchWorker& st = search_state;
   EmptyLine(&search_state.last_line);
-  thinking = true;
+  game_state.thinking = true;
   st.ply_state[1] = st.ply_state[0];
   PrepareRootMoves(st, side);
   SearchLimits limits = SettingsLimits(SearchKind::kAnnotate);
@@ -252,7 +252,7 @@ void Annotator::AnalyseMove(Move game_move, int side) {
     game_value = Think(st, side, only_game_move, ConsoleListener()).score;
     game_line = st.pv[0];
   }
-  thinking = false;
+  game_state.thinking = false;
 
   if (found == 0 || game_line.path_depth <= 1 || game_line.path_length < 1) return;
   const FoundLine& best = found_lines[0];
@@ -270,7 +270,7 @@ void Annotator::AnalyseMove(Move game_move, int side) {
 
 void Annotator::SearchSuggestedMove(Move move, int side) {
   SearchWorker& st = search_state;
-  thinking = true;
+  game_state.thinking = true;
   PrintMessage(kMsgAlways, "\n              Searching only the move suggested.");
   PrintMessage(kMsgAlways, "--------------------\n");
   st.ply_state[1] = st.ply_state[0];
@@ -280,7 +280,7 @@ void Annotator::SearchSuggestedMove(Move move, int side) {
   limits.move_time = 3 * request_.time;
   ClearAllTables();
   int value = Think(st, side, limits, ConsoleListener()).score;
-  thinking = false;
+  game_state.thinking = false;
 
   const PV line = st.pv[0];
   if (line.path_depth <= 1 || line.path_length < 1) return;
@@ -314,13 +314,13 @@ void Annotator::FinishGame() {
 
 int Annotator::Run() {
   SearchWorker& st = search_state;
-  saved_depth_limit_ = depth_limit;
+  saved_depth_limit_ = search_settings.depth_limit;
   int games = 0;
   ReadPGN(nullptr, 0);
   StartGame();
   int status = ReadPGN(in_, 0);
   while (status != -1) {
-    ponder_move = 0;
+    game_state.ponder_move = 0;
     EmptyLine(&search_state.last_line);
     while (status == 1) status = ReadPGN(in_, 0);
     if (status == -1) break;
@@ -328,11 +328,11 @@ int Annotator::Run() {
     WriteHeader();
     first_depth_ = saved_depth_limit_;
     // A game that starts with Black to move writes its first move with its number.
-    commented_ = side_to_move == kBlack;
+    commented_ = game_record.side_to_move == kBlack;
     line_open_ = false;
 
     while (status == 0) {
-      int parsed = ParseMoveText(st, command_line_buffer, 0, side_to_move);
+      int parsed = ParseMoveText(st, command_line_buffer, 0, game_record.side_to_move);
       if (parsed <= 0) {
         if (parsed == 0 && LooksLikeMove(command_line_buffer)) {
           // A damaged file may hold anything: show the token with printable characters only.
@@ -344,16 +344,16 @@ int Annotator::Run() {
           PrintMessage(kMsgAlways,
                        "ERROR.  annotate: %s is not a legal move at move %d of game %d; "
                        "the rest of the game is skipped.\n",
-                       token, move_number, games);
+                       token, game_record.move_number, games);
         }
         break;
       }
       Move game_move = static_cast<Move>(parsed);
-      int side = side_to_move;
+      int side = game_record.side_to_move;
       char san[16];
       std::snprintf(san, sizeof san, "%s", MoveToSan(st, game_move, 0, side));
-      WriteGameRecord(2 * (move_number - 1) + (side == kBlack ? 1 : 0), san);
-      PrintMessage(kMsgAlways, "%s(%d): %s\n", side == kWhite ? "White" : "Black", move_number,
+      WriteGameRecord(2 * (game_record.move_number - 1) + (side == kBlack ? 1 : 0), san);
+      PrintMessage(kMsgAlways, "%s(%d): %s\n", side == kWhite ? "White" : "Black", game_record.move_number,
                    san);
       WriteMove(san, side);
       first_depth_ = saved_depth_limit_;
@@ -367,9 +367,9 @@ int Annotator::Run() {
       }
       st.ply_state[1] = st.ply_state[0];
       DoRootMove(st, game_move, side);
-      side_to_move = side ^ 1;
-      if (side == kBlack) ++move_number;
-      if (move_number > request_.last_move) break;
+      game_record.side_to_move = side ^ 1;
+      if (side == kBlack) ++game_record.move_number;
+      if (game_record.move_number > request_.last_move) break;
     }
     FinishGame();
     if (status == -1) break;

@@ -43,10 +43,10 @@ void BenchFen(const BenchPosition& p, char* fen, size_t size) {
 }
 
 void CloseBookFiles() {
-  if (book_file) std::fclose(book_file);
-  if (books_file) std::fclose(books_file);
-  book_file = nullptr;
-  books_file = nullptr;
+  if (open_files.book_file) std::fclose(open_files.book_file);
+  if (open_files.books_file) std::fclose(open_files.books_file);
+  open_files.book_file = nullptr;
+  open_files.books_file = nullptr;
 }
 
 // The settings bench changes, saved before and put back after.
@@ -56,7 +56,7 @@ struct SavedSettings {
 };
 
 SavedSettings BeginBench() {
-  SavedSettings saved{display_option_mask, fixed_move_time};
+  SavedSettings saved{display_option_mask, clock_settings.fixed_move_time};
   test_run_flag = true;
   CloseBookFiles();
   return saved;
@@ -64,17 +64,17 @@ SavedSettings BeginBench() {
 
 void EndBench(const SavedSettings& saved) {
   UseStandardInput();
-  early_exit = 99;
+  search_settings.early_exit = 99;
   test_run_flag = false;
   display_option_mask = saved.display_mask;
-  fixed_move_time = saved.fixed_time;
+  clock_settings.fixed_move_time = saved.fixed_time;
   BeginNewGame(false);
 }
 
 void RunTimedBench() {
   SavedSettings saved = BeginBench();
   display_option_mask = kMsgTime;
-  fixed_move_time = kBenchSeconds * 100;
+  clock_settings.fixed_move_time = kBenchSeconds * 100;
   PrintMessage(kMsgAlways, "Running benchmark -- this will take approximately six minutes.\n");
   uint64_t total = 0;
   uint64_t hundredths = 0;
@@ -87,10 +87,10 @@ void RunTimedBench() {
     search_state.last_line.path_length = 0;
     search_state.last_line.path_depth = 0;
     search_state.eval.lazy_margin = 100;
-    thinking = true;
+    game_state.thinking = true;
     search_state.ply_state[1] = search_state.ply_state[0];
-    Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
-    thinking = false;
+    Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
+    game_state.thinking = false;
     total += search_state.node_count;
     if (search_state.search_end > search_state.search_start) hundredths += static_cast<uint64_t>(search_state.search_end - search_state.search_start);
   }
@@ -137,7 +137,7 @@ uint64_t BenchSignature(int depth, uint32_t* nodes) {
 }
 
 int CommandBench(Position&) {
-  if (thinking || pondering) return 2;
+  if (game_state.thinking || game_state.pondering) return 2;
   if (nargs < 2) {
     RunTimedBench();
     return 1;

@@ -110,10 +110,10 @@ bool SetUpProblemPosition() {
   bool readable = count >= 2 && PlacementOf(words[0], expected) &&
                   (words[1][0] == 'w' || words[1][0] == 'b');
   if (count > 0) LoadFen(search_state, count, words, false);
-  display_position = search_state.pos;
+  game_state.display_position = search_state.pos;
   int side = readable && words[1][0] == 'w' ? kWhite : kBlack;
   if (!readable || std::memcmp(expected, search_state.pos.board, 64) != 0 ||
-      side_to_move != side) {
+      game_record.side_to_move != side) {
     PrintMessage(kMsgAlways, "ERROR.  setboard %s is not a usable position, skipped.\n",
                  count > 0 ? words[0] : "");
     return false;
@@ -132,42 +132,44 @@ struct TestTotals {
 // A "solution" line: reads the moves, searches the position and judges the result.
 void SolveProblem(TestTotals* totals) {
   PrintMessage(kMsgAlways, "solution ");
-  solution_count = 0;
-  avoid_moves = false;
+  search_settings.solution_count = 0;
+  search_settings.avoid_moves = false;
   bool avoid = false;
   for (int i = 1; i < nargs; ++i) {
     char word[kArgSize];
     std::snprintf(word, sizeof word, "%s", args[i]);
     StripSolutionMark(word, &avoid);
     if (word[0] == '\0') continue;
-    Move m = ParseMove(search_state, word, 0, side_to_move, false);
+    Move m = ParseMove(search_state, word, 0, game_record.side_to_move, false);
     if (!m) {
       DisplayBoard(stdout, search_state.pos);
       continue;
     }
-    if (solution_count == kMaxSolutionMoves) {
+    if (search_settings.solution_count == kMaxSolutionMoves) {
       PrintMessage(kMsgAlways, "(more than %d solution moves, %s ignored) ", kMaxSolutionMoves,
                    word);
       continue;
     }
-    solution_moves[solution_count++] = m;
-    PrintMessage(kMsgAlways, "%d. %s", solution_count, MoveToSan(search_state, m, 0, side_to_move));
+    search_settings.solution_moves[search_settings.solution_count++] = m;
+    PrintMessage(kMsgAlways, "%d. %s", search_settings.solution_count,
+                 MoveToSan(search_state, m, 0, game_record.side_to_move));
     PrintMessage(kMsgAlways, "%s", avoid ? "? " : "  ");
   }
-  avoid_moves = avoid;
+  search_settings.avoid_moves = avoid;
   PrintMessage(kMsgAlways, "\n");
   ClearAllTables();
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   search_state.eval.lazy_margin = 100;
-  thinking = true;
+  game_state.thinking = true;
   search_state.ply_state[1] = search_state.ply_state[0];
-  Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
-  thinking = false;
+  Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
+  game_state.thinking = false;
 
   const PV& line = search_state.pv[0];
   Move played = line.path_length >= 1 ? line.path[1] : 0;
-  bool correct = SolutionIsCorrect(played, solution_moves, solution_count, avoid_moves);
+  bool correct = SolutionIsCorrect(played, search_settings.solution_moves, search_settings.solution_count,
+                                   search_settings.avoid_moves);
   if (correct) {
     totals->right++;
   } else {
@@ -202,16 +204,16 @@ void PrintTestSummary(const TestTotals& t) {
 
 // The book is not consulted by the runners; once closed it stays closed for the run.
 void CloseBookFiles() {
-  if (book_file) std::fclose(book_file);
-  if (books_file) std::fclose(books_file);
-  book_file = nullptr;
-  books_file = nullptr;
+  if (open_files.book_file) std::fclose(open_files.book_file);
+  if (open_files.books_file) std::fclose(open_files.books_file);
+  open_files.book_file = nullptr;
+  open_files.books_file = nullptr;
 }
 
 void FinishRun() {
   UseStandardInput();
   test_run_flag = false;
-  ponder_move = 0;
+  game_state.ponder_move = 0;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
 }
@@ -264,12 +266,12 @@ int CommandTest(Position&) {
       ConsolePrint("usage:  test <filename> [exitcnt]\n");
       return 1;
     }
-    early_exit = count;
+    search_settings.early_exit = count;
   }
   FILE* file = std::fopen(name, "rb");
   if (!file) {
     ConsolePrint("file %s does not exist.\n", name);
-    early_exit = kDefaultEarlyExit;
+    search_settings.early_exit = kDefaultEarlyExit;
     return 1;
   }
   test_run_flag = true;
@@ -297,9 +299,9 @@ int CommandTest(Position&) {
   }
   std::fclose(file);
   PrintTestSummary(totals);
-  solution_count = 0;
-  avoid_moves = false;
-  early_exit = kDefaultEarlyExit;
+  search_settings.solution_count = 0;
+  search_settings.avoid_moves = false;
+  search_settings.early_exit = kDefaultEarlyExit;
   FinishRun();
   return 1;
 }
@@ -332,10 +334,10 @@ int CommandEvtest(Position&) {
       // The phase tables must be those of this position, not of whatever was searched
       // last, or the same file would print different values from run to run.
       search_state.ply_state[1] = search_state.ply_state[0];
-      search_state.root_side = side_to_move;
-      PrepareSearchEvaluation(search_state, side_to_move);
+      search_state.root_side = game_record.side_to_move;
+      PrepareSearchEvaluation(search_state, game_record.side_to_move, ConsoleListener());
       PrintMessage(kMsgAlways, "Evaluation=%d\n",
-                   ScorePosition(search_state, 0, side_to_move, -999999, 999999));
+                   ScorePosition(search_state, 0, game_record.side_to_move, -999999, 999999));
     }
   }
   std::fclose(file);

@@ -49,23 +49,23 @@ bool LoadFields(const std::vector<std::string>& fen) {
   SearchState& st = search_state;
   if (!LoadFen(st, 4, fields, false)) return false;
   const int side = fen[1] == "w" ? kWhite : kBlack;
-  if (std::memcmp(board, st.pos.board, sizeof board) != 0 || side_to_move != side) return false;
+  if (std::memcmp(board, st.pos.board, sizeof board) != 0 || game_record.side_to_move != side) return false;
   const int clock = FenNumber(fen, 4, 0);
   st.ply_state[0].reversible_plies = static_cast<uint8_t>(clock > 100 ? 100 : clock);
-  move_number = FenNumber(fen, 5, 1) < 1 ? 1 : FenNumber(fen, 5, 1);
+  game_record.move_number = FenNumber(fen, 5, 1) < 1 ? 1 : FenNumber(fen, 5, 1);
   return true;
 }
 
 void MakeMove(const WebMove& m) {
-  DoRootMove(search_state, m.move, side_to_move);
-  side_to_move = Flip(side_to_move);
-  if (side_to_move == kWhite) ++move_number;
+  DoRootMove(search_state, m.move, game_record.side_to_move);
+  game_record.side_to_move = Flip(game_record.side_to_move);
+  if (game_record.side_to_move == kWhite) ++game_record.move_number;
 }
 
 WebMove Describe(Move m) {
   WebMove w;
   w.move = m;
-  w.san = MoveToSan(search_state, m, 0, side_to_move);
+  w.san = MoveToSan(search_state, m, 0, game_record.side_to_move);
   w.uci = UciMoveText(m);
   return w;
 }
@@ -74,7 +74,7 @@ WebMove Describe(Move m) {
 Move FindMove(const std::string& text) {
   if (text.empty() || text.size() > 16) return 0;
   Move list[kMaxGeneratedMoves];
-  Move* end = GenLegalMoves(search_state, 0, side_to_move, list);
+  Move* end = GenLegalMoves(search_state, 0, game_record.side_to_move, list);
   for (Move* m = list; m < end; ++m)
     if (text == UciMoveText(*m)) return *m;
   // SAN without its check sign and annotation marks; castling with zeros too.
@@ -83,12 +83,12 @@ Move FindMove(const std::string& text) {
   if (san == "0-0") san = "O-O";
   if (san == "0-0-0") san = "O-O-O";
   for (Move* m = list; m < end; ++m) {
-    std::string candidate = MoveToSan(search_state, *m, 0, side_to_move);
+    std::string candidate = MoveToSan(search_state, *m, 0, game_record.side_to_move);
     while (!candidate.empty() && (candidate.back() == '+' || candidate.back() == '#')) candidate.pop_back();
     if (candidate == san) return *m;
   }
   // Readers write SAN loosely (extra disambiguation, "e8Q", "Pe4"): the program's own reader.
-  const Move m = ParseMove(search_state, san.c_str(), 0, side_to_move, true);
+  const Move m = ParseMove(search_state, san.c_str(), 0, game_record.side_to_move, true);
   for (Move* p = list; p < end; ++p)
     if ((*p & kMoveMask) == (m & kMoveMask) && m) return *p;
   return 0;
@@ -272,7 +272,8 @@ std::string WebGame::LoadPgn(const std::string& text) {
         std::string shown;
         for (const char ch : token.substr(0, 24)) shown += std::isprint(static_cast<unsigned char>(ch)) ? ch : '?';
         const std::string reason = "bad PGN: \"" + shown + "\" is no legal move at move " +
-                                   std::to_string(move_number) + (side_to_move == kWhite ? "" : "...");
+                                   std::to_string(game_record.move_number) +
+                                   (game_record.side_to_move == kWhite ? "" : "...");
         SetUpShown();
         return reason;
       }
@@ -315,7 +316,7 @@ std::string WebGame::ShownFen() const {
     if (rank) fen += '/';
   }
   const PlyState& ps = st.ply_state[0];
-  fen += side_to_move == kWhite ? " w " : " b ";
+  fen += game_record.side_to_move == kWhite ? " w " : " b ";
   std::string castling;
   if (ps.castle_white > 0 && (ps.castle_white & 1)) castling += 'K';
   if (ps.castle_white > 0 && (ps.castle_white & 2)) castling += 'Q';
@@ -329,13 +330,13 @@ std::string WebGame::ShownFen() const {
   } else {
     fen += " -";
   }
-  return fen + " " + std::to_string(ps.reversible_plies) + " " + std::to_string(move_number);
+  return fen + " " + std::to_string(ps.reversible_plies) + " " + std::to_string(game_record.move_number);
 }
 
 std::vector<WebMove> WebGame::LegalMoves() const {
   SetUpShown();
   Move list[kMaxGeneratedMoves];
-  Move* end = GenLegalMoves(search_state, 0, side_to_move, list);
+  Move* end = GenLegalMoves(search_state, 0, game_record.side_to_move, list);
   std::vector<WebMove> out;
   for (Move* m = list; m < end; ++m) out.push_back(Describe(*m));
   return out;
@@ -344,9 +345,9 @@ std::vector<WebMove> WebGame::LegalMoves() const {
 std::string WebGame::Result() const {
   SetUpAt(static_cast<int>(moves.size()));
   Move list[kMaxGeneratedMoves];
-  if (GenLegalMoves(search_state, 0, side_to_move, list) != list) return "*";
-  if (!InCheck(search_state, side_to_move)) return "1/2-1/2";
-  return side_to_move == kWhite ? "0-1" : "1-0";
+  if (GenLegalMoves(search_state, 0, game_record.side_to_move, list) != list) return "*";
+  if (!InCheck(search_state, game_record.side_to_move)) return "1/2-1/2";
+  return game_record.side_to_move == kWhite ? "0-1" : "1-0";
 }
 
 std::string WebGame::Pgn() const {

@@ -16,6 +16,7 @@
 #include "search/time_control.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
+#include "shell/ponder.h"
 #include "shell/search_display.h"
 #include "shell/uci_search.h"
 #include "tools/tools.h"
@@ -151,29 +152,29 @@ void ResizeScores() {
 // The search of the board's position for the side to move, reporting as `purpose`.
 SearchResult Search(const char* purpose, SearchLimits limits, bool play) {
   SearchWorker& st = search_state;
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   static_cast<SearchState&>(line_board) = static_cast<const SearchState&>(search_state);
   line_side = side;
   listener.purpose = purpose;
   listener.book = play && state.book;
   listener.best_score = kNoScore;
-  program_plays_white = side;
+  game_state.program_plays_white = side;
   st.ply_state[1] = st.ply_state[0];
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
-  thinking = play;
-  pondering = !play && limits.analyze;
+  game_state.thinking = play;
+  game_state.pondering = !play && limits.analyze;
   const SearchResult result = Think(st, side, limits, listener);
-  thinking = pondering = false;
+  game_state.thinking = game_state.pondering = false;
   return result;
 }
 
 void SetClock(int hundredths_mine, int hundredths_theirs, int inc) {
-  time_mode = 1;
-  moves_to_control = 1;
-  my_time_left = hundredths_mine;
-  opponent_time_left = hundredths_theirs;
-  increment = inc;
+  clock_settings.time_mode = 1;
+  clock_settings.moves_to_control = 1;
+  clock_settings.my_time_left = hundredths_mine;
+  clock_settings.opponent_time_left = hundredths_theirs;
+  clock_settings.increment = inc;
 }
 
 // The engine's move at the end of the game, by the time control.
@@ -181,7 +182,7 @@ bool EngineMove() {
   WebGame& g = state.game;
   g.cursor = static_cast<int>(g.moves.size());
   g.SetUpShown();
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   SearchLimits limits = SettingsLimits(SearchKind::kMove);
   limits.root_move_filter = 0;
   limits.depth = 0;
@@ -243,8 +244,10 @@ void EvaluateGame() {
   for (size_t ply = 0; ply <= g.moves.size(); ++ply) {
     g.SetUpAt(static_cast<int>(ply));
     Move list[kMaxGeneratedMoves];
-    if (GenLegalMoves(search_state, 0, side_to_move, list) == list) {
-      state.scores[ply] = InCheck(search_state, side_to_move) ? WhiteView(-MATE_SCORE + 1, side_to_move) : 0;
+    if (GenLegalMoves(search_state, 0, game_record.side_to_move, list) == list) {
+      state.scores[ply] = InCheck(search_state, game_record.side_to_move)
+                              ? WhiteView(-MATE_SCORE + 1, game_record.side_to_move)
+                              : 0;
       continue;
     }
     SearchLimits limits = SettingsLimits(SearchKind::kMove);
@@ -252,7 +255,7 @@ void EvaluateGame() {
     limits.depth = 0;
     limits.move_time = kEvaluateHundredths;
     SetClock(kUntimedClock, kUntimedClock, 0);
-    const int side = side_to_move;
+    const int side = game_record.side_to_move;
     const SearchResult result = Search("evaluation", limits, false);
     if (web_requests_waiting.load() > 0) break;
     state.scores[ply] = WhiteView(result.score, side);
@@ -357,7 +360,7 @@ void Annotate() {
 bool EngineToMove() {
   const WebGame& g = state.game;
   if (state.human == 'n' || g.cursor != static_cast<int>(g.moves.size()) || g.Result() != "*") return false;
-  return (side_to_move == kWhite ? 'w' : 'b') != state.human;
+  return (game_record.side_to_move == kWhite ? 'w' : 'b') != state.human;
 }
 
 WebReply Bad(const std::string& reason) {
@@ -429,7 +432,7 @@ WebReply TakeBack() {
   if (state.human != 'n' && !g.moves.empty()) {
     g.cursor = static_cast<int>(g.moves.size());
     g.SetUpShown();
-    if ((side_to_move == kWhite ? 'w' : 'b') != state.human) g.moves.pop_back();
+    if ((game_record.side_to_move == kWhite ? 'w' : 'b') != state.human) g.moves.pop_back();
   }
   g.cursor = static_cast<int>(g.moves.size());
   g.variations.clear();
@@ -442,7 +445,7 @@ WebReply TakeBack() {
 WebReply PlayMove(const WebParams& params) {
   WebGame& g = state.game;
   g.SetUpShown();
-  const int mover = side_to_move;
+  const int mover = game_record.side_to_move;
   const bool at_end = g.cursor == static_cast<int>(g.moves.size());
   if (state.human != 'n' && at_end && (mover == kWhite ? 'w' : 'b') != state.human && g.Result() == "*")
     return Bad("not your move: the engine is to move");
@@ -466,8 +469,8 @@ std::string WebStateJson() {
   std::string j = "{\"fen\":" + QuoteJson(g.ShownFen());
   j += ",\"start_fen\":" + QuoteJson(g.start_fen);
   j += ",\"cursor\":" + std::to_string(g.cursor);
-  j += ",\"turn\":\"" + std::string(side_to_move == kWhite ? "w" : "b") + "\"";
-  j += ",\"check\":" + std::string(InCheck(search_state, side_to_move) ? "true" : "false");
+  j += ",\"turn\":\"" + std::string(game_record.side_to_move == kWhite ? "w" : "b") + "\"";
+  j += ",\"check\":" + std::string(InCheck(search_state, game_record.side_to_move) ? "true" : "false");
   j += ",\"moves\":[";
   for (size_t i = 0; i < g.moves.size(); ++i)
     j += (i ? "," : "") + std::string("{\"san\":") + QuoteJson(g.moves[i].san) + ",\"uci\":" + QuoteJson(g.moves[i].uci) + "}";
@@ -510,7 +513,7 @@ void InstallWebSearchHooks() {
   post = false;
   kibitz_level = whisper_level = 0;
   ansi_highlighting = false;
-  analyze_mode = false;
+  game_state.analyze_mode = false;
   ponder_enabled = false;
   state = WebState{};
   state.turn_started_ms = NowMs();
@@ -551,7 +554,7 @@ WebReply HandleWebRequest(const std::string& route, const WebParams& params, con
     if (g.LegalMoves().empty()) return Bad("no move to make: the game is over");
     g.moves.resize(static_cast<size_t>(g.cursor));
     state.scores.resize(g.moves.size() + 1);
-    state.human = side_to_move == kWhite ? 'b' : 'w';
+    state.human = game_record.side_to_move == kWhite ? 'b' : 'w';
     state.analysing = false;
     state.turn_started_ms = NowMs();
     if (state.move_seconds == 0 && state.base_seconds == 0) state.move_seconds = 3;

@@ -39,7 +39,7 @@ TEST(Exchange, ClassicExchanges) {
   for (const ExchangeCase& c : kCases) {
     testing::SetUp(c.fen);
     ASSERT_EQ(CountPositionErrors(search_state, 0), 0) << c.fen;
-    EXPECT_EQ(ExchangeScore(search_state, c.from, c.to, side_to_move), c.expected) << c.fen;
+    EXPECT_EQ(ExchangeScore(search_state, c.from, c.to, game_record.side_to_move), c.expected) << c.fen;
   }
 }
 
@@ -61,7 +61,7 @@ int ExchangeOnTheBoard(int from, int to, int side) {
     int best = 64;
     for (int kind : {PAWN, KNIGHT, BISHOP, ROOK, QUEEN, KING}) {
       for (int s = 0; s < 64 && best == 64; ++s) {
-        if ((own & square_bit[s]) && std::abs(st.pos.board[s]) == kind) best = s;
+        if ((own & tables.square_bit[s]) && std::abs(st.pos.board[s]) == kind) best = s;
       }
       if (best != 64) break;
     }
@@ -84,7 +84,7 @@ TEST(Exchange, AgreesWithTheExchangePlayedOnTheBoard) {
   int compared = 0;
   for (const testing::PerftRow& row : testing::ReadPerftFile()) {
     testing::SetUp(row.fen);
-    int side = side_to_move;
+    int side = game_record.side_to_move;
     for (int ply = 0; ply < 60; ++ply) {
       Move list[kMaxGeneratedMoves];
       Move* end = GenCaptures(search_state, 0, side, list);

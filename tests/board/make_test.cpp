@@ -13,7 +13,7 @@ namespace {
 SearchWorker& st = search_state;
 
 Move Parse(const char* text, int ply = 0) {
-  const Move m = ParseMove(st, text, ply, side_to_move, false);
+  const Move m = ParseMove(st, text, ply, game_record.side_to_move, false);
   EXPECT_NE(m, 0u) << text;
   return m;
 }
@@ -23,8 +23,8 @@ void Play(std::initializer_list<const char*> moves) {
   for (const char* text : moves) {
     const Move m = Parse(text);
     ASSERT_NE(m, 0u);
-    DoRootMove(st, m, side_to_move);
-    side_to_move ^= 1;
+    DoRootMove(st, m, game_record.side_to_move);
+    game_record.side_to_move ^= 1;
     ASSERT_EQ(CountPositionErrors(st, 0), 0) << text;
   }
 }
@@ -34,7 +34,7 @@ TEST(Make, StartPositionFields) {
   const Position& p = st.pos;
   uint64_t pieces_only = 0;
   for (int s = 0; s < 64; ++s) {
-    if (p.board[s]) pieces_only ^= hash_piece_keys[p.board[s] > 0][std::abs(p.board[s])][s];
+    if (p.board[s]) pieces_only ^= tables.hash_piece_keys[p.board[s] > 0][std::abs(p.board[s])][s];
   }
   EXPECT_EQ(p.hash_key, pieces_only);  // no castling or en-passant key
   EXPECT_EQ(p.material_evaluation, 0);
@@ -62,7 +62,7 @@ TEST(Make, EnPassantSquareOnlyWhenUsable) {
   const uint64_t with_ep = st.pos.hash_key;
   st.ply_state[0].ep_square = 0;
   RebuildBitboards(st, st.ply_state[0]);
-  EXPECT_EQ(with_ep ^ st.pos.hash_key, hash_ep_keys[D6]);
+  EXPECT_EQ(with_ep ^ st.pos.hash_key, tables.hash_ep_keys[D6]);
 
   testing::SetUp("4k3/8/8/8/3p4/8/4P3/4K3 w - -");
   DoMove(st, 0, Parse("e4"), kWhite);

@@ -78,7 +78,7 @@ const OrderCase kOrder[] = {
 TEST(Generation, OrderOfTheGenerators) {
   for (const OrderCase& c : kOrder) {
     testing::SetUp(c.fen);
-    const std::string got = Generate(c.gen, side_to_move);
+    const std::string got = Generate(c.gen, game_record.side_to_move);
     if (c.prefix) {
       EXPECT_EQ(got.substr(0, std::string(c.expected).size()), c.expected) << c.fen;
     } else {
@@ -106,11 +106,13 @@ TEST(Attacks, QueriesInTheStartPosition) {
   EXPECT_EQ(SquareAttacked(st, E3, kWhite), 1);
   EXPECT_EQ(SquareAttacked(st, E4, kWhite), 0);
   EXPECT_EQ(SquareAttacked(st, F6, kBlack), 1);
-  EXPECT_EQ(AttackersOf(st, F3), square_bit[E2] | square_bit[G2] | square_bit[G1]);
-  EXPECT_EQ(PieceAttacks(st, B1, kWhite), square_bit[A3] | square_bit[C3] | square_bit[D2]);
+  EXPECT_EQ(AttackersOf(st, F3), tables.square_bit[E2] | tables.square_bit[G2] | tables.square_bit[G1]);
+  EXPECT_EQ(PieceAttacks(st, B1, kWhite),
+            tables.square_bit[A3] | tables.square_bit[C3] | tables.square_bit[D2]);
   EXPECT_EQ(PieceAttacks(st, E4, kWhite), 0u);
-  EXPECT_EQ(PieceAttacks(st, D1, kWhite), square_bit[C1] | square_bit[E1] | square_bit[C2] | square_bit[D2] |
-                                              square_bit[E2]);
+  EXPECT_EQ(PieceAttacks(st, D1, kWhite), tables.square_bit[C1] | tables.square_bit[E1] |
+                                              tables.square_bit[C2] | tables.square_bit[D2] |
+                                              tables.square_bit[E2]);
   EXPECT_EQ(InCheck(st, kWhite), 0);
 }
 
@@ -158,7 +160,8 @@ TEST(Attacks, MoveIsPseudoLegalCases) {
   };
   for (const PseudoCase& c : cases) {
     testing::SetUp(c.fen);
-    EXPECT_EQ(MoveIsPseudoLegal(search_state, 0, side_to_move, c.move), c.expected) << c.fen << " " << Coord(c.move);
+    EXPECT_EQ(MoveIsPseudoLegal(search_state, 0, game_record.side_to_move, c.move), c.expected)
+        << c.fen << " " << Coord(c.move);
   }
 }
 
@@ -184,7 +187,7 @@ TEST(Attacks, PseudoLegalIffGenerated) {
   for (const char* fen : fens) {
     testing::SetUp(fen);
     SearchWorker& st = search_state;
-    const int side = side_to_move;
+    const int side = game_record.side_to_move;
     {
       const int s = side;
       st.ply_state[1] = st.ply_state[0];

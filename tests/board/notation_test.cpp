@@ -104,7 +104,7 @@ TEST(Notation, ParseMoveSpellingsAndMessages) {
   for (const ParseCase& c : kParse) {
     testing::SetUp(c.fen);
     testing::MessageCapture capture;
-    const Move got = ParseMove(st, c.text, 0, side_to_move, false);
+    const Move got = ParseMove(st, c.text, 0, game_record.side_to_move, false);
     EXPECT_EQ(got, c.expected) << c.fen << " " << c.text;
     EXPECT_EQ(testing::MessageCapture::Text(), c.message) << c.fen << " " << c.text;
   }
@@ -120,13 +120,13 @@ TEST(Notation, QuietParsingPrintsNothing) {
 
 TEST(Notation, KeptListIsUsedWithoutGenerating) {
   testing::SetUp(kStart);
-  kept_moves[0] = e2e4;
-  kept_moves[1] = g1f3;
-  kept_move_count = 2;
+  game_record.kept_moves[0] = e2e4;
+  game_record.kept_moves[1] = g1f3;
+  game_record.kept_move_count = 2;
   EXPECT_EQ(ParseMove(st, "e4", 0, kWhite, true, true), e2e4);
   EXPECT_EQ(ParseMove(st, "d4", 0, kWhite, true, true), 0u);
   EXPECT_EQ(ParseMove(st, "Nf3", 0, kWhite, true, true), g1f3);
-  kept_move_count = 0;
+  game_record.kept_move_count = 0;
 }
 
 struct SanCase {
@@ -162,29 +162,29 @@ const SanCase kSan[] = {
 TEST(Notation, MoveToSanShortestText) {
   for (const SanCase& c : kSan) {
     testing::SetUp(c.fen);
-    EXPECT_EQ(std::string(MoveToSan(st, c.move, 0, side_to_move)), c.san) << c.fen;
+    EXPECT_EQ(std::string(MoveToSan(st, c.move, 0, game_record.side_to_move)), c.san) << c.fen;
   }
 }
 
 TEST(Notation, LongOutput) {
   testing::SetUp(kStart);
-  output_long = true;
+  game_record.output_long = true;
   EXPECT_EQ(std::string(MoveToSan(st, g1f3, 0, kWhite)), "Ng1f3");
   EXPECT_EQ(std::string(MoveToSan(st, e2e4, 0, kWhite)), "e2e4");
   testing::SetUp(kPromo);
   EXPECT_EQ(std::string(MoveToSan(st, MakeMove(A7, B8, PAWN, ROOK, QUEEN), 0, kWhite)), "a7xb8=Q+");
-  output_long = false;
+  game_record.output_long = false;
 }
 
 TEST(Notation, Auto232TakesEveryPromotionAsAQueen) {
   testing::SetUp(kPromo);
-  auto232_mode = true;
+  game_record.auto232_mode = true;
   const Move queen = MakeMove(A7, A8, PAWN, 0, QUEEN);
   for (const char* text : {"a7a8n", "a7a8", "a7a8q", "a7a8=r"}) EXPECT_EQ(ParseMove(st, text, 0, kWhite, true), queen) << text;
   EXPECT_EQ(ParseMove(st, "a7b8b", 0, kWhite, true), MakeMove(A7, B8, PAWN, ROOK, QUEEN));
   // The letter is ignored on other moves too.
   EXPECT_EQ(ParseMove(st, "e1d1q", 0, kWhite, true), MakeMove(E1, D1, KING));
-  auto232_mode = false;
+  game_record.auto232_mode = false;
   EXPECT_EQ(ParseMove(st, "a7a8", 0, kWhite, true), 0u);
 }
 

@@ -20,7 +20,7 @@ constexpr uint64_t kDefaultLimit = 20000000;
 void CheckRow(const PerftRow& r) {
   testing::SetUp(r.fen);
   const int side = testing::SideToMoveOfFen(r.fen);
-  ASSERT_EQ(side_to_move, side) << r.fen;
+  ASSERT_EQ(game_record.side_to_move, side) << r.fen;
   SearchWorker& st = search_state;
   EXPECT_EQ(PerftFromGamePosition(st, r.depth, side), r.cumulative) << r.name << " depth " << r.depth;
   st.ply_state[1] = st.ply_state[0];
@@ -93,9 +93,10 @@ TEST(Perft, LegalCountAtTheExtremes) {
     testing::SetUp(c.fen);
     SearchState& st = search_state;
     Move list[kMaxGeneratedMoves];
-    EXPECT_EQ(CountLegalMoves(st, 0, side_to_move), c.moves) << c.fen;
-    EXPECT_EQ(GenLegalMoves(st, 0, side_to_move, list) - list, c.moves) << c.fen;
-    EXPECT_EQ(PerftFromGamePosition(st, 1, side_to_move), static_cast<uint64_t>(c.moves)) << c.fen;
+    EXPECT_EQ(CountLegalMoves(st, 0, game_record.side_to_move), c.moves) << c.fen;
+    EXPECT_EQ(GenLegalMoves(st, 0, game_record.side_to_move, list) - list, c.moves) << c.fen;
+    EXPECT_EQ(PerftFromGamePosition(st, 1, game_record.side_to_move), static_cast<uint64_t>(c.moves))
+        << c.fen;
   }
 }
 

@@ -23,7 +23,7 @@ std::string BoardText() {
 
 std::string StartBoard() {
   testing::InitOnce();
-  start_position_text[0] = 0;
+  game_record.start_position_text[0] = 0;
   ResetToStartPosition(st);
   return BoardText();
 }
@@ -112,7 +112,7 @@ TEST(Setup, OverlongRankLeavesThePreviousPosition) {
 
 TEST(Setup, FieldsAreReadAsDescribed) {
   Load("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
-  EXPECT_EQ(side_to_move, kBlack);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
   EXPECT_EQ(st.ply_state[0].ep_square, 0);  // no black pawn can take on e3
   EXPECT_EQ(st.ply_state[0].castle_white, 3);
   EXPECT_EQ(st.ply_state[0].castle_black, 3);
@@ -141,21 +141,21 @@ TEST(Setup, FieldsAreReadAsDescribed) {
 }
 
 TEST(Setup, NormalModeResetsTheGameState) {
-  last_mate_score = 5;
-  moves_since_book = 7;
+  game_record.last_mate_score = 5;
+  game_record.moves_since_book = 7;
   search_state.eval.lazy_margin = 300;
   search_state.history[1][100] = 9;
   st.first_killer[3] = 77;
   search_state.last_line.path_length = 4;
   Load("4k3/8/8/8/8/8/8/4K3 b - -");
-  EXPECT_EQ(last_mate_score, 0);
-  EXPECT_EQ(moves_since_book, 0);
+  EXPECT_EQ(game_record.last_mate_score, 0);
+  EXPECT_EQ(game_record.moves_since_book, 0);
   EXPECT_EQ(search_state.eval.lazy_margin, 100);
   EXPECT_EQ(search_state.history[1][100], 0);
   EXPECT_EQ(st.first_killer[3], 0u);
   EXPECT_EQ(search_state.last_line.path_length, 0);
   EXPECT_EQ(search_state.game_phase, 2);
-  EXPECT_EQ(side_to_move, kBlack);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
   EXPECT_EQ(st.rep_count[kBlack], 1);
   EXPECT_EQ(st.rep_list[kBlack][0], st.pos.hash_key);
   EXPECT_EQ(st.rep_count[kWhite], 0);
@@ -163,18 +163,18 @@ TEST(Setup, NormalModeResetsTheGameState) {
 
 TEST(Setup, StoredStartPositionText) {
   testing::InitOnce();
-  std::strcpy(start_position_text, "4k3/8/8/8/8/8/8/4K3 w - -");
-  side_to_move = kBlack;
+  std::strcpy(game_record.start_position_text, "4k3/8/8/8/8/8/8/4K3 w - -");
+  game_record.side_to_move = kBlack;
   ResetToStartPosition(st);
   EXPECT_EQ(st.pos.TotalPieces, 2);
-  EXPECT_EQ(side_to_move, kBlack);  // start-position mode leaves the side alone
+  EXPECT_EQ(game_record.side_to_move, kBlack);  // start-position mode leaves the side alone
   // A bad stored text falls back to the built-in start position, without recursing.
-  std::strcpy(start_position_text, "4k3/8/8/8/8/8/8/4K2R w KQ -");
+  std::strcpy(game_record.start_position_text, "4k3/8/8/8/8/8/8/4K2R w KQ -");
   ::testing::internal::CaptureStdout();
   ResetToStartPosition(st);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(st.pos.TotalPieces, 32);
-  start_position_text[0] = 0;
+  game_record.start_position_text[0] = 0;
   ResetToStartPosition(st);
   EXPECT_EQ(search_state.game_phase, 1);
   EXPECT_EQ(CountPositionErrors(st, 0), 0);
@@ -187,25 +187,28 @@ struct Corruption {
 };
 
 const Corruption kCorruptions[] = {
-    {"ERROR white occupied squares is bad!\n", [](Position& p) { p.white_occupied ^= square_bit[D4]; }},
-    {"ERROR black occupied squares is bad!\n", [](Position& p) { p.black_occupied ^= square_bit[D4]; }},
+    {"ERROR white occupied squares is bad!\n",
+     [](Position& p) { p.white_occupied ^= tables.square_bit[D4]; }},
+    {"ERROR black occupied squares is bad!\n",
+     [](Position& p) { p.black_occupied ^= tables.square_bit[D4]; }},
     {"ERROR occupied squares (rotated left 90) is bad!\n", [](Position& p) { p.occupied_left90 ^= 1; }},
     {"ERROR occupied squares (rotated left 45) is bad!\n", [](Position& p) { p.occupied_left45 ^= 1; }},
     {"ERROR occupied squares (rotated right 45) is bad!\n", [](Position& p) { p.occupied_right45 ^= 1; }},
-    {"ERROR bishops_queens is bad!\n", [](Position& p) { p.bishops_queens ^= square_bit[D4]; }},
-    {"ERROR rooks_queens is bad!\n", [](Position& p) { p.rooks_queens ^= square_bit[D4]; }},
-    {"ERROR two pieces on same square\n", [](Position& p) { p.w_knight |= square_bit[E2]; }},
+    {"ERROR bishops_queens is bad!\n", [](Position& p) { p.bishops_queens ^= tables.square_bit[D4]; }},
+    {"ERROR rooks_queens is bad!\n", [](Position& p) { p.rooks_queens ^= tables.square_bit[D4]; }},
+    {"ERROR two pieces on same square\n", [](Position& p) { p.w_knight |= tables.square_bit[E2]; }},
     {"ERROR  material_evaluation is wrong, good=0, bad=5\n", [](Position& p) { p.material_evaluation = 5; }},
     {"ERROR  white_pieces is wrong, good=29, bad=28\n", [](Position& p) { p.white_pieces = 28; }},
     {"ERROR  black_minors is wrong, good=4, bad=3\n", [](Position& p) { p.black_minors = 3; }},
     {"ERROR  black_pawns is wrong, good=8, bad=7\n", [](Position& p) { p.black_pawns = 7; }},
-    {"ERROR!  board[12]=1, should be 2\n", [](Position& p) { p.w_knight |= square_bit[E2]; }},
-    {"ERROR!  board[28]=0, should be -1\n", [](Position& p) { p.b_pawn |= square_bit[E4]; }},
-    {"ERROR!  bishop attacks wrong, square=2\n", [](Position& p) { p.occupied_left45 ^= square_bit_left45[B2]; }},
+    {"ERROR!  board[12]=1, should be 2\n", [](Position& p) { p.w_knight |= tables.square_bit[E2]; }},
+    {"ERROR!  board[28]=0, should be -1\n", [](Position& p) { p.b_pawn |= tables.square_bit[E4]; }},
+    {"ERROR!  bishop attacks wrong, square=2\n",
+     [](Position& p) { p.occupied_left45 ^= tables.square_bit_left45[B2]; }},
     {"ERROR!  white_king is 3, should be 4\n", [](Position& p) { p.white_king = 3; }},
     {"ERROR!  board[4]=0, should be 3\n", [](Position& p) { p.board[E1] = 0; }},
     {"ERROR!  board[60]=-7, should be -3\n", [](Position& p) { p.board[E8] = -QUEEN; }},
-    {"ERROR!  w_pawn/board[12] don't agree!\n", [](Position& p) { p.w_pawn ^= square_bit[E2]; }},
+    {"ERROR!  w_pawn/board[12] don't agree!\n", [](Position& p) { p.w_pawn ^= tables.square_bit[E2]; }},
     {"ERROR!  board[28]=2, should be 0\n", [](Position& p) { p.board[E4] = KNIGHT; }},
     {"ERROR!  TotalPieces is wrong, correct=32  bad=31\n", [](Position& p) { p.TotalPieces = 31; }},
     {"ERROR!  hash_key is bad.\n", [](Position& p) { p.hash_key ^= 1; }},

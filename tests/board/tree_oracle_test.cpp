@@ -123,9 +123,9 @@ struct Walk {
         // MoveToSan and ParseMove work on the scratch plies; the tree is far below.
         // Both the short form and the long one ("output long") must read back.
         for (bool long_form : {false, true}) {
-          output_long = long_form;
+          game_record.output_long = long_form;
           std::string text = MoveToSan(st, m, ply, side);
-          output_long = false;
+          game_record.output_long = false;
           if (ParseMove(st, text.c_str(), ply, side, true) != m) Fail("SAN does not parse back: " + text);
         }
         if (IsLegalMove(st, ply, side, m) != 1) Fail("IsLegalMove refuses a legal move");
@@ -166,7 +166,7 @@ TEST(TreeOracle, EveryNodeOfSmallTrees) {
     Walk w;
     w.san = true;
     search_state.ply_state[1] = search_state.ply_state[0];
-    w.Node(1, c.depth, side_to_move);
+    w.Node(1, c.depth, game_record.side_to_move);
     EXPECT_EQ(w.failures, 0) << c.fen;
     EXPECT_GT(w.nodes, 100u) << c.fen;
     evasion_nodes += w.evasion_nodes;

@@ -109,10 +109,10 @@ TEST_F(BookScratch, EveryMoveOfEveryGameIsReadBackWithItsCountAndFlags) {
     EXPECT_NE(out.find("deepest book line was " + std::to_string(std::min(maxply, 10)) + " plies."),
               std::string::npos);
     // The new book is the one in use, and the program's reader sees what was written.
-    ASSERT_NE(book_file, nullptr);
+    ASSERT_NE(open_files.book_file, nullptr);
     for (const auto& [key, rec] : p.records) {
       static BookCluster cluster;
-      ASSERT_TRUE(ReadBookCluster(book_file, key, &cluster));
+      ASSERT_TRUE(ReadBookCluster(open_files.book_file, key, &cluster));
       const BookRecord* r = FindBookRecord(cluster, key);
       ASSERT_NE(r, nullptr);
       EXPECT_EQ(r->status, rec.status);
@@ -198,7 +198,7 @@ TEST_F(BookScratch, SmallBookKeepsPlayPercentagesInsteadOfCounts) {
   const std::vector<KeyedMove> keys = GameKeys({"e4", "e5", "Nf3", "Nc6"});
   const uint32_t pct[] = {40, 0, 25, 0};
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(p.records.at(keys[i].key).status, (0x80u << 24) | pct[i]) << i;
-  EXPECT_NE(books_file, nullptr);
+  EXPECT_NE(open_files.books_file, nullptr);
   EXPECT_EQ(ReadBytes("book.bin"), "<missing>");
 }
 
@@ -284,8 +284,8 @@ TEST_F(BookScratch, CreationLeavesTheGameAsItWas) {
   // A game in progress: its position, side and the moves-since-book counter survive.
   const Move e4 = ParseMove(search_state, "e4", 0, kWhite, true);
   DoRootMove(search_state, e4, kWhite);
-  side_to_move = kBlack;
-  moves_since_book = 2;
+  game_record.side_to_move = kBlack;
+  game_record.moves_since_book = 2;
   SetPgnTag(pgn_tags.site, sizeof pgn_tags.site, "Home");
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
   const uint64_t key = search_state.pos.hash_key;
@@ -294,8 +294,8 @@ TEST_F(BookScratch, CreationLeavesTheGameAsItWas) {
   EXPECT_STREQ(pgn_tags.site, "Home");
   EXPECT_STREQ(pgn_tags.result, "*");
   EXPECT_EQ(search_state.pos.hash_key, key);
-  EXPECT_EQ(side_to_move, kBlack);
-  EXPECT_EQ(moves_since_book, 2);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
+  EXPECT_EQ(game_record.moves_since_book, 2);
   EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
 }
 

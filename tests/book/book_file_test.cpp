@@ -81,7 +81,7 @@ class BookKeys : public testing::Test {
 
 TEST_F(BookKeys, TopBitsComeFromThePositionBeforeTheMove) {
   SearchWorker& st = search_state;
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(st);
   const uint64_t start = st.pos.hash_key;
   Move list[kMaxGeneratedMoves];
@@ -92,7 +92,8 @@ TEST_F(BookKeys, TopBitsComeFromThePositionBeforeTheMove) {
     EXPECT_EQ(key >> 48, start >> 48);
     EXPECT_EQ(BookSlot(key), BookSlot(start));
     DoMove(st, 0, *m, kWhite);
-    EXPECT_EQ(key & 0xFFFFFFFFFFFFULL, (st.pos.hash_key ^ book_side_random[kWhite]) & 0xFFFFFFFFFFFFULL);
+    EXPECT_EQ(key & 0xFFFFFFFFFFFFULL,
+              (st.pos.hash_key ^ tables.book_side_random[kWhite]) & 0xFFFFFFFFFFFFULL);
     UndoMove(st, 0, *m, kWhite);
     keys.push_back(key);
   }

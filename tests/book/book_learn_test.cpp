@@ -53,37 +53,37 @@ class Learning : public BookScratch {
  protected:
   void SetUp() override {
     BookScratch::SetUp();
-    saved_flags_ = learning_flags;
-    saved_since_ = moves_since_book;
+    saved_flags_ = play_settings.learning_flags;
+    saved_since_ = game_record.moves_since_book;
     saved_ratings_[0] = program_rating;
     saved_ratings_[1] = opponent_rating;
     program_rating = opponent_rating = 0;
-    learning_flags = kLearnBook | kLearnPosition | kLearnResult;
+    play_settings.learning_flags = kLearnBook | kLearnPosition | kLearnResult;
     display_option_mask = 4095;
     Create(kBookPgn, {"20"});
-    ASSERT_NE(book_file, nullptr);
+    ASSERT_NE(open_files.book_file, nullptr);
     ASSERT_TRUE(BookFileWritable());
-    book_learn_file = std::fopen("book.lrn", "ab");
-    ASSERT_NE(book_learn_file, nullptr);
+    open_files.book_learn_file = std::fopen("book.lrn", "ab");
+    ASSERT_NE(open_files.book_learn_file, nullptr);
     SetPgnTag(pgn_tags.white, sizeof pgn_tags.white, "Tolvak 15.20");
     SetPgnTag(pgn_tags.black, sizeof pgn_tags.black, "Opponent");
   }
   void TearDown() override {
-    learning_flags = saved_flags_;
-    moves_since_book = saved_since_;
+    play_settings.learning_flags = saved_flags_;
+    game_record.moves_since_book = saved_since_;
     program_rating = saved_ratings_[0];
     opponent_rating = saved_ratings_[1];
     BookScratch::TearDown();
   }
   // The game so far in the game move file, with the side to move after it.
   void SetGame(const std::vector<std::string>& sans) {
-    if (game_move_file) std::fclose(game_move_file);
-    game_move_file = std::fopen("game.001", "wb+");
-    ASSERT_NE(game_move_file, nullptr);
+    if (open_files.game_move_file) std::fclose(open_files.game_move_file);
+    open_files.game_move_file = std::fopen("game.001", "wb+");
+    ASSERT_NE(open_files.game_move_file, nullptr);
     for (size_t i = 0; i < sans.size(); ++i) WriteGameRecord(static_cast<int>(i), sans[i].c_str());
     const int n = static_cast<int>(sans.size());
-    side_to_move = n % 2 == 0 ? kWhite : kBlack;
-    move_number = n / 2 + 1;
+    game_record.side_to_move = n % 2 == 0 ? kWhite : kBlack;
+    game_record.move_number = n / 2 + 1;
     ASSERT_EQ(GameRecordCount(), n);
   }
   // The learn field of the book record of the last move of `line`.
@@ -108,7 +108,7 @@ class Learning : public BookScratch {
   std::string FeedScores(int program_side, const std::vector<int>& scores, const std::vector<int>& depths) {
     testing::internal::CaptureStdout();
     for (size_t i = 0; i < scores.size(); ++i) {
-      moves_since_book = static_cast<int>(i) + 1;
+      game_record.moves_since_book = static_cast<int>(i) + 1;
       LearnBook(search_state, program_side, scores[i], depths[i], 0, 0);
     }
     return testing::internal::GetCapturedStdout();
@@ -135,7 +135,7 @@ TEST_F(Learning, TheLearnedValueIsTheBestOrTheWorstScoreAsTheLineEnded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    learning_flags |= kLearnBook;
+    play_settings.learning_flags |= kLearnBook;
     SetGame(kGame);
     const std::string out = FeedScores(kWhite, c.scores, c.depths);
     if (c.forced) {
@@ -148,13 +148,13 @@ TEST_F(Learning, TheLearnedValueIsTheBestOrTheWorstScoreAsTheLineEnded) {
     const std::vector<int> numbers = LastNumbers();
     ASSERT_EQ(numbers.size(), 3u);
     EXPECT_EQ(numbers[0], c.want);
-    EXPECT_EQ(learning_flags & kLearnBook, 0) << "learning runs once a game";
+    EXPECT_EQ(play_settings.learning_flags & kLearnBook, 0) << "learning runs once a game";
   }
 }
 
 TEST_F(Learning, TheValueIsSpreadBackOverTheBookMovesOfTheGame) {
   SetGame(kGame);
-  moves_since_book = 5;
+  game_record.moves_since_book = 5;
   for (int i = 1; i <= 5; ++i) book_learn_scores[i] = 0, book_learn_depths[i] = 0;
   // A final value of +3.00 pawns for a White program.
   LearnBook(search_state, kWhite, 300, 10, 1, 1);
@@ -173,8 +173,8 @@ TEST_F(Learning, TheValueIsSpreadBackOverTheBookMovesOfTheGame) {
   // A second game's learning averages with what is there. e5 and a6 (-1.00, -3.00) are
   // no longer playable, so ply 1 offers one move and only ply 4 divides: 1.50 from ply 4
   // on, 0.50 before.
-  learning_flags |= kLearnBook;
-  moves_since_book = 5;
+  play_settings.learning_flags |= kLearnBook;
+  game_record.moves_since_book = 5;
   LearnBook(search_state, kBlack, 150, 10, 1, 1);  // a Black program: +1.50 for Black
   EXPECT_FLOAT_EQ(LearnOf(Prefix(1)), (0.5f - 0.5f) * 0.5f);
   EXPECT_FLOAT_EQ(LearnOf(Prefix(2)), (-1.0f + 0.5f) * 0.5f);
@@ -186,7 +186,7 @@ TEST_F(Learning, TheValueIsSpreadBackOverTheBookMovesOfTheGame) {
 
 TEST_F(Learning, UpdatesAveragePerRecord) {
   const std::vector<std::string> line = {"e4"};
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(search_state);
   const Move e4 = ParseMove(search_state, "e4", 0, kWhite, true);
   UpdateBookLearn(search_state, kWhite, e4, 0.5f);
@@ -207,23 +207,23 @@ TEST_F(Learning, NothingIsLearnedBeforeTheEleventhMoveOrWithoutABookToWrite) {
   EXPECT_EQ(ReadBytes("book.bin"), before);
   EXPECT_EQ(ReadBytes("book.lrn"), "");
   // Moves 12 and later do not learn either.
-  moves_since_book = 12;
+  game_record.moves_since_book = 12;
   LearnBook(search_state, kWhite, 100, 8, 0, 0);
   EXPECT_EQ(ReadBytes("book.bin"), before);
   // Forced with a single recorded score: learning is used up, nothing written.
-  moves_since_book = 1;
+  game_record.moves_since_book = 1;
   testing::internal::CaptureStdout();
   LearnBook(search_state, kWhite, 100, 0, 0, 1);
   out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("LearnBook() executed"), std::string::npos);
-  EXPECT_EQ(learning_flags & kLearnBook, 0);
+  EXPECT_EQ(play_settings.learning_flags & kLearnBook, 0);
   EXPECT_EQ(ReadBytes("book.bin"), before);
   // A read-only book.bin is never written.
-  learning_flags |= kLearnBook;
-  std::fclose(book_file);
-  book_file = std::fopen("book.bin", "rb");
+  play_settings.learning_flags |= kLearnBook;
+  std::fclose(open_files.book_file);
+  open_files.book_file = std::fopen("book.bin", "rb");
   EXPECT_FALSE(BookFileWritable());
-  moves_since_book = 5;
+  game_record.moves_since_book = 5;
   LearnBook(search_state, kWhite, 300, 10, 1, 1);
   LearnResult(search_state, kWhite);
   EXPECT_EQ(ReadBytes("book.bin"), before);
@@ -239,21 +239,21 @@ TEST_F(Learning, ALostGameMarksTheLosersLastChoiceNeverToBePlayed) {
   EXPECT_FLOAT_EQ(LearnOf(Prefix(5)), -999.0f);
   for (size_t n : {1, 2, 3, 4, 6}) EXPECT_EQ(LearnOf(Prefix(n)), 0.0f) << n;
   EXPECT_NE(ReadBytes("book.lrn").find("\"]\n e4 e5 Nf3 Nc6 Bb5 {-99900 10 0}\n"), std::string::npos);
-  EXPECT_EQ(learning_flags & kLearnResult, 0);
+  EXPECT_EQ(play_settings.learning_flags & kLearnResult, 0);
   // Now Bb5 no longer counts as playable: with learning restored, White's last choice
   // is gone (ply 4 has two playable moves left, Bc4 and d4, so it is still ply 4).
-  learning_flags |= kLearnResult;
+  play_settings.learning_flags |= kLearnResult;
   LearnResult(search_state, kWhite);
   EXPECT_FLOAT_EQ(LearnOf(Prefix(5)), (-999.0f - 999.0f) * 0.5f);
 
   // Black lost: Black chose at ply 1 (e5 or c5).
-  learning_flags |= kLearnResult;
+  play_settings.learning_flags |= kLearnResult;
   LearnResult(search_state, kBlack);
   EXPECT_FLOAT_EQ(LearnOf(Prefix(2)), -999.0f);
   EXPECT_EQ(LastNumbers(), (std::vector<int>{99900, 10, 0}));
 
   // A loser who never had a choice: no change, no entry.
-  learning_flags |= kLearnResult;
+  play_settings.learning_flags |= kLearnResult;
   SetGame({"d4", "d5", "c4"});
   const std::string lrn = ReadBytes("book.lrn");
   const std::string book = ReadBytes("book.bin");
@@ -264,11 +264,11 @@ TEST_F(Learning, ALostGameMarksTheLosersLastChoiceNeverToBePlayed) {
 
 TEST_F(Learning, ImportReplaysTheLogIntoTheSameLearnedValues) {
   SetGame(kGame);
-  moves_since_book = 5;
+  game_record.moves_since_book = 5;
   LearnBook(search_state, kWhite, -230, 9, 1, 1);
-  learning_flags |= kLearnResult;
+  play_settings.learning_flags |= kLearnResult;
   LearnResult(search_state, kWhite);
-  learning_flags |= kLearnResult;
+  play_settings.learning_flags |= kLearnResult;
   LearnResult(search_state, kBlack);
   const std::string learned = ReadBytes("book.bin");
   const std::string log = ReadBytes("book.lrn");
@@ -361,14 +361,14 @@ class PositionLearning : public Learning {
  protected:
   void SetUp() override {
     Learning::SetUp();
-    position_file = std::fopen("position.bin", "wb+");
-    ASSERT_NE(position_file, nullptr);
+    open_files.position_file = std::fopen("position.bin", "wb+");
+    ASSERT_NE(open_files.position_file, nullptr);
     const unsigned char empty[8] = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::fwrite(empty, 1, 8, position_file);
-    std::fflush(position_file);
-    position_learn_file = std::fopen("position.lrn", "ab");
-    std::fputs("position\n", position_learn_file);
-    std::fflush(position_learn_file);
+    std::fwrite(empty, 1, 8, open_files.position_file);
+    std::fflush(open_files.position_file);
+    open_files.position_learn_file = std::fopen("position.lrn", "ab");
+    std::fputs("position\n", open_files.position_learn_file);
+    std::fflush(open_files.position_learn_file);
     saved_line_ = search_state.last_line;
   }
   void TearDown() override {
@@ -377,14 +377,14 @@ class PositionLearning : public Learning {
   }
   // The game position after `sans` with a searched line of `depth` plies starting with `first`.
   void SetPosition(const std::vector<std::string>& sans, const char* first, int depth) {
-    start_position_text[0] = '\0';
+    game_record.start_position_text[0] = '\0';
     ResetToStartPosition(search_state);
     int side = kWhite;
     for (const std::string& s : sans) {
       DoRootMove(search_state, ParseMove(search_state, s.c_str(), 0, side, true), side);
       side = Flip(side);
     }
-    side_to_move = side;
+    game_record.side_to_move = side;
     search_state.last_line.path[1] = ParseMove(search_state, first, 0, side, true);
     search_state.last_line.path_length = 1;
     search_state.last_line.path_depth = static_cast<uint8_t>(depth);
@@ -408,7 +408,7 @@ TEST_F(PositionLearning, ASuddenDropStoresThePosition) {
   int stored = 0;
   for (const auto& c : cases) {
     SetPosition({"Nf3"}, "d5", c.depth);
-    moves_since_book = c.since;
+    game_record.moves_since_book = c.since;
     testing::internal::CaptureStdout();
     StorePositionLearning(search_state, kBlack, c.previous, c.score);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -438,9 +438,9 @@ TEST_F(PositionLearning, TheRingWrapsAfter65536Entries) {
   std::string full = std::string(8, '\0') + std::string(16 * 65536, 'x');
   full.replace(0, 4, std::string("\x00\x00\x01\x00", 4));  // count 65536
   full.replace(4, 4, std::string("\xFF\xFF\x00\x00", 4));  // last 65535
-  std::fclose(position_file);
+  std::fclose(open_files.position_file);
   WriteBytes("position.bin", full);
-  position_file = std::fopen("position.bin", "rb+");
+  open_files.position_file = std::fopen("position.bin", "rb+");
   SetPosition({"e4"}, "e5", 4);
   testing::internal::CaptureStdout();
   StorePositionLearning(search_state, kBlack, 50, -50);
@@ -453,10 +453,10 @@ TEST_F(PositionLearning, TheRingWrapsAfter65536Entries) {
   EXPECT_EQ(bin.substr(24), full.substr(24));
 
   // A header no ring can have: reported, nothing written.
-  std::fclose(position_file);
+  std::fclose(open_files.position_file);
   full.replace(0, 4, std::string("\x71\x11\x01\x00", 4));
   WriteBytes("position.bin", full);
-  position_file = std::fopen("position.bin", "rb+");
+  open_files.position_file = std::fopen("position.bin", "rb+");
   testing::internal::CaptureStdout();
   StorePositionLearning(search_state, kBlack, 50, -50);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -473,14 +473,14 @@ TEST_F(PositionLearning, StoredPositionsEnterTheTableAsExactScores) {
   const TableEntry& e = DepthTable(kWhite)[static_cast<uint32_t>(key) & (main_trans_table.entries - 1)];
   const int saved_target = search_state.target_time;
   search_state.target_time = 99;
-  moves_since_book = 0;
+  game_record.moves_since_book = 0;
   LoadPositionLearning(search_state);
   EXPECT_NE(EntryKeyWord(e) & 0xFFFFFFFFFFFFULL, key >> 16) << "a search shorter than a second loads nothing";
   search_state.target_time = 100;
-  moves_since_book = 10;
+  game_record.moves_since_book = 10;
   LoadPositionLearning(search_state);
   EXPECT_NE(EntryKeyWord(e) & 0xFFFFFFFFFFFFULL, key >> 16) << "ten moves out of the book load nothing";
-  moves_since_book = 9;
+  game_record.moves_since_book = 9;
   LoadPositionLearning(search_state);
   search_state.target_time = saved_target;
   EXPECT_EQ(EntryKeyWord(e), (key >> 16) | (6ULL * 60 << 48));
@@ -548,9 +548,9 @@ TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
   InstallBookHooks();
   ASSERT_NE(game_learning_hooks.learn_book, nullptr);
   SetGame(kGame);
-  program_plays_white = kWhite;
+  game_state.program_plays_white = kWhite;
   for (int i = 1; i <= 4; ++i) {
-    moves_since_book = i;
+    game_record.moves_since_book = i;
     game_learning_hooks.learn_book(kWhite, -40 * i, 8);
   }
   EXPECT_EQ(ReadBytes("book.lrn"), "");
@@ -566,7 +566,7 @@ TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
   EXPECT_EQ(LastNumbers()[0], -99900);
 
   SetPosition({"e4"}, "e5", 3);
-  moves_since_book = 0;
+  game_record.moves_since_book = 0;
   testing::internal::CaptureStdout();
   game_learning_hooks.learn_position(kBlack, 30, -30);
   testing::internal::GetCapturedStdout();
@@ -624,17 +624,17 @@ TEST_F(Learning, AGameOutsideTheBookLeavesNoEntry) {
   const std::string before = ReadBytes("book.bin");
   const std::string out = FeedScores(kWhite, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, std::vector<int>(10, 8));
   testing::internal::CaptureStdout();
-  moves_since_book = 11;
+  game_record.moves_since_book = 11;
   LearnBook(search_state, kWhite, 100, 8, 0, 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(ReadBytes("book.bin"), before);
   EXPECT_EQ(ReadBytes("book.lrn"), "");
   // The same scores after a book game do write one (the check above can fail).
-  learning_flags |= kLearnBook;
+  play_settings.learning_flags |= kLearnBook;
   SetGame(kGame);
   FeedScores(kWhite, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, std::vector<int>(10, 8));
   testing::internal::CaptureStdout();
-  moves_since_book = 11;
+  game_record.moves_since_book = 11;
   LearnBook(search_state, kWhite, 100, 8, 0, 0);
   testing::internal::GetCapturedStdout();
   EXPECT_NE(ReadBytes("book.lrn").find(" e4 e5"), std::string::npos);
@@ -661,20 +661,20 @@ TEST_F(PositionLearning, AFullDiskIsSaidOnceAndPlayGoesOn) {
   } else {
     GTEST_SKIP() << "no /dev/full";
   }
-  std::fclose(book_learn_file);
-  book_learn_file = std::fopen("/dev/full", "a");
-  std::fclose(position_learn_file);
-  position_learn_file = std::fopen("/dev/full", "a");
+  std::fclose(open_files.book_learn_file);
+  open_files.book_learn_file = std::fopen("/dev/full", "a");
+  std::fclose(open_files.position_learn_file);
+  open_files.position_learn_file = std::fopen("/dev/full", "a");
   std::string out;
   for (int game = 0; game < 2; ++game) {
-    learning_flags |= kLearnBook;
+    play_settings.learning_flags |= kLearnBook;
     SetGame(kGame);
     FeedScores(kWhite, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, std::vector<int>(10, 8));
     testing::internal::CaptureStdout();
-    moves_since_book = 11;
+    game_record.moves_since_book = 11;
     LearnBook(search_state, kWhite, 100, 8, 0, 0);
     SetPosition({"Nf3"}, "d5", 5);
-    moves_since_book = 1;
+    game_record.moves_since_book = 1;
     StorePositionLearning(search_state, kBlack, 20, -40);
     out += testing::internal::GetCapturedStdout();
   }
@@ -683,7 +683,7 @@ TEST_F(PositionLearning, AFullDiskIsSaidOnceAndPlayGoesOn) {
   // The book and the ring were written all the same.
   EXPECT_GT(LearnOf({"e4"}), 0.0f);
   int count = 0, last = 0;
-  ASSERT_TRUE(ReadPositionHeader(position_file, &count, &last));
+  ASSERT_TRUE(ReadPositionHeader(open_files.position_file, &count, &last));
   EXPECT_EQ(count, 2);
 }
 

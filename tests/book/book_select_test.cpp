@@ -196,32 +196,32 @@ class BookChoose : public BookScratch {
  protected:
   void SetUp() override {
     BookScratch::SetUp();
-    saved_moves_since_book_ = moves_since_book;
-    moves_since_book = 0;
+    saved_moves_since_book_ = game_record.moves_since_book;
+    game_record.moves_since_book = 0;
     book_accept_mask = 0xFFFFFFFC;
     book_reject_mask = 3;
     book_random = 1;
-    book_width = 5;
-    show_book_statistics = false;
-    puzzling = false;
-    tournament_mode = 0;
+    play_settings.book_width = 5;
+    play_settings.show_book_statistics = false;
+    search_settings.puzzling = false;
+    clock_settings.tournament_mode = 0;
   }
   void TearDown() override {
-    moves_since_book = saved_moves_since_book_;
+    game_record.moves_since_book = saved_moves_since_book_;
     book_random = 1;
-    show_book_statistics = false;
+    play_settings.show_book_statistics = false;
     BookScratch::TearDown();
   }
   void MakeBooks(const std::string& pgn, const std::string& small_pgn = "") {
     Create(pgn, {"20"});
-    ASSERT_NE(book_file, nullptr);
+    ASSERT_NE(open_files.book_file, nullptr);
     if (!small_pgn.empty()) {
       Create(small_pgn, {"20"}, "books.bin");
-      ASSERT_NE(books_file, nullptr);
+      ASSERT_NE(open_files.books_file, nullptr);
     }
-    start_position_text[0] = '\0';
+    game_record.start_position_text[0] = '\0';
     ResetToStartPosition(search_state);
-    side_to_move = kWhite;
+    game_record.side_to_move = kWhite;
   }
   // Plays the SAN moves as game moves, leaving the side to move.
   int Play(const std::vector<std::string>& moves) {
@@ -232,7 +232,7 @@ class BookChoose : public BookScratch {
       DoRootMove(search_state, m, side);
       side = Flip(side);
     }
-    side_to_move = side;
+    game_record.side_to_move = side;
     return side;
   }
   // One selection at the current position: the SAN chosen ("" when the book declines).
@@ -299,22 +299,22 @@ TEST_F(BookChoose, AlwaysPlayIsPlayedAtOnceAndAloneWhenAccepted) {
 TEST_F(BookChoose, TheBookIsSilentAfterFourMovesOutOfItAndWhenClosed) {
   MakeBooks(Games({{"1. e4 e5", "1-0"}}));
   for (int since = 0; since <= 5; ++since) {
-    moves_since_book = since;
+    game_record.moves_since_book = since;
     std::string out;
     EXPECT_EQ(Choose(kWhite, &out), since <= 3 ? "e4" : "") << since;
     if (since > 3) {
       EXPECT_EQ(out, "");
     }
   }
-  moves_since_book = 0;
+  game_record.moves_since_book = 0;
   CloseBookFiles();
   EXPECT_EQ(Choose(kWhite), "");
 }
 
 TEST_F(BookChoose, AReadOnlyBookIsPlayedFrom) {
   MakeBooks(Games({{"1. e4 e5", "1-0"}}));
-  std::fclose(book_file);
-  book_file = std::fopen("book.bin", "rb");
+  std::fclose(open_files.book_file);
+  open_files.book_file = std::fopen("book.bin", "rb");
   ASSERT_FALSE(BookFileWritable());
   EXPECT_EQ(Choose(kWhite), "e4");
 }
@@ -345,7 +345,7 @@ TEST_F(BookChoose, AMoveIntoARepetitionSilencesTheBook) {
 
 TEST_F(BookChoose, StatisticsListEveryCandidateWithItsMark) {
   MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. e4 c5", "1-0"}, {"1. e4 e6", "1-0"}, {"1. d4 d5", "0-1"}}));
-  show_book_statistics = true;
+  play_settings.show_book_statistics = true;
   std::string out;
   EXPECT_EQ(Choose(kWhite, &out), "e4");
   EXPECT_NE(out.find("  after screening, the following moves can be played\n"), std::string::npos) << out;
@@ -362,20 +362,20 @@ class BookSearch : public BookChoose {
  protected:
   void SetUp() override {
     BookChoose::SetUp();
-    saved_[0] = time_mode;
-    saved_[1] = my_time_left;
-    saved_[2] = depth_limit;
-    time_mode = 1;
-    my_time_left = 1 << 30;
-    depth_limit = 2;
+    saved_[0] = clock_settings.time_mode;
+    saved_[1] = clock_settings.my_time_left;
+    saved_[2] = search_settings.depth_limit;
+    clock_settings.time_mode = 1;
+    clock_settings.my_time_left = 1 << 30;
+    search_settings.depth_limit = 2;
     ClearAllTables();
   }
   void TearDown() override {
-    time_mode = saved_[0];
-    my_time_left = saved_[1];
-    depth_limit = saved_[2];
-    tournament_mode = 0;
-    puzzling = false;
+    clock_settings.time_mode = saved_[0];
+    clock_settings.my_time_left = saved_[1];
+    search_settings.depth_limit = saved_[2];
+    clock_settings.tournament_mode = 0;
+    search_settings.puzzling = false;
     book_trigger = 20;
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     BookChoose::TearDown();
@@ -385,7 +385,7 @@ class BookSearch : public BookChoose {
 
 TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
   MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. c4 e5", "1-0"}, {"1. Nf3 d5", "1-0"}}));
-  tournament_mode = 1;
+  clock_settings.tournament_mode = 1;
   // Every book move was played once, below the trigger: the search chooses among them.
   for (int i = 0; i < 3; ++i) {
     search_state.node_count = 0;
@@ -437,13 +437,13 @@ TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
 TEST_F(BookSearch, PuzzlingInTournamentModeExpectsTheOpponentToLeaveTheBook) {
   MakeBooks(Games({{"1. e4 e5", "0-1"}, {"1. e4 c5", "0-1"}, {"1. e4 e6", "0-1"}}));
   Play({"e4"});
-  puzzling = true;
+  search_settings.puzzling = true;
   // Away from tournament mode the predicted move is a book move.
   for (int i = 0; i < 10; ++i) {
     const std::string move = Choose(kBlack);
     EXPECT_TRUE(move == "e5" || move == "c5" || move == "e6") << move;
   }
-  tournament_mode = 1;
+  clock_settings.tournament_mode = 1;
   std::string out;
   const std::string move = Choose(kBlack, &out);
   EXPECT_FALSE(move.empty());
@@ -453,9 +453,9 @@ TEST_F(BookSearch, PuzzlingInTournamentModeExpectsTheOpponentToLeaveTheBook) {
 
 TEST_F(BookChoose, AWidthBelowOneLeavesNoBookMove) {
   MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. d4 d5", "1-0"}}));
-  book_width = 0;
+  play_settings.book_width = 0;
   EXPECT_EQ(Choose(kWhite), "");
-  book_width = 1;
+  play_settings.book_width = 1;
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) seen.insert(Choose(kWhite));
   EXPECT_EQ(seen.size(), 1u);

@@ -50,23 +50,23 @@ class BookScratch : public testing::Test {
     dir_ = tmpl;
     ASSERT_NE(getcwd(old_cwd_, sizeof old_cwd_), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
-    std::memcpy(saved_book_path_, book_path, sizeof saved_book_path_);
-    std::snprintf(book_path, sizeof book_path, "%s", dir_.c_str());
+    std::memcpy(saved_book_path_, open_files.book_path, sizeof saved_book_path_);
+    std::snprintf(open_files.book_path, sizeof open_files.book_path, "%s", dir_.c_str());
     saved_mask_ = display_option_mask;
-    start_position_text[0] = '\0';
+    game_record.start_position_text[0] = '\0';
     ResetToStartPosition(search_state);
-    side_to_move = kWhite;
-    move_number = 1;
+    game_record.side_to_move = kWhite;
+    game_record.move_number = 1;
   }
   void TearDown() override {
-    FILE** files[] = {&book_file, &books_file, &book_learn_file, &position_file, &position_learn_file,
-                      &game_move_file};
+    FILE** files[] = {&open_files.book_file,     &open_files.books_file,          &open_files.book_learn_file,
+                      &open_files.position_file, &open_files.position_learn_file, &open_files.game_move_file};
     for (FILE** f : files) {
       if (*f) std::fclose(*f);
       *f = nullptr;
     }
     display_option_mask = saved_mask_;
-    std::memcpy(book_path, saved_book_path_, sizeof book_path);
+    std::memcpy(open_files.book_path, saved_book_path_, sizeof open_files.book_path);
     ASSERT_EQ(chdir(old_cwd_), 0);
     const std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -189,7 +189,7 @@ struct KeyedMove {
 };
 inline std::vector<KeyedMove> GameKeys(const std::vector<std::string>& sans) {
   SearchWorker& st = search_state;
-  start_position_text[0] = '\0';
+  game_record.start_position_text[0] = '\0';
   ResetToStartPosition(st);
   std::vector<KeyedMove> out;
   int side = kWhite;

@@ -274,14 +274,14 @@ TEST_F(PolyglotTest, ConvertedBookHoldsTheSameMoves) {
 TEST_F(PolyglotTest, AConvertedBookLearns) {
   long positions = 0;
   ASSERT_GT(ConvertPolyglotBook(BuiltInBook(), "book.bin", &positions), 0);
-  book_file = std::fopen("book.bin", "rb+");
-  ASSERT_NE(book_file, nullptr);
+  open_files.book_file = std::fopen("book.bin", "rb+");
+  ASSERT_NE(open_files.book_file, nullptr);
   const Move e4 = ParseMove(search_state, "e4", 0, kWhite, true);
   ASSERT_NE(e4, 0u);
   UpdateBookLearn(search_state, kWhite, e4, 0.5f);
   UpdateBookLearn(search_state, kWhite, e4, -0.25f);
   static BookCluster cluster;
-  ASSERT_TRUE(ReadBookCluster(book_file, search_state.pos.hash_key, &cluster));
+  ASSERT_TRUE(ReadBookCluster(open_files.book_file, search_state.pos.hash_key, &cluster));
   const BookRecord* r = FindBookRecord(cluster, BookKeyOfMove(search_state, 0, kWhite, e4));
   ASSERT_NE(r, nullptr);
   EXPECT_FLOAT_EQ(r->learn, 0.125f);  // (0.5 - 0.25) / 2

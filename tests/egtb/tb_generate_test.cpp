@@ -20,7 +20,7 @@ namespace {
 Dtm Held() {
   int id, colour;
   long index;
-  if (!TablebaseLocate(kit_position.board, kit_position.active, &id, &colour, &index)) return {3, 0};
+  if (!TablebaseLocate(kit.position.board, kit.position.active, &id, &colour, &index)) return {3, 0};
   const std::vector<int8_t>* t = GeneratedTable(id, colour);
   if (t == nullptr) return {3, 0};
   return FromByte((*t)[static_cast<size_t>(index)]);

@@ -178,13 +178,13 @@ TEST_F(TbProbe, CarriesTheGameIntoTheKit) {
   tb_probe_move_number = &number;
   int value = 0;
   ASSERT_EQ(TablebaseProbe(st, 4, kBlack, &value), 1);
-  EXPECT_EQ(kit_position.active, kKitBlack);
-  EXPECT_EQ(kit_position.clock, 37);
-  EXPECT_EQ(kit_position.move_number, 61);
+  EXPECT_EQ(kit.position.active, kKitBlack);
+  EXPECT_EQ(kit.position.clock, 37);
+  EXPECT_EQ(kit.position.move_number, 61);
   EXPECT_EQ(value, 2 * 7 - 32767);
   tb_probe_move_number = nullptr;
   ASSERT_EQ(TablebaseProbe(st, 4, kBlack, &value), 1);
-  EXPECT_EQ(kit_position.move_number, 1);
+  EXPECT_EQ(kit.position.move_number, 1);
 }
 
 }  // namespace

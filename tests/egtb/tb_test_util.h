@@ -75,7 +75,7 @@ inline Dtm FromByte(int b) {
 inline Dtm FromMoves(Dtm (*lookup)()) {
   EPDGeneratePL();
   KitMove* list = KitCurrentList();
-  int n = kit_list_count;
+  int n = kit.list_count;
   bool any = false, draw = false;
   int best_win = 0, worst_loss = -1;
   for (int i = 0; i < n; ++i) {

@@ -63,7 +63,7 @@ inline Move MatchHostMove(const HostMove& h, int ply, int side) {
 // Every move of the line is legal in turn from the position.
 inline bool LineIsLegal(const char* fen, const std::vector<HostMove>& moves) {
   if (!LoadCorePosition(fen)) return false;
-  int side = side_to_move;
+  int side = game_record.side_to_move;
   std::vector<Move> made;
   bool legal = true;
   for (size_t i = 0; i < moves.size() && i + 1 < static_cast<size_t>(kPlyCutoff); ++i) {
@@ -86,7 +86,7 @@ inline bool LineIsLegal(const char* fen, const std::vector<HostMove>& moves) {
 
 inline int LegalMoveCount(const char* fen) {
   if (!LoadCorePosition(fen)) return -1;
-  return static_cast<int>(LegalAt(1, side_to_move).size());
+  return static_cast<int>(LegalAt(1, game_record.side_to_move).size());
 }
 
 // The side to move at `ply` mates within n of its moves, whatever the defence.
@@ -122,7 +122,7 @@ inline bool MatesWithin(int n, int ply, int side) {
 inline int MateLengthAfter(const char* fen, const HostMove& first, int max_moves) {
   if (!LoadCorePosition(fen)) return -1;
   SearchWorker& st = search_state;
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   const Move m = MatchHostMove(first, 1, side);
   if (!m) return -1;
   DoMove(st, 1, m, side);

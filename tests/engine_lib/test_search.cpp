@@ -43,8 +43,8 @@ TEST_F(SearchTest, MatesAndMatedGetMoveCountScores) {
   }
   // The oracle agrees that the first position is a mate in two and not in one.
   ASSERT_TRUE(LoadCorePosition(kMateInTwo));
-  EXPECT_FALSE(MatesWithin(1, 1, side_to_move));
-  EXPECT_TRUE(MatesWithin(2, 1, side_to_move));
+  EXPECT_FALSE(MatesWithin(1, 1, game_record.side_to_move));
+  EXPECT_TRUE(MatesWithin(2, 1, game_record.side_to_move));
 }
 
 TEST_F(SearchTest, StalemateReportsNoMovesAsADraw) {

@@ -15,8 +15,8 @@ namespace {
 TEST(KitEngine, ConversionsRoundTrip) {
   KitStartup();
   ASSERT_TRUE(LoadKit("r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6"));
-  kit_position.clock = 17;
-  kit_position.move_number = 40;
+  kit.position.clock = 17;
+  kit.position.move_number = 40;
   EngineSetup e;
   KitToEngine(&e);
   EXPECT_EQ(e.board[0], ROOK);
@@ -34,17 +34,17 @@ TEST(KitEngine, ConversionsRoundTrip) {
   PlyState ply{static_cast<uint8_t>(e.ep_square), static_cast<int8_t>(e.castle_white),
                static_cast<int8_t>(e.castle_black), static_cast<uint8_t>(e.reversible_plies)};
   std::string before = KitEncoded();
-  KitSetPosition(kit_position.board, 1, 0, -1, 0, 1);  // disturb
+  KitSetPosition(kit.position.board, 1, 0, -1, 0, 1);  // disturb
   KitSetFromEngine(pos, ply, e.side, e.move_number);
   EXPECT_EQ(KitEncoded(), before);
-  EXPECT_EQ(kit_position.clock, 17);
-  EXPECT_EQ(kit_position.move_number, 40);
-  EXPECT_EQ(kit_position.king_square[1], 60);
+  EXPECT_EQ(kit.position.clock, 17);
+  EXPECT_EQ(kit.position.move_number, 40);
+  EXPECT_EQ(kit.position.king_square[1], 60);
   // Rights marked as castled inside a search (negative) carry no castling.
   ply.castle_white = -4;
   KitSetFromEngine(pos, ply, kBlack, 1);
-  EXPECT_EQ(kit_position.castling, kCastleBQ);
-  EXPECT_EQ(kit_position.active, kKitBlack);
+  EXPECT_EQ(kit.position.castling, kCastleBQ);
+  EXPECT_EQ(kit.position.active, kKitBlack);
   KitShutdown();
 }
 

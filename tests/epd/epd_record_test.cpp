@@ -170,10 +170,10 @@ TEST(EpdRecord, KitPositionRoundTrip) {
   EpdRecord* r = DecodeEpdRecord("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 hmvc 7; fmvn 31;");
   ASSERT_NE(r, nullptr);
   KitLoadFromRecord(r);
-  EXPECT_EQ(kit_position.clock, 7);
-  EXPECT_EQ(kit_position.move_number, 31);
-  EXPECT_EQ(kit_position.king_square[0], 4);
-  EXPECT_EQ(kit_position.king_square[1], 60);
+  EXPECT_EQ(kit.position.clock, 7);
+  EXPECT_EQ(kit.position.move_number, 31);
+  EXPECT_EQ(kit.position.king_square[0], 4);
+  EXPECT_EQ(kit.position.king_square[1], 60);
   EpdRecord* back = KitMakeRecord();
   char* a = EPDEncode(back);
   char* b = EncodeKitPosition();
@@ -187,8 +187,8 @@ TEST(EpdRecord, KitPositionRoundTrip) {
   r = DecodeEpdRecord("4k3/8/8/8/8/8/8/4K3 w - - hmvc 99999999999999999999; fmvn -5;");
   ASSERT_NE(r, nullptr);
   KitLoadFromRecord(r);
-  EXPECT_EQ(kit_position.clock, 32767);
-  EXPECT_EQ(kit_position.move_number, 1);
+  EXPECT_EQ(kit.position.clock, 32767);
+  EXPECT_EQ(kit.position.move_number, 1);
   EPDFreeRecord(r);
   // At the top of their range the counters stay there through quiet moves.
   r = DecodeEpdRecord("4k3/8/8/8/8/8/8/4K3 b - - hmvc 32766; fmvn 32767;");
@@ -199,10 +199,10 @@ TEST(EpdRecord, KitPositionRoundTrip) {
     GenerateKitMoves();
     EPDExecute(&KitCurrentList()[0]);
   }
-  EXPECT_EQ(kit_position.clock, 32767);
-  EXPECT_EQ(kit_position.move_number, 32767);
+  EXPECT_EQ(kit.position.clock, 32767);
+  EXPECT_EQ(kit.position.move_number, 32767);
   UndoAllKitMoves();
-  EXPECT_EQ(kit_position.clock, 32766);
+  EXPECT_EQ(kit.position.clock, 32766);
   KitShutdown();
 }
 
@@ -221,7 +221,7 @@ TEST(KitGames, TagsMovesAndTokens) {
   KitSetTermination(g, 2);
   EXPECT_STREQ(kKitTerminations[g->termination], "1/2-1/2");
   EXPECT_EQ(KitTokenize("  epdpfga   in.epd\tout.epd \n"), 3);
-  EXPECT_STREQ(kit_tokens->next->text, "in.epd");
+  EXPECT_STREQ(kit.tokens->next->text, "in.epd");
   KitNewGame();  // freed by the shutdown with the rest
   KitShutdown();
 }

@@ -51,7 +51,7 @@ TEST(EpdRobustness, DamagedLinesDecodeOrAreRejected) {
     KitLoadFromRecord(r);
     if (KitPositionLegal()) {
       GenerateKitMoves();
-      for (int k = 0; k < kit_list_count; ++k)
+      for (int k = 0; k < kit.list_count; ++k)
         ASSERT_EQ(DecodeSan(San(KitCurrentList()[k]).c_str(), true), &KitCurrentList()[k]) << once;
     }
     EPDMemoryFree(once);
@@ -77,7 +77,7 @@ TEST(EpdRobustness, MoveTextOfAnyContent) {
   ASSERT_TRUE(LoadKit("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -"));
   std::mt19937 rng(99);
   std::vector<std::string> sans;
-  for (int k = 0; k < kit_list_count; ++k) sans.push_back(San(KitCurrentList()[k]));
+  for (int k = 0; k < kit.list_count; ++k) sans.push_back(San(KitCurrentList()[k]));
   int matched = 0;
   for (int i = 0; i < 3000; ++i) {
     std::string text = Mutate(sans[static_cast<size_t>(i) % sans.size()], rng);
@@ -86,7 +86,7 @@ TEST(EpdRobustness, MoveTextOfAnyContent) {
       if (m == nullptr) continue;
       ++matched;
       ASSERT_GE(m, KitCurrentList());
-      ASSERT_LT(m, KitCurrentList() + kit_list_count);
+      ASSERT_LT(m, KitCurrentList() + kit.list_count);
       if (strict) {
         EXPECT_EQ(San(*m), text);
       }
@@ -106,7 +106,7 @@ namespace {
 // must find the same move for any text.
 const KitMove* OdometerDecode(const std::string& text) {
   KitMove* list = KitCurrentList();
-  const int n = kit_list_count;
+  const int n = kit.list_count;
   bool cap = false, chk = false, cas = false, pro = false, pawn = false, mate = false, ep = false, stale = false,
        quiet = false, nofile = false, norank = false;
   for (int i = 0; i < n; ++i) {
@@ -149,7 +149,7 @@ TEST(EpdRobustness, FlexibleReaderEqualsOdometerSearch) {
   for (const char* fen : positions) {
     ASSERT_TRUE(LoadKit(fen));
     std::vector<std::string> sans;
-    for (int k = 0; k < kit_list_count; ++k) sans.push_back(San(KitCurrentList()[k]));
+    for (int k = 0; k < kit.list_count; ++k) sans.push_back(San(KitCurrentList()[k]));
     const std::string extra[] = {"O-O", "0-0-0", "oo", "Kg1", "KC1", "b8q", "b7a8=Q+", "bxa8(R)", "exd", "e5xd6ep",
                                  "Ra8++", "Qc7=", "a1a8", "Rh1ch", "E5-E6"};
     std::vector<std::string> texts(std::begin(extra), std::end(extra));

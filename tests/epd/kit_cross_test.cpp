@@ -54,9 +54,9 @@ void ComparePosition(int side, int move_number, Tally& tally, const std::string&
   std::vector<EngineMove> engine = EngineLegalMoves(side);
   std::vector<uint32_t> engine_keys, kit_keys;
   for (const EngineMove& m : engine) engine_keys.push_back(m.key);
-  const KitMove* kit = KitCurrentList();
-  for (int i = 0; i < kit_list_count; ++i) {
-    kit_keys.push_back(Key(kit[i].from, kit[i].to, kEngineOfPromotion[kit[i].special & 7]));
+  const KitMove* list = KitCurrentList();
+  for (int i = 0; i < kit.list_count; ++i) {
+    kit_keys.push_back(Key(list[i].from, list[i].to, kEngineOfPromotion[list[i].special & 7]));
   }
   std::sort(engine_keys.begin(), engine_keys.end());
   std::sort(kit_keys.begin(), kit_keys.end());
@@ -83,8 +83,8 @@ void ComparePosition(int side, int move_number, Tally& tally, const std::string&
     ++tally.moves;
     const std::string san = MoveToSan(st, m.move, 0, side);
     const KitMove* km = nullptr;
-    for (int i = 0; i < kit_list_count; ++i) {
-      if (Key(kit[i].from, kit[i].to, kEngineOfPromotion[kit[i].special & 7]) == m.key) km = &kit[i];
+    for (int i = 0; i < kit.list_count; ++i) {
+      if (Key(list[i].from, list[i].to, kEngineOfPromotion[list[i].special & 7]) == m.key) km = &list[i];
     }
     char kit_san[kSanMax + 1];
     std::string expected = KitMoveToSan(*km, kit_san);

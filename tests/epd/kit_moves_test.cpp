@@ -56,8 +56,8 @@ TEST_F(KitTest, TreeCountMatchesReferenceTable) {
     std::string before = KitEncoded();
     EXPECT_EQ(CountKitPositions(r.depth), r.leaves) << r.name << " depth " << r.depth;
     EXPECT_EQ(KitEncoded(), before) << r.name;
-    EXPECT_EQ(kit_executed, 0);
-    EXPECT_EQ(static_cast<uint64_t>(kit_list_count), CountKitPositions(1)) << r.name;
+    EXPECT_EQ(kit.executed, 0);
+    EXPECT_EQ(static_cast<uint64_t>(kit.list_count), CountKitPositions(1)) << r.name;
   }
 }
 
@@ -67,14 +67,14 @@ TEST_F(KitTest, ExecuteAndUndoRestoreEverything) {
   for (const PerftRow& r : ReadPerftRows(100000)) {
     if (r.depth != 1) continue;
     ASSERT_TRUE(LoadKit(r.fen));
-    EXPECT_EQ(static_cast<uint64_t>(kit_list_count), r.leaves) << r.name;
-    KitPosition before = kit_position;
-    int n = kit_list_count;
+    EXPECT_EQ(static_cast<uint64_t>(kit.list_count), r.leaves) << r.name;
+    KitPosition before = kit.position;
+    int n = kit.list_count;
     for (int i = 0; i < n; ++i) {
       EPDExecute(&KitCurrentList()[i]);
       GenerateKitMoves();
       UndoKitMove();
-      EXPECT_EQ(std::memcmp(&before, &kit_position, sizeof before), 0) << r.name << " move " << i;
+      EXPECT_EQ(std::memcmp(&before, &kit.position, sizeof before), 0) << r.name << " move " << i;
     }
   }
 }
@@ -84,16 +84,16 @@ TEST_F(KitTest, ExecutionUpdatesRightsClockAndEnPassant) {
   ASSERT_TRUE(LoadKit("4k3/8/8/8/8/8/4P3/R3K2R w KQ - 0 1"));
   KitMove m{0, 12, 28, KitCode(kKitWhite, kKitPawn), kKitEmpty, kSpecialNone};
   EPDExecuteUpdate(m);
-  EXPECT_EQ(kit_position.ep_square, 20);
-  EXPECT_EQ(kit_position.clock, 0);
+  EXPECT_EQ(kit.position.ep_square, 20);
+  EXPECT_EQ(kit.position.clock, 0);
   EXPECT_EQ(KitEncoded(), "4k3/8/8/8/4P3/8/8/R3K2R b KQ e3");
   KitMove k{0, 60, 59, KitCode(kKitBlack, kKitKing), kKitEmpty, kSpecialNone};
   EPDExecuteUpdate(k);
-  EXPECT_EQ(kit_position.move_number, 2);
-  EXPECT_EQ(kit_position.clock, 1);
+  EXPECT_EQ(kit.position.move_number, 2);
+  EXPECT_EQ(kit.position.clock, 1);
   KitMove rook{0, 7, 6, KitCode(kKitWhite, kKitRook), kKitEmpty, kSpecialNone};
   EPDExecuteUpdate(rook);
-  EXPECT_EQ(kit_position.castling, kCastleWQ);
+  EXPECT_EQ(kit.position.castling, kCastleWQ);
   UndoAllKitMoves();
   EXPECT_EQ(KitEncoded(), "4k3/8/8/8/8/8/4P3/R3K2R w KQ -");
   // Castling moves the rook, and undo puts it back.
@@ -106,7 +106,7 @@ TEST_F(KitTest, ExecutionUpdatesRightsClockAndEnPassant) {
   EXPECT_EQ(KitEncoded(), "4k3/8/8/8/8/8/4P3/R3K2R w KQ -");
   // A right without its rook gives no castling move (and conjures no rook).
   ASSERT_TRUE(LoadKit("4k3/8/8/8/8/8/8/4K3 w KQ -"));
-  EXPECT_EQ(kit_list_count, 5);
+  EXPECT_EQ(kit.list_count, 5);
   EXPECT_EQ(CountKitPositions(2), 25u);
   EXPECT_EQ(KitEncoded(), "4k3/8/8/8/8/8/8/4K3 w KQ -");
 }
@@ -130,7 +130,7 @@ TEST_F(KitTest, EnPassantOnlyTakesAPawnThatIsThere) {
     ASSERT_TRUE(LoadKit(c.fen)) << c.fen;
     const std::string before = KitEncoded();
     bool ep = false;
-    for (int i = 0; i < kit_list_count; ++i) ep |= KitCurrentList()[i].special == kSpecialEnPassant;
+    for (int i = 0; i < kit.list_count; ++i) ep |= KitCurrentList()[i].special == kSpecialEnPassant;
     EXPECT_EQ(ep, c.capture) << c.fen;
     CountKitPositions(3);
     EXPECT_EQ(KitEncoded(), before) << c.fen;
@@ -154,11 +154,11 @@ TEST_F(KitTest, SanDisambiguation) {
   for (const Case& c : cases) {
     ASSERT_TRUE(LoadKit(c.fen)) << c.fen;
     std::set<std::string> sans;
-    for (int i = 0; i < kit_list_count; ++i) sans.insert(San(KitCurrentList()[i]));
+    for (int i = 0; i < kit.list_count; ++i) sans.insert(San(KitCurrentList()[i]));
     for (const std::string& e : c.expected) EXPECT_TRUE(sans.count(e)) << c.fen << " lacks " << e;
     // Canonical texts are unique and read back strictly to the same move.
-    EXPECT_EQ(sans.size(), static_cast<size_t>(kit_list_count)) << c.fen;
-    for (int i = 0; i < kit_list_count; ++i)
+    EXPECT_EQ(sans.size(), static_cast<size_t>(kit.list_count)) << c.fen;
+    for (int i = 0; i < kit.list_count; ++i)
       EXPECT_EQ(DecodeSan(San(KitCurrentList()[i]).c_str(), true), &KitCurrentList()[i]) << c.fen;
   }
   // Stalemating move carries the stalemate flag but no mark in canonical SAN.
@@ -264,7 +264,7 @@ TEST_F(KitTest, UnknownBoardCodesAreNoMen) {
     EXPECT_FALSE(KitPositionLegal()) << code;
     EXPECT_TRUE(KitInsufficientMaterial()) << code;
     GenerateKitMoves();
-    EXPECT_EQ(kit_list_count, 5) << code;
+    EXPECT_EQ(kit.list_count, 5) << code;
     EXPECT_EQ(KitEncoded(), "4k3/8/8/8/8/8/8/4K3 w - -") << code;
   }
 }
@@ -278,7 +278,7 @@ TEST_F(KitTest, MateInOneAndSortBySan) {
   EXPECT_EQ(KitMateInOne(), nullptr);
   SortMovesBySan();
   std::vector<std::string> sans;
-  for (int i = 0; i < kit_list_count; ++i) sans.push_back(San(KitCurrentList()[i]));
+  for (int i = 0; i < kit.list_count; ++i) sans.push_back(San(KitCurrentList()[i]));
   EXPECT_TRUE(std::is_sorted(sans.begin(), sans.end()));
   EXPECT_EQ(sans.front(), "Na3");
   EXPECT_EQ(sans.back(), "h4");
@@ -298,10 +298,10 @@ void Shuffle(int moves) {
 
 TEST_F(KitTest, HistoryHoldsFiveHundredElevenMoves) {
   Shuffle(511);
-  EXPECT_EQ(kit_executed, 511);
+  EXPECT_EQ(kit.executed, 511);
   UndoAllKitMoves();
   EXPECT_EQ(KitEncoded(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  EXPECT_EQ(kit_position.move_number, 1);
+  EXPECT_EQ(kit.position.move_number, 1);
 }
 
 void ShuffleFromStart(int moves);

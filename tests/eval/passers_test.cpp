@@ -46,7 +46,7 @@ TEST(EvaluatePassedPawns, PiecesKingsAndBlockades) {
 int RaceTerm(const char* fen) {
   LoadAndPrepare(fen, kWhite);
   EvaluatePawns(search_state);
-  return EvaluatePawnRaces(search_state, side_to_move);
+  return EvaluatePawnRaces(search_state, game_record.side_to_move);
 }
 
 TEST(EvaluatePawnRaces, KingAndPawnEndingsAndRunners) {

@@ -16,11 +16,11 @@ class PhaseTest : public ::testing::Test {
   void SetUp() override {
     evaltest::EnsureTables();
     test_run_flag = 1;
-    saved_move_number_ = move_number;
-    move_number = 1;
+    saved_move_number_ = game_record.move_number;
+    game_record.move_number = 1;
   }
   void TearDown() override {
-    move_number = saved_move_number_;
+    game_record.move_number = saved_move_number_;
     test_run_flag = 1;
   }
   void StartPosition() {
@@ -33,14 +33,14 @@ class PhaseTest : public ::testing::Test {
 
 TEST_F(PhaseTest, OpeningEndsAtMoveTwentySixOnce) {
   StartPosition();
-  move_number = 25;
+  game_record.move_number = 25;
   {
     CapturedMessages out;
     PrepareSearchEvaluation(search_state, kWhite);
     EXPECT_EQ(out.Count("middle-game phase"), 0);
     EXPECT_EQ(search_state.eval.opening_phase, 1);
   }
-  move_number = 26;
+  game_record.move_number = 26;
   CapturedMessages out;
   PrepareSearchEvaluation(search_state, kWhite);
   PrepareSearchEvaluation(search_state, kWhite);
@@ -56,7 +56,7 @@ TEST_F(PhaseTest, UpdateGamePhaseAloneMovesTheFlagsNotTheTables) {
   PrepareSearchEvaluation(search_state, kWhite);
   ASSERT_EQ(search_state.eval.opening_phase, 1);
   const int32_t g2_before = search_state.eval.pawn_table_white[G2];  // 8 in the opening, 6 in the middle game
-  move_number = 30;
+  game_record.move_number = 30;
   CapturedMessages out;
   UpdateGamePhase(search_state);
   EXPECT_EQ(out.Count("middle-game phase\n"), 1);
@@ -107,7 +107,7 @@ TEST_F(PhaseTest, EndingStartsBelowWeightFourteenAndChangesThePawnTable) {
 
 TEST_F(PhaseTest, OpeningPawnTable) {
   StartPosition();
-  move_number = 1;
+  game_record.move_number = 1;
   PrepareSearchEvaluation(search_state, kWhite);
   ASSERT_EQ(search_state.eval.opening_phase, 1);
   struct Entry {
@@ -124,34 +124,40 @@ TEST_F(PhaseTest, OpeningPawnTable) {
   for (int f = 0; f < 8; ++f) EXPECT_EQ(search_state.eval.file_weight[f], opening[f]) << f;
 }
 
+// Counts the listener's reports that the table scores were cleared.
+struct ClearCounter final : SearchListener {
+  int cleared = 0;
+  void TableScoresCleared(SearchWorker&) override { ++cleared; }
+};
+
 TEST_F(PhaseTest, TableScoresClearedOnlyWhenTheSetUpChanges) {
   test_run_flag = 0;
   Load("r2qk2r/ppp2ppp/8/8/8/8/PPP2PPP/R2QK2R w - -");
-  PrepareSearchEvaluation(search_state, kWhite);  // whatever was remembered before
-  const char* clear = "              clearing hash tables\n";
+  ClearCounter earlier;
+  PrepareSearchEvaluation(search_state, kWhite, earlier);  // whatever was remembered before
   {
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kWhite);
-    EXPECT_EQ(out.Count(clear), 0) << "same phase, same side";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kWhite, out);
+    EXPECT_EQ(out.cleared, 0) << "same phase, same side";
   }
   {
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kBlack);
-    PrepareSearchEvaluation(search_state, kBlack);
-    EXPECT_EQ(out.Count(clear), 1) << "the side changed once";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    EXPECT_EQ(out.cleared, 1) << "the side changed once";
   }
   {
     Load("4k3/ppp2ppp/8/8/8/8/PPP2PPP/4K3 w - -");
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kBlack);
-    PrepareSearchEvaluation(search_state, kBlack);
-    EXPECT_EQ(out.Count(clear), 1) << "the phase changed once";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    PrepareSearchEvaluation(search_state, kBlack, out);
+    EXPECT_EQ(out.cleared, 1) << "the phase changed once";
   }
   {
     test_run_flag = 1;
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kWhite);
-    EXPECT_EQ(out.Count(clear), 0) << "suppressed during test runs";
+    ClearCounter out;
+    PrepareSearchEvaluation(search_state, kWhite, out);
+    EXPECT_EQ(out.cleared, 0) << "suppressed during test runs";
   }
 }
 
@@ -162,20 +168,23 @@ TEST(PieceTables, WhiteValuesAndBlackMirror) {
     int square, value;
   };
   const Entry entries[] = {
-      {knight_table_white, D4, 28}, {knight_table_white, A8, 0},  {knight_table_white, A1, 10},
-      {knight_table_white, C7, 22}, {knight_table_white, B2, 10}, {bishop_table_white, A1, 10},
-      {bishop_table_white, B2, 22}, {bishop_table_white, C3, 25}, {rook_table_white, A2, -4},
-      {rook_table_white, A5, 0},    {rook_table_white, D1, 4},    {queen_table_white, A3, -10},
-      {queen_table_white, B3, -10}, {queen_table_white, D4, 6},   {queen_table_white, B1, -8},
-      {king_table_white, E4, 20},   {king_table_white, A1, -50},  {king_table_white, D5, 30},
-      {king_table_white, B2, -20},
+      {piece_tables.knight_table_white, D4, 28}, {piece_tables.knight_table_white, A8, 0},
+      {piece_tables.knight_table_white, A1, 10}, {piece_tables.knight_table_white, C7, 22},
+      {piece_tables.knight_table_white, B2, 10}, {piece_tables.bishop_table_white, A1, 10},
+      {piece_tables.bishop_table_white, B2, 22}, {piece_tables.bishop_table_white, C3, 25},
+      {piece_tables.rook_table_white, A2, -4},   {piece_tables.rook_table_white, A5, 0},
+      {piece_tables.rook_table_white, D1, 4},    {piece_tables.queen_table_white, A3, -10},
+      {piece_tables.queen_table_white, B3, -10}, {piece_tables.queen_table_white, D4, 6},
+      {piece_tables.queen_table_white, B1, -8},  {piece_tables.king_table_white, E4, 20},
+      {piece_tables.king_table_white, A1, -50},  {piece_tables.king_table_white, D5, 30},
+      {piece_tables.king_table_white, B2, -20},
   };
   for (const Entry& e : entries) EXPECT_EQ(e.table[e.square], e.value) << e.square;
-  const int32_t* pairs[][2] = {{knight_table_white, knight_table_black},
-                               {bishop_table_white, bishop_table_black},
-                               {rook_table_white, rook_table_black},
-                               {queen_table_white, queen_table_black},
-                               {king_table_white, king_table_black}};
+  const int32_t* pairs[][2] = {{piece_tables.knight_table_white, piece_tables.knight_table_black},
+                               {piece_tables.bishop_table_white, piece_tables.bishop_table_black},
+                               {piece_tables.rook_table_white, piece_tables.rook_table_black},
+                               {piece_tables.queen_table_white, piece_tables.queen_table_black},
+                               {piece_tables.king_table_white, piece_tables.king_table_black}};
   for (const auto& p : pairs) {
     for (int s = 0; s < 64; ++s) EXPECT_EQ(p[1][s], p[0][s ^ 56]) << s;
   }

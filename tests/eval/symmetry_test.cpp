@@ -136,7 +136,7 @@ TEST(Symmetry, RandomGamesKeepCacheAndMirrorConsistent) {
   for (const char* fen : starts) {
     for (int game = 0; game < 6; ++game) {
       LoadAndPrepare(fen, kWhite);
-      int side = side_to_move;
+      int side = game_record.side_to_move;
       for (int ply = 0; ply < 60; ++ply) {
         Move moves[kMaxGeneratedMoves];
         Move* end = GenCaptures(st, 1, side, moves);

@@ -38,14 +38,14 @@ inline void PrepareEngine() {
   search_state.listener = &ConsoleListener();
   // Everything but the progress lines and move numbers, which tests ask for themselves.
   display_option_mask = 4095 & ~(kMsgMoves | kMsgMoveNum);
-  noise_level = 10000;
-  trace_depth = 0;
-  depth_limit = 0;
+  search_settings.noise_level = 10000;
+  search_settings.trace_depth = 0;
+  search_settings.depth_limit = 0;
   computer_opponent = true;
   draw_score = 0;
-  root_move_filter = 0;
-  solution_count = 0;
-  search_style = SearchStyle::kClassic;
+  search_settings.root_move_filter = 0;
+  search_settings.solution_count = 0;
+  search_settings.search_style = SearchStyle::kClassic;
   strong_features = kStrongAll;
 }
 

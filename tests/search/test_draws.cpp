@@ -18,28 +18,30 @@ class DrawTest : public ::testing::Test {
   void TearDown() override {
     computer_opponent = true;
     draw_score = 0;
-    move_number = 1;
-    opponent_time_left = my_time_left = 180000;
-    increment = 0;
+    game_record.move_number = 1;
+    clock_settings.opponent_time_left = clock_settings.my_time_left = 180000;
+    clock_settings.increment = 0;
   }
   // A fixed-depth search of the position already on the board.
   int SearchCurrent(int depth) {
-    depth_limit = depth;
+    search_settings.depth_limit = depth;
     ClearAllTables();
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     search_state.ply_state[1] = search_state.ply_state[0];
-    const int saved[] = {time_mode, my_time_left};
-    time_mode = 1;
-    my_time_left = 1 << 30;
-    const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
-    time_mode = saved[0];
-    my_time_left = saved[1];
-    depth_limit = 0;
+    const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
+    clock_settings.time_mode = 1;
+    clock_settings.my_time_left = 1 << 30;
+    const int score =
+        Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener())
+            .score;
+    clock_settings.time_mode = saved[0];
+    clock_settings.my_time_left = saved[1];
+    search_settings.depth_limit = 0;
     return score;
   }
   void Play(Move m) {
-    DoRootMove(search_state, m, side_to_move);
-    side_to_move = Flip(side_to_move);
+    DoRootMove(search_state, m, game_record.side_to_move);
+    game_record.side_to_move = Flip(game_record.side_to_move);
   }
   SearchWorker& st = search_state;
 };
@@ -123,7 +125,7 @@ TEST_F(DrawTest, BareMinorsAreDrawnARookIsNot) {
   };
   for (const auto& c : cases) {
     LoadPosition(c.fen);
-    EXPECT_EQ(IsRepetitionInSearch(st, 2, side_to_move), c.drawn) << c.fen;
+    EXPECT_EQ(IsRepetitionInSearch(st, 2, game_record.side_to_move), c.drawn) << c.fen;
     const int score = SearchCurrent(4);
     if (c.drawn) {
       EXPECT_EQ(score, 0) << c.fen;
@@ -148,9 +150,9 @@ TEST_F(DrawTest, DrawValueCarriesContemptAgainstHumans) {
   };
   const int saved_phase = search_state.game_phase;
   for (const auto& c : cases) {
-    move_number = c.move;
-    opponent_time_left = c.opponent_time;
-    increment = c.inc;
+    game_record.move_number = c.move;
+    clock_settings.opponent_time_left = c.opponent_time;
+    clock_settings.increment = c.inc;
     search_state.game_phase = c.ending;
     EXPECT_EQ(DrawValue(search_state, 1), c.expected) << c.move << " " << c.opponent_time;
     EXPECT_EQ(DrawValue(search_state, 0), -c.expected);
@@ -184,40 +186,40 @@ TEST_F(DrawTest, RootWithoutMovesOrWithKingsOnly) {
       EXPECT_EQ(st.node_count, 1u);
     } else {
       EXPECT_GE(st.pv[0].path_length, 1);
-      EXPECT_TRUE(IsLegalMove(st, 1, side_to_move, st.pv[0].path[1]));
+      EXPECT_TRUE(IsLegalMove(st, 1, game_record.side_to_move, st.pv[0].path[1]));
     }
     EXPECT_EQ(CountPositionErrors(st, 0), 0) << "the position is unchanged";
   }
 }
 
 TEST_F(DrawTest, ResignsAfterFiveLosingMovesButNotWhenTheOpponentIsShort) {
-  program_plays_white = 1;
+  game_state.program_plays_white = 1;
   resign_count = draw_count = 0;
-  opponent_time_left = 180000;
+  clock_settings.opponent_time_left = 180000;
   for (int i = 0; i < 4; ++i) ConsiderResignOrDraw(-950);
   CapturedMessages().clear();
   ConsiderResignOrDraw(-950);
   EXPECT_EQ(CapturedMessages(), "0-1 {White resigns}\n");
 
   resign_count = 0;
-  opponent_time_left = 2000;  // short of time, no increment: play on
+  clock_settings.opponent_time_left = 2000;  // short of time, no increment: play on
   CapturedMessages().clear();
   for (int i = 0; i < 8; ++i) ConsiderResignOrDraw(-950);
   EXPECT_EQ(CapturedMessages(), "");
 
   // A score that is not losing enough resets the count.
-  opponent_time_left = 180000;
+  clock_settings.opponent_time_left = 180000;
   resign_count = 0;
   for (int i = 0; i < 4; ++i) ConsiderResignOrDraw(-950);
   ConsiderResignOrDraw(-850);
   CapturedMessages().clear();
   ConsiderResignOrDraw(-950);
   EXPECT_EQ(CapturedMessages(), "");
-  program_plays_white = 0;
+  game_state.program_plays_white = 0;
 }
 
 TEST_F(DrawTest, DrawOffersOnlyInDeadEqualEndings) {
-  program_plays_white = 1;
+  game_state.program_plays_white = 1;
   const struct {
     const char* fen;
     int value;
@@ -240,14 +242,14 @@ TEST_F(DrawTest, DrawOffersOnlyInDeadEqualEndings) {
     const char* text;
   } modes[] = {{false, false, "\nI offer a draw.\n\n"}, {true, false, "offer draw\n"}, {false, true, "\n*draw\n"}};
   for (const auto& m : modes) {
-    xboard_mode = m.xboard;
-    ics_mode = m.server;
+    game_state.xboard_mode = m.xboard;
+    game_state.ics_mode = m.server;
     CapturedMessages().clear();
     ConsiderResignOrDraw(0);
     EXPECT_EQ(CapturedMessages(), m.text);
   }
-  xboard_mode = ics_mode = false;
-  program_plays_white = 0;
+  game_state.xboard_mode = game_state.ics_mode = false;
+  game_state.program_plays_white = 0;
 }
 
 }  // namespace

@@ -57,28 +57,29 @@ class DriverTest : public ::testing::Test {
     ResizeTable(6 * 1024 * 1024);
   }
   void TearDown() override {
-    noise_level = 10000;
+    search_settings.noise_level = 10000;
     post = false;
     kibitz_level = whisper_level = 0;
-    ics_mode = false;
-    fixed_move_time = 0;
-    depth_limit = 0;
+    game_state.ics_mode = false;
+    clock_settings.fixed_move_time = 0;
+    search_settings.depth_limit = 0;
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
-    last_search_score = 0;
-    trace_depth = 0;
+    game_state.last_search_score = 0;
+    search_settings.trace_depth = 0;
     ics_channel = 0;
   }
   // Searches the loaded position (not through RunFixedDepthSearch, so settings stay).
   int SearchLoaded(int depth, SearchListener& listener = ConsoleListener()) {
-    depth_limit = depth;
+    search_settings.depth_limit = depth;
     ClearAllTables();
     search_state.ply_state[1] = search_state.ply_state[0];
-    const int saved[] = {time_mode, my_time_left};
-    time_mode = 1;
-    my_time_left = 1 << 30;
-    const int score = Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), listener).score;
-    time_mode = saved[0];
-    my_time_left = saved[1];
+    const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
+    clock_settings.time_mode = 1;
+    clock_settings.my_time_left = 1 << 30;
+    const int score =
+        Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), listener).score;
+    clock_settings.time_mode = saved[0];
+    clock_settings.my_time_left = saved[1];
     return score;
   }
   SearchWorker& st = search_state;
@@ -150,7 +151,7 @@ TEST_F(DriverTest, AFoundMateStopsEverySearchOfTheSamePosition) {
   for (int& iteration : stopped_at) {
     EXPECT_EQ(SearchLoaded(12), MATE_SCORE - 6);
     iteration = search_state.current_iteration;
-    EXPECT_EQ(last_mate_score, 0);
+    EXPECT_EQ(game_record.last_mate_score, 0);
   }
   EXPECT_LT(stopped_at[0], 12);
   EXPECT_EQ(stopped_at[1], stopped_at[0]);
@@ -158,8 +159,8 @@ TEST_F(DriverTest, AFoundMateStopsEverySearchOfTheSamePosition) {
 
 TEST_F(DriverTest, FixedTimeEndsTheSearch) {
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  fixed_move_time = 20;  // 0.2 s
-  depth_limit = 0;
+  clock_settings.fixed_move_time = 20;  // 0.2 s
+  search_settings.depth_limit = 0;
   ClearAllTables();
   st.ply_state[1] = st.ply_state[0];
   Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
@@ -170,7 +171,7 @@ TEST_F(DriverTest, FixedTimeEndsTheSearch) {
 }
 
 TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
-  noise_level = 0;
+  search_settings.noise_level = 0;
   const Move e4 = MakeMove(E2, E4, PAWN), e5 = MakeMove(E7, E5, PAWN);
   for (const int previous : {600, -600}) {
     LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
@@ -178,7 +179,7 @@ TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
     search_state.last_line.path[2] = e5;
     search_state.last_line.path_length = 2;
     search_state.last_line.path_depth = 2;
-    last_search_score = previous;
+    game_state.last_search_score = previous;
     CapturedMessages().clear();
     const int score = SearchLoaded(4);
     const std::string out = CapturedMessages();
@@ -196,7 +197,7 @@ TEST_F(DriverTest, AspirationFailuresPrintTheirLines) {
 // Every line of a search is the listener's: with every display, post and kibitz option
 // on, the same search shows nothing through a quiet listener, and the same nodes.
 TEST_F(DriverTest, TheSearchItselfShowsNothing) {
-  noise_level = 0;
+  search_settings.noise_level = 0;
   post = true;
   kibitz_level = 6;
   uint32_t nodes[2] = {0, 0};
@@ -219,7 +220,7 @@ TEST_F(DriverTest, TheSearchItselfShowsNothing) {
 
 TEST_F(DriverTest, OutputHeaderFinalLinesAndStatistics) {
   LoadPosition(kBench[1]);
-  noise_level = 0;
+  search_settings.noise_level = 0;
   CapturedMessages().clear();
   const int score = SearchLoaded(4);
   const std::string out = CapturedMessages();
@@ -236,7 +237,7 @@ TEST_F(DriverTest, OutputHeaderFinalLinesAndStatistics) {
   EXPECT_NE(out.find(ScoreText(score)), std::string::npos);
 
   // Below the noise level only the statistics appear.
-  noise_level = 1 << 30;
+  search_settings.noise_level = 1 << 30;
   CapturedMessages().clear();
   SearchLoaded(3);
   EXPECT_EQ(CapturedMessages().find("  1-> "), std::string::npos);
@@ -366,7 +367,7 @@ TEST_F(DriverTest, PostAndServerLines) {
   for (const auto& c : cases) {
     kibitz_level = c.kibitz;
     whisper_level = c.whisper;
-    ics_mode = c.server;
+    game_state.ics_mode = c.server;
     ::testing::internal::CaptureStdout();
     ReportToServer(c.kind, 7, 321, c.score, c.nodes, c.extra, " Nf3!!");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.expected) << c.kind << " " << c.kibitz;
@@ -375,7 +376,7 @@ TEST_F(DriverTest, PostAndServerLines) {
   std::snprintf(ics_channel_title, sizeof ics_channel_title, "%s", "dev");
   kibitz_level = 0;
   whisper_level = 4;
-  ics_mode = false;
+  game_state.ics_mode = false;
   ::testing::internal::CaptureStdout();
   ReportToServer(4, 7, 321, 0, 0, 0, "book move");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "tell 5 (dev)  book move\n");
@@ -411,7 +412,7 @@ TEST_F(DriverTest, CheckKeepsTheDepthAndASingleReplyLosesOnlyFifteenUnits) {
   // Ra8+ has the single reply Kh7: the check is searched at the root's depth (1.75 plies in
   // iteration 1), the reply 15 units shallower than that.
   LoadPosition("7k/6p1/8/8/8/8/8/R5K1 w - -");
-  trace_depth = 3;
+  search_settings.trace_depth = 3;
   ::testing::internal::CaptureStdout();
   SearchLoaded(1);
   const std::string out = ::testing::internal::GetCapturedStdout();
@@ -459,8 +460,8 @@ TEST_F(DriverTest, EasyMoveIsAClearBestThatRecapturesOrGainsNothing) {
     SearchLimits limits;
     limits.opponent_move = c.opponent_move;
     search_state.limits = &limits;
-    PrepareSearchEvaluation(st, side_to_move);
-    PrepareRootMoves(search_state, side_to_move);
+    PrepareSearchEvaluation(st, game_record.side_to_move);
+    PrepareRootMoves(search_state, game_record.side_to_move);
     search_state.limits = &NoLimits();
     EXPECT_EQ(RootMoveCount(st), c.legal) << c.fen;
     EXPECT_EQ(search_state.easy_move, c.easy) << c.fen << " after " << Coordinates(c.opponent_move);
@@ -475,7 +476,7 @@ TEST_F(DriverTest, RootWindowClosesThirtyAboveTheBestSoAMuchBetterMoveFailsHigh)
   search_state.last_line.path[1] = MakeMove(A2, A3, PAWN);
   search_state.last_line.path_length = 1;
   search_state.last_line.path_depth = 0;
-  noise_level = 0;
+  search_settings.noise_level = 0;
   CapturedMessages().clear();
   SearchLoaded(1);
   const std::string out = CapturedMessages();
@@ -538,6 +539,43 @@ TEST_F(DriverTest, BogusRememberedLineIsReportedAndSkipped) {
   EXPECT_EQ(CountPositionErrors(st, 0), 0);
 }
 
+// The search's own error and trace lines are the listener's too: the console listener
+// prints them, a quiet one does not.
+TEST_F(DriverTest, ErrorAndTraceLinesGoThroughTheListener) {
+  struct Case {
+    const char* fen;
+    bool bogus_line;
+    int trace;
+    const char* expected;
+  } cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true, 0,
+       "ERROR, not installing bogus move at ply=2\n"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 1, "=      search iteration  2       =\n"},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 1, "produced "},
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 2, "Search() no moves!  ply=2\n"},
+  };
+  for (const Case& c : cases) {
+    for (int pass = 0; pass < 2; ++pass) {
+      LoadPosition(c.fen);
+      if (c.bogus_line) {
+        search_state.last_line.path[1] = MakeMove(E2, E4, PAWN);
+        search_state.last_line.path[2] = MakeMove(E2, E4, PAWN);  // not Black's move
+        search_state.last_line.path_length = 2;
+        search_state.last_line.path_depth = 0;
+      }
+      search_settings.trace_depth = c.trace;
+      CapturedMessages().clear();
+      ::testing::internal::CaptureStdout();
+      SearchLoaded(2, pass == 0 ? ConsoleListener() : QuietListener());
+      const std::string out = ::testing::internal::GetCapturedStdout() + CapturedMessages();
+      search_settings.trace_depth = 0;
+      // (The evaluation announces a new game phase itself, whoever listens.)
+      const bool shown = out.find(c.expected) != std::string::npos;
+      EXPECT_EQ(shown, pass == 0) << c.expected << "\n" << out.substr(0, 2000);
+    }
+  }
+}
+
 TEST_F(DriverTest, RootMoveFilterRestrictsTheSearch) {
   const struct {
     int filter;
@@ -549,9 +587,9 @@ TEST_F(DriverTest, RootMoveFilterRestrictsTheSearch) {
   };
   for (const auto& c : cases) {
     LoadPosition("6k1/5ppp/8/8/8/8/P7/R5K1 w - -");
-    root_move_filter = c.filter;
+    search_settings.root_move_filter = c.filter;
     const int score = SearchLoaded(3);
-    root_move_filter = 0;
+    search_settings.root_move_filter = 0;
     EXPECT_EQ(st.pv[0].path[1] == c.expected, c.equal) << c.filter;
     EXPECT_LT(score, kMateThreshold) << "the mate is not among the moves searched";
   }
@@ -559,7 +597,7 @@ TEST_F(DriverTest, RootMoveFilterRestrictsTheSearch) {
 
 TEST_F(DriverTest, TraceShowsIterationsAndNodes) {
   LoadPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - -");
-  trace_depth = 1;
+  search_settings.trace_depth = 1;
   ::testing::internal::CaptureStdout();
   SearchLoaded(2);
   const std::string out = ::testing::internal::GetCapturedStdout();

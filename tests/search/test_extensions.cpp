@@ -47,7 +47,7 @@ class ExtensionTest : public ::testing::Test {
     ClearAllTables();
   }
   void TearDown() override {
-    trace_depth = 0;
+    search_settings.trace_depth = 0;
     search_state.current_iteration = 0;
   }
 };
@@ -81,7 +81,7 @@ TEST_F(ExtensionTest, RecaptureOncePerChainAndHalvedDeepInTheTree) {
     search_state.current_iteration = 1;
     search_state.root_low = -kInfinity;
     search_state.root_high = kInfinity;
-    trace_depth = p + 2;
+    search_settings.trace_depth = p + 2;
     ::testing::internal::CaptureStdout();
     Search(st, -kInfinity, kInfinity, kBlack, 120, p, 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -116,16 +116,16 @@ std::vector<TraceLine> TraceNodeAt(int ply, int depth, int do_null, int iteratio
   st.ply_state[ply] = st.ply_state[0];
   st.ply_move[ply - 1] = 0;
   st.extension_flags[ply] = 0;
-  st.ply_in_check[ply] = InCheck(st, side_to_move) ? 1 : 0;
+  st.ply_in_check[ply] = InCheck(st, game_record.side_to_move) ? 1 : 0;
   search_state.current_iteration = iteration;
   // The window of a principal-variation node is the root window, negated at even plies.
   search_state.root_low = on_pv ? -kInfinity : -1000;
   search_state.root_high = on_pv ? kInfinity : 1000;
-  trace_depth = ply + 1;
+  search_settings.trace_depth = ply + 1;
   ::testing::internal::CaptureStdout();
-  Search(st, -kInfinity, kInfinity, side_to_move, depth, ply, do_null);
+  Search(st, -kInfinity, kInfinity, game_record.side_to_move, depth, ply, do_null);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  trace_depth = 0;
+  search_settings.trace_depth = 0;
   EXPECT_EQ(CountPositionErrors(st, 0), 0);
   return ParseTrace(out);
 }

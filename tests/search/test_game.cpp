@@ -17,25 +17,25 @@ TEST(SelfPlay, FortyMovesAtDepthFiveStayLegalAndConsistent) {
   SearchWorker& st = search_state;
   LoadPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   ClearAllTables();
-  const int saved[] = {time_mode, my_time_left};
-  time_mode = 1;
-  my_time_left = 1 << 30;
-  depth_limit = 5;
+  const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = 1 << 30;
+  search_settings.depth_limit = 5;
   int plies = 0;
   for (; plies < 80; ++plies) {
     st.ply_state[1] = st.ply_state[0];
     const Position before = st.pos;
-    Think(search_state, side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
+    Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
     ASSERT_EQ(std::memcmp(&before, &st.pos, sizeof before), 0) << "ply " << plies;
     ASSERT_EQ(CountPositionErrors(st, 0), 0) << "ply " << plies;
     if (st.pv[0].path_length == 0) break;  // mate or stalemate
     const Move m = st.pv[0].path[1];
-    ASSERT_TRUE(IsLegalMove(st, 1, side_to_move, m)) << "ply " << plies;
+    ASSERT_TRUE(IsLegalMove(st, 1, game_record.side_to_move, m)) << "ply " << plies;
     // The next search continues the line, as the game loop keeps it.
     search_state.last_line = st.pv[0];
-    DoRootMove(st, m, side_to_move);
-    side_to_move = Flip(side_to_move);
-    if (side_to_move == kWhite) ++move_number;
+    DoRootMove(st, m, game_record.side_to_move);
+    game_record.side_to_move = Flip(game_record.side_to_move);
+    if (game_record.side_to_move == kWhite) ++game_record.move_number;
     for (auto& table : search_state.history)
       for (int32_t& h : table) h >>= 8;
     if (search_state.last_line.path_length >= 2) {
@@ -46,16 +46,16 @@ TEST(SelfPlay, FortyMovesAtDepthFiveStayLegalAndConsistent) {
     } else {
       search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     }
-    last_search_score = -search_state.last_iteration_score;
-    if (GameRepetitionState(st, side_to_move)) break;
+    game_state.last_search_score = -search_state.last_iteration_score;
+    if (GameRepetitionState(st, game_record.side_to_move)) break;
   }
   EXPECT_GT(plies, 10);
-  depth_limit = 0;
-  time_mode = saved[0];
-  my_time_left = saved[1];
+  search_settings.depth_limit = 0;
+  clock_settings.time_mode = saved[0];
+  clock_settings.my_time_left = saved[1];
   search_state.last_line.path_length = search_state.last_line.path_depth = 0;
-  last_search_score = 0;
-  move_number = 1;
+  game_state.last_search_score = 0;
+  game_record.move_number = 1;
 }
 
 }  // namespace

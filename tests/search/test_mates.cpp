@@ -45,11 +45,11 @@ class MateTest : public ::testing::TestWithParam<std::tuple<MateCase, SearchStyl
 
 TEST_P(MateTest, FindsTheShortestMateAndReportsItsScore) {
   const MateCase& c = std::get<0>(GetParam());
-  search_style = std::get<1>(GetParam());
+  search_settings.search_style = std::get<1>(GetParam());
   SearchWorker& st = search_state;
 
   LoadPosition(c.fen);
-  const int side = side_to_move;
+  const int side = game_record.side_to_move;
   ASSERT_TRUE(CanMateIn(st, 1, side, c.moves)) << c.fen;
   if (c.moves > 1) {
     ASSERT_FALSE(CanMateIn(st, 1, side, c.moves - 1)) << c.fen << " mates sooner";

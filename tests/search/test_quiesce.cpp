@@ -33,11 +33,12 @@ QuiesceRun RunQuiesce(int alpha, int beta, bool after_move = false) {
     st.ply_move[kPly - 1] = 0;
   }
   st.node_count = 0;
-  trace_depth = kPly;
+  search_settings.trace_depth = kPly;
   ::testing::internal::CaptureStdout();
-  const int value = quiesce(st, alpha, beta, after_move ? Flip(side_to_move) : side_to_move, kPly);
+  const int value =
+      quiesce(st, alpha, beta, after_move ? Flip(game_record.side_to_move) : game_record.side_to_move, kPly);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  trace_depth = 0;
+  search_settings.trace_depth = 0;
   QuiesceRun run{value, st.node_count, {}};
   std::istringstream lines(out);
   const std::string own = "  " + std::to_string(kPly) + "  ";
@@ -52,7 +53,7 @@ QuiesceRun RunQuiesce(int alpha, int beta, bool after_move = false) {
 
 int MaterialOfSideToMove() {
   const int m = search_state.pos.material_evaluation;
-  return side_to_move == kWhite ? m : -m;
+  return game_record.side_to_move == kWhite ? m : -m;
 }
 
 class QuiesceTest : public ::testing::Test {
@@ -102,7 +103,7 @@ TEST_F(QuiesceTest, KingCaptureReturnsBetaAndStandPatCanCutAtOnce) {
 
   // A stand-pat score at or above beta is returned as it is, before any capture.
   LoadPosition("4k3/8/4p3/3p4/3q4/1Q2P3/8/4K3 w - -");
-  const int stand_pat = ScorePosition(search_state, kPly, side_to_move, -kInfinity, kInfinity);
+  const int stand_pat = ScorePosition(search_state, kPly, game_record.side_to_move, -kInfinity, kInfinity);
   run = RunQuiesce(stand_pat - 500, stand_pat - 10);
   EXPECT_EQ(run.value, stand_pat);
   EXPECT_TRUE(run.moves.empty());
@@ -129,7 +130,7 @@ TEST_F(QuiesceTest, FutilityAndEqualTradesFollowTheMarginAboveMaterial) {
   for (const auto& c : cases) {
     LoadPosition(c.fen);
     const int alpha = MaterialOfSideToMove() + 50 + c.delta;
-    const int stand_pat = ScorePosition(search_state, kPly, side_to_move, -kInfinity, kInfinity);
+    const int stand_pat = ScorePosition(search_state, kPly, game_record.side_to_move, -kInfinity, kInfinity);
     ASSERT_LT(stand_pat, alpha) << c.fen << ": the stand-pat score must not move alpha";
     const QuiesceRun run = RunQuiesce(alpha, kInfinity);
     EXPECT_EQ(run.moves, c.moves) << c.fen << " delta " << c.delta;

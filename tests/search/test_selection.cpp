@@ -38,7 +38,8 @@ class SelectionTest : public ::testing::Test {
   std::vector<std::pair<int, Move>> Drain(bool evasions = false) {
     std::vector<std::pair<int, Move>> out;
     for (int guard = 0; guard < 400; ++guard) {
-      const int phase = evasions ? SelectEvasion(st, kPly, side_to_move) : SelectMove(st, kPly, side_to_move);
+      const int phase = evasions ? SelectEvasion(st, kPly, game_record.side_to_move)
+                                 : SelectMove(st, kPly, game_record.side_to_move);
       if (phase == PHASE_NONE) break;
       out.emplace_back(phase, st.ply_move[kPly]);
     }
@@ -46,8 +47,8 @@ class SelectionTest : public ::testing::Test {
   }
   std::vector<Move> Generated() {
     Move list[kMaxGeneratedMoves];
-    Move* end = GenCaptures(st, kPly, side_to_move, list);
-    end = GenNonCaptures(st, kPly, side_to_move, end);
+    Move* end = GenCaptures(st, kPly, game_record.side_to_move, list);
+    end = GenNonCaptures(st, kPly, game_record.side_to_move, end);
     return std::vector<Move>(list, end);
   }
   static std::vector<Move> MovesOf(const std::vector<std::pair<int, Move>>& seq) {
@@ -76,7 +77,7 @@ TEST_F(SelectionTest, CapturesByGainThenTheRestInGenerationOrder) {
   EXPECT_EQ(seq[2], std::make_pair(PHASE_REST, kQxP)) << "a losing capture waits for the last phase";
   // No history: every quiet move comes in generation order.
   Move quiet[kMaxGeneratedMoves];
-  Move* end = GenNonCaptures(st, kPly, side_to_move, quiet);
+  Move* end = GenNonCaptures(st, kPly, game_record.side_to_move, quiet);
   std::vector<std::pair<int, Move>> expected_rest;
   for (Move* p = quiet; p < end; ++p) expected_rest.emplace_back(PHASE_REST, *p);
   const std::vector<std::pair<int, Move>> rest(seq.begin() + 3, seq.end());
@@ -85,7 +86,7 @@ TEST_F(SelectionTest, CapturesByGainThenTheRestInGenerationOrder) {
 }
 
 TEST_F(SelectionTest, PawnTakesQueenIsKeyedWithoutExchange) {
-  SelectMove(st, kPly, side_to_move);  // generates and keys the captures
+  SelectMove(st, kPly, game_record.side_to_move);  // generates and keys the captures
   // After sorting: Qxd5 by its exchange score 900, exd5 by 900 - 100, Qxa4 by its loss.
   EXPECT_EQ(st.sort_keys[0], 900);
   EXPECT_EQ(st.sort_keys[1], 800);
@@ -113,7 +114,7 @@ TEST_F(SelectionTest, EveryMoveExactlyOnceWhateverTheHints) {
     if (h.history) {
       int value = 100;
       for (const Move m : Generated())
-        if (!MoveCaptured(m)) search_state.history[side_to_move][m & 4095] = value++;
+        if (!MoveCaptured(m)) search_state.history[game_record.side_to_move][m & 4095] = value++;
     }
     st.table_move[kPly] = h.table;
     st.first_killer[kPly] = h.killer1;
@@ -134,8 +135,8 @@ TEST_F(SelectionTest, EveryMoveExactlyOnceWhateverTheHints) {
       for (const auto& p : seq) {
         if (p.first == PHASE_HISTORY_FIRST || p.first == PHASE_HISTORY_MORE) {
           ++history_moves;
-          EXPECT_LT(search_state.history[side_to_move][p.second & 4095], last);
-          last = search_state.history[side_to_move][p.second & 4095];
+          EXPECT_LT(search_state.history[game_record.side_to_move][p.second & 4095], last);
+          last = search_state.history[game_record.side_to_move][p.second & 4095];
         }
       }
       EXPECT_EQ(history_moves, 4) << h.what;
@@ -152,10 +153,10 @@ TEST_F(SelectionTest, InCheckOnlyEvasionsAndNoKillersOrHistory) {
   Reset();
   const Move kxq = MakeMove(E1, D2, KING, QUEEN);
   st.first_killer[kPly] = MakeMove(A1, A8, ROOK, 0);
-  for (int32_t& v : search_state.history[side_to_move]) v = 1000;
+  for (int32_t& v : search_state.history[game_record.side_to_move]) v = 1000;
   const auto seq = Drain(true);
   Move evasions[kMaxGeneratedMoves];
-  Move* end = GenEvasions(st, kPly, side_to_move, evasions);
+  Move* end = GenEvasions(st, kPly, game_record.side_to_move, evasions);
   ExpectSameSet(MovesOf(seq), std::vector<Move>(evasions, end));
   for (const auto& p : seq) EXPECT_EQ(p.first, PHASE_REST);
   EXPECT_EQ(seq[0].second, kxq) << "the king takes the unprotected queen first";
@@ -171,8 +172,8 @@ TEST_F(SelectionTest, InCheckOnlyEvasionsAndNoKillersOrHistory) {
 TEST_F(SelectionTest, BadPhaseEndsTheLoop) {
   st.next_status[kPly].phase = 42;
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(SelectMove(st, kPly, side_to_move), PHASE_NONE);
-  EXPECT_EQ(SelectEvasion(st, kPly, side_to_move), PHASE_NONE);
+  EXPECT_EQ(SelectMove(st, kPly, game_record.side_to_move), PHASE_NONE);
+  EXPECT_EQ(SelectEvasion(st, kPly, game_record.side_to_move), PHASE_NONE);
   const std::string out = ::testing::internal::GetCapturedStdout() + CapturedMessages();
   EXPECT_NE(out.find("oops!  next_status.phase is bad! [normal 42]\n"), std::string::npos);
   EXPECT_NE(out.find("oops!  next_status.phase is bad! [evasion 42]\n"), std::string::npos);

@@ -25,16 +25,16 @@ class StrongProfileTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     PrepareEngine();
-    search_style = SearchStyle::kStrong;
+    search_settings.search_style = SearchStyle::kStrong;
   }
-  void TearDown() override { search_style = SearchStyle::kClassic; }
+  void TearDown() override { search_settings.search_style = SearchStyle::kClassic; }
 };
 
 TEST_P(StrongProfileTest, LegalRepeatableAndHistoryInBounds) {
   const char* fen = GetParam();
   FixedDepthResult first{}, second{};
   ASSERT_TRUE(RunFixedDepthSearch(fen, 10, &first)) << fen;
-  const std::vector<Move> legal = LegalMoves(search_state, 1, side_to_move);
+  const std::vector<Move> legal = LegalMoves(search_state, 1, game_record.side_to_move);
   EXPECT_NE(std::find(legal.begin(), legal.end(), first.move), legal.end()) << fen;
   for (const auto& table : search_state.strong_history)
     for (const int16_t h : table) ASSERT_LE(h < 0 ? -h : h, 16384) << fen;
@@ -52,12 +52,12 @@ TEST(StrongProfileMask, TechniquesPruneTheTree) {
   PrepareEngine();
   const char* fen = "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b kq -";
   FixedDepthResult all{}, none{}, classic{};
-  search_style = SearchStyle::kStrong;
+  search_settings.search_style = SearchStyle::kStrong;
   ASSERT_TRUE(RunFixedDepthSearch(fen, 7, &all));
   strong_features = 0;
   ASSERT_TRUE(RunFixedDepthSearch(fen, 7, &none));
   strong_features = kStrongAll;
-  search_style = SearchStyle::kClassic;
+  search_settings.search_style = SearchStyle::kClassic;
   ASSERT_TRUE(RunFixedDepthSearch(fen, 7, &classic));
   EXPECT_LT(all.nodes * 2, none.nodes);
   EXPECT_LT(none.nodes, classic.nodes);

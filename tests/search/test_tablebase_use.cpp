@@ -34,7 +34,7 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
  protected:
   void SetUp() override {
     PrepareEngine();
-    search_style = GetParam();
+    search_settings.search_style = GetParam();
     ClearAllTables();
     saved_hook_ = search_hooks.tablebase_probe;
     search_hooks.tablebase_probe = FakeProbe;
@@ -43,13 +43,13 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
     st.tablebases = true;
     fake_rule = nullptr;
     fake_calls = 0;
-    search_state.tb_limit = tb_limit_setting = 5;
+    search_state.tb_limit = search_settings.tb_limit_setting = 5;
   }
   void TearDown() override {
     search_hooks.tablebase_probe = saved_hook_;
     st.tablebases = false;
-    search_state.tb_limit = tb_limit_setting = 5;
-    depth_limit = 0;
+    search_state.tb_limit = search_settings.tb_limit_setting = 5;
+    search_settings.depth_limit = 0;
     search_state.current_iteration = 0;
   }
   // Searches the loaded position as a node at `ply` with the full window.
@@ -57,7 +57,7 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
     for (int k = 0; k < ply; ++k) st.list_end[k] = st.move_list;
     st.ply_state[ply] = st.ply_state[0];
     st.ply_move[ply - 1] = MakeMove(A2, A3, PAWN);  // stands for the move that led here
-    st.ply_in_check[ply] = InCheck(st, side_to_move) ? 1 : 0;
+    st.ply_in_check[ply] = InCheck(st, game_record.side_to_move) ? 1 : 0;
     st.tb_probes = st.tb_hits = 0;
     fake_plies = 0;
     st.pv[ply - 1].path_source = 0;
@@ -65,8 +65,9 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
     // As a search does before its first node: the clock and the draw value of now.
     TakeClock(st);
     RefreshDrawValue(st);
-    return search_style == SearchStyle::kStrong ? StrongSearch(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1)
-                                                : Search(st, -kInfinity, kInfinity, side_to_move, 240, ply, 1);
+    return search_settings.search_style == SearchStyle::kStrong
+               ? StrongSearch(st, -kInfinity, kInfinity, game_record.side_to_move, 240, ply, 1)
+               : Search(st, -kInfinity, kInfinity, game_record.side_to_move, 240, ply, 1);
   }
   SearchWorker& st = search_state;
   int (*saved_hook_)(SearchState&, int, int, int*) = nullptr;
@@ -94,9 +95,9 @@ TEST_P(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
   }
   // Against a human the draw carries the contempt of the root side's view.
   computer_opponent = false;
-  const int saved_move_number = move_number;
-  move_number = 20;
-  opponent_time_left = 180000;
+  const int saved_move_number = game_record.move_number;
+  game_record.move_number = 20;
+  clock_settings.opponent_time_left = 180000;
   LoadPosition(kqk);
   fake_value = 0;
   search_state.root_side = kWhite;
@@ -104,7 +105,7 @@ TEST_P(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
   search_state.root_side = kBlack;
   EXPECT_EQ(SearchAt(5), 66);
   computer_opponent = true;
-  move_number = saved_move_number;
+  game_record.move_number = saved_move_number;
 }
 
 TEST_P(TablebaseUseTest, OnlyFewMenWithoutEnPassantChancesAreProbed) {
@@ -147,14 +148,14 @@ int DrawnWhileTheRookIsOnTheFirstRank(const SearchState& st, int ply, int side, 
 TEST_P(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
   LoadPosition("8/8/4k3/8/8/8/8/R3K3 w - -");
   fake_rule = DrawnWhileTheRookIsOnTheFirstRank;
-  depth_limit = 3;
-  const int saved[] = {time_mode, my_time_left};
-  time_mode = 1;
-  my_time_left = 1 << 30;
+  search_settings.depth_limit = 3;
+  const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = 1 << 30;
   CapturedMessages().clear();
   Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
-  time_mode = saved[0];
-  my_time_left = saved[1];
+  clock_settings.time_mode = saved[0];
+  clock_settings.my_time_left = saved[1];
   EXPECT_NE(CapturedMessages().find("Drawn at root, trying for swindle.\n"), std::string::npos);
   EXPECT_TRUE(search_state.root_tb_draw);
   EXPECT_EQ(search_state.tb_limit, 0);
@@ -169,13 +170,13 @@ TEST_P(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
 TEST_P(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
   LoadPosition("8/8/8/4k3/8/8/8/KQ6 w - -");
   fake_value = 32750;
-  depth_limit = 10;
-  const int saved[] = {time_mode, my_time_left};
-  time_mode = 1;
-  my_time_left = 1 << 30;
+  search_settings.depth_limit = 10;
+  const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = 1 << 30;
   Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
-  time_mode = saved[0];
-  my_time_left = saved[1];
+  clock_settings.time_mode = saved[0];
+  clock_settings.my_time_left = saved[1];
   EXPECT_EQ(search_state.current_iteration, 2);
   EXPECT_FALSE(search_state.root_tb_draw);
 }

@@ -75,7 +75,7 @@ void PrintTo(const TacticCase& c, std::ostream* os) { *os << c.theme << ": " << 
 
 TEST_P(TacticTest, SolvedAtDepthFiveForBothColours) {
   const TacticCase& c = std::get<0>(GetParam());
-  search_style = std::get<1>(GetParam());
+  search_settings.search_style = std::get<1>(GetParam());
   const std::string fens[2] = {c.fen, MirrorFen(c.fen)};
   const std::string moves[2] = {c.best, MirrorMove(c.best)};
   int scores[2] = {0, 0};
@@ -83,7 +83,7 @@ TEST_P(TacticTest, SolvedAtDepthFiveForBothColours) {
     FixedDepthResult r{};
     ASSERT_TRUE(RunFixedDepthSearch(fens[i].c_str(), 5, &r)) << fens[i];
     const std::string played = Coordinates(r.move);
-    if (c.also_sound && search_style == SearchStyle::kStrong &&
+    if (c.also_sound && search_settings.search_style == SearchStyle::kStrong &&
         played == (i == 0 ? std::string(c.also_sound) : MirrorMove(c.also_sound))) {
       EXPECT_NEAR(r.score, 0, 100) << fens[i] << ": a drawn position";
     } else {

@@ -16,16 +16,17 @@ class TimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PrepareEngine();
-    time_mode = 0;
-    tc_moves = 60;
-    tc_time = 180000;
-    tc_secondary_moves = 30;
-    tc_secondary_time = 90000;
-    moves_to_control = 60;
-    my_time_left = opponent_time_left = 180000;
-    increment = operator_time = surplus_threshold = usage_percent = fixed_move_time = tournament_mode = 0;
-    move_number = 1;
-    moves_since_book = 10;
+    clock_settings.time_mode = 0;
+    clock_settings.tc_moves = 60;
+    clock_settings.tc_time = 180000;
+    clock_settings.tc_secondary_moves = 30;
+    clock_settings.tc_secondary_time = 90000;
+    clock_settings.moves_to_control = 60;
+    clock_settings.my_time_left = clock_settings.opponent_time_left = 180000;
+    clock_settings.increment = clock_settings.operator_time = clock_settings.surplus_threshold =
+        clock_settings.usage_percent = clock_settings.fixed_move_time = clock_settings.tournament_mode = 0;
+    game_record.move_number = 1;
+    game_record.moves_since_book = 10;
     search_state.easy_move = false;
   }
   void TearDown() override { SetUp(); }
@@ -41,12 +42,12 @@ class TimeTest : public ::testing::Test {
   // One allocation from the defaults with the given clocks.
   void AllocateFor(int mode, int mine, int theirs, int inc, int fixed, int kind) {
     SetUp();
-    time_mode = mode;
-    my_time_left = mine;
-    opponent_time_left = theirs;
-    increment = inc;
-    fixed_move_time = fixed;
-    if (inc) moves_since_book = 1;
+    clock_settings.time_mode = mode;
+    clock_settings.my_time_left = mine;
+    clock_settings.opponent_time_left = theirs;
+    clock_settings.increment = inc;
+    clock_settings.fixed_move_time = fixed;
+    if (inc) game_record.moves_since_book = 1;
     AllocateTime(search_state, SettingsLimits(kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove));
   }
 };
@@ -106,12 +107,12 @@ TEST_F(TimeTest, TheLastSecondTakesATenthAtMost) {
 TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
   LoadPosition("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - -");
   const int saved_rate = search_state.nodes_per_second;
-  const bool saved_xboard = xboard_mode;
-  xboard_mode = true;  // the console's "time" is not the front end's clock
-  time_mode = 1;
-  my_time_left = 5;
-  opponent_time_left = 3000;
-  depth_limit = 1;
+  const bool saved_xboard = game_state.xboard_mode;
+  game_state.xboard_mode = true;  // the console's "time" is not the front end's clock
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = 5;
+  clock_settings.opponent_time_left = 3000;
+  search_settings.depth_limit = 1;
   search_state.nodes_per_second = 300000;
   search_state.check_interval = 300000;  // what a long search before leaves
   search_state.last_line.path_length = 0;
@@ -119,18 +120,19 @@ TEST_F(TimeTest, ASmallBudgetIsCheckedFromTheFirstNode) {
   Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_LE(search_state.check_interval, 300) << "a thousandth of a second's nodes";
   search_state.nodes_per_second = saved_rate;
-  xboard_mode = saved_xboard;
-  depth_limit = 0;
+  game_state.xboard_mode = saved_xboard;
+  search_settings.depth_limit = 0;
 }
 
 // Without a whole hundredth in the budget the search does not wait for the clock to tick
 // over: it stops as soon as the first two iterations are done.
 TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
   StartPositionRoot();
-  const bool saved_pondering = pondering;
-  pondering = false;
+  const bool saved_pondering = game_state.pondering;
+  game_state.pondering = false;
   search_state.target_time = 1;
-  search_state.search_start = ReadClock(clock_kind) + 1000;  // the clock cannot have ticked over
+  search_state.search_start =
+      ReadClock(clock_settings.clock_kind) + 1000;  // the clock cannot have ticked over
   const struct {
     int limit, iteration, expected;
   } cases[] = {{0, 2, 0}, {0, 3, 1}, {1, 3, 0}};
@@ -139,7 +141,7 @@ TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
     search_state.current_iteration = c.iteration;
     EXPECT_EQ(TimeIsUp(search_state, 1), c.expected) << c.limit << " " << c.iteration;
   }
-  pondering = saved_pondering;
+  game_state.pondering = saved_pondering;
 }
 
 TEST_F(TimeTest, AllocationMessages) {
@@ -147,10 +149,10 @@ TEST_F(TimeTest, AllocationMessages) {
   EXPECT_EQ(CapturedMessages(), "              time surplus   0.00  time limit 30.00 (3:00)\n");
 
   CapturedMessages().clear();
-  time_mode = 1;
-  my_time_left = 2000;
-  opponent_time_left = 9000;
-  usage_percent = 50;
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = 2000;
+  clock_settings.opponent_time_left = 9000;
+  clock_settings.usage_percent = 50;
   search_state.easy_move = true;
   AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
   EXPECT_EQ(CapturedMessages(),
@@ -164,36 +166,36 @@ TEST_F(TimeTest, AllocationMessages) {
 
 TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
   SearchWorker& st = StartPositionRoot();
-  const bool saved_pondering = pondering;
-  pondering = false;
+  const bool saved_pondering = game_state.pondering;
+  game_state.pondering = false;
   search_state.target_time = 10;
   search_state.absolute_limit = 20;
-  search_state.search_start = ReadClock(clock_kind) - 100000;  // far beyond every limit
+  search_state.search_start = ReadClock(clock_settings.clock_kind) - 100000;  // far beyond every limit
   for (int it = 1; it <= 2; ++it) {
     search_state.current_iteration = it;
     EXPECT_EQ(TimeIsUp(search_state, 0), 0) << it;
   }
   search_state.current_iteration = 3;
   EXPECT_EQ(TimeIsUp(search_state, 0), 1);
-  pondering = true;
+  game_state.pondering = true;
   EXPECT_EQ(TimeIsUp(search_state, 0), 0) << "pondering runs until the opponent moves";
-  pondering = saved_pondering;
+  game_state.pondering = saved_pondering;
 
   // Within the target the search goes on; a fixed move time stops exactly at it.
-  search_state.search_start = ReadClock(clock_kind);
+  search_state.search_start = ReadClock(clock_settings.clock_kind);
   search_state.target_time = 100000;
   search_state.absolute_limit = 600000;
   EXPECT_EQ(TimeIsUp(search_state, 0), 0);
-  fixed_move_time = 1;
+  clock_settings.fixed_move_time = 1;
   search_state.target_time = search_state.absolute_limit = 1;
-  search_state.search_start = ReadClock(clock_kind) - 50;
+  search_state.search_start = ReadClock(clock_settings.clock_kind) - 50;
   EXPECT_EQ(TimeIsUp(search_state, 0), 1);
 
   // One root move: stop from the fifth iteration on.
   st.list_end[1] = st.list_end[0] + 1;
-  fixed_move_time = 0;
+  clock_settings.fixed_move_time = 0;
   search_state.target_time = search_state.absolute_limit = 100000;
-  search_state.search_start = ReadClock(clock_kind);
+  search_state.search_start = ReadClock(clock_settings.clock_kind);
   search_state.current_iteration = 4;
   EXPECT_EQ(TimeIsUp(search_state, 0), 0);
   search_state.current_iteration = 5;
@@ -203,12 +205,12 @@ TEST_F(TimeTest, FirstTwoIterationsNeverStop) {
 TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
   SearchWorker& st = StartPositionRoot();
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_searched[i] = i < 3;
-  const bool saved_pondering = pondering;
-  pondering = false;
+  const bool saved_pondering = game_state.pondering;
+  game_state.pondering = false;
   search_state.current_iteration = 6;
   search_state.target_time = 100;
   search_state.absolute_limit = 100000;
-  my_time_left = 100000;
+  clock_settings.my_time_left = 100000;
   search_state.last_iteration_score = 0;
   search_state.root_low = -kInfinity;
   const struct {
@@ -226,41 +228,41 @@ TEST_F(TimeTest, FailingLowIterationMayUseSixTimesTheTarget) {
   for (const auto& c : cases) {
     search_state.root_failed_low = c.failed_low;
     search_state.root_best_score = c.best;
-    search_state.search_start = ReadClock(clock_kind) - c.elapsed;
+    search_state.search_start = ReadClock(clock_settings.clock_kind) - c.elapsed;
     EXPECT_EQ(TimeIsUp(search_state, 0), c.expected) << c.failed_low << " " << c.best << " " << c.elapsed;
   }
   // Five seconds must stay on the clock.
   search_state.root_failed_low = true;
   search_state.root_best_score = -200;
-  my_time_left = 800;
-  search_state.search_start = ReadClock(clock_kind) - 400;
+  clock_settings.my_time_left = 800;
+  search_state.search_start = ReadClock(clock_settings.clock_kind) - 400;
   EXPECT_EQ(TimeIsUp(search_state, 0), 1);
-  pondering = saved_pondering;
+  game_state.pondering = saved_pondering;
   search_state.root_failed_low = false;
 }
 
 TEST_F(TimeTest, ChargingTheClocksAndTheControl) {
-  moves_to_control = 2;
-  my_time_left = 5000;
+  clock_settings.moves_to_control = 2;
+  clock_settings.my_time_left = 5000;
   ChargeClock(3000, 0);
-  EXPECT_EQ(my_time_left, 2000);
-  EXPECT_EQ(moves_to_control, 1);
+  EXPECT_EQ(clock_settings.my_time_left, 2000);
+  EXPECT_EQ(clock_settings.moves_to_control, 1);
   CapturedMessages().clear();
   ChargeClock(9999, 0);  // more than is left: the clock stops at 0, then the control adds time
-  EXPECT_EQ(my_time_left, 90000);
-  EXPECT_EQ(opponent_time_left, 180000 + 90000);
-  EXPECT_EQ(moves_to_control, 30);
+  EXPECT_EQ(clock_settings.my_time_left, 90000);
+  EXPECT_EQ(clock_settings.opponent_time_left, 180000 + 90000);
+  EXPECT_EQ(clock_settings.moves_to_control, 30);
   EXPECT_EQ(CapturedMessages(), "time control reached\n");
 
-  increment = 200;
-  time_mode = 2;
-  moves_to_control = 1;
+  clock_settings.increment = 200;
+  clock_settings.time_mode = 2;
+  clock_settings.moves_to_control = 1;
   ChargeClock(100, 0);
-  EXPECT_EQ(time_mode, 1) << "sudden death after this control";
-  EXPECT_EQ(my_time_left, 90000 - 100 + 90000 + 200);
-  opponent_time_left = 50;
+  EXPECT_EQ(clock_settings.time_mode, 1) << "sudden death after this control";
+  EXPECT_EQ(clock_settings.my_time_left, 90000 - 100 + 90000 + 200);
+  clock_settings.opponent_time_left = 50;
   ChargeClock(80, 1);
-  EXPECT_EQ(opponent_time_left, 200);
+  EXPECT_EQ(clock_settings.opponent_time_left, 200);
 }
 
 }  // namespace

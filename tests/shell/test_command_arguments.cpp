@@ -75,26 +75,50 @@ class CommandArguments : public testing::Test {
   }
   void SetUp() override {
     ResetToStartPosition(search_state);
-    thinking = pondering = false;
-    xboard_mode = ics_mode = false;
-    log_file = nullptr;
+    game_state.thinking = game_state.pondering = false;
+    game_state.xboard_mode = game_state.ics_mode = false;
+    open_files.log_file = nullptr;
     RunLine("level 60 30 0");
     RunLine("st 0");
     RunLine("sd 0");
-    operator_time = 0;
+    clock_settings.operator_time = 0;
   }
   void TearDown() override { SetUp(); }
 };
 
 // Every setting a numeric command of the interpreter writes.
 std::vector<int64_t> Settings() {
-  return {time_mode,        tc_moves,         tc_time,           tc_secondary_moves, tc_secondary_time,
-          moves_to_control, my_time_left,     opponent_time_left, increment,         operator_time,
-          surplus_threshold, usage_percent,   fixed_move_time,   depth_limit,        tb_limit_setting,
-          noise_level,      trace_depth,      draw_score,        check_extension,    one_reply_extension,
-          main_trans_table.entries,    main_pawn_table.entries,     resign_threshold,  kibitz_level,       whisper_level,
-          ics_channel,      program_rating,   opponent_rating,   auto232_delay,      move_number,
-          clock_kind};
+  return {clock_settings.time_mode,
+          clock_settings.tc_moves,
+          clock_settings.tc_time,
+          clock_settings.tc_secondary_moves,
+          clock_settings.tc_secondary_time,
+          clock_settings.moves_to_control,
+          clock_settings.my_time_left,
+          clock_settings.opponent_time_left,
+          clock_settings.increment,
+          clock_settings.operator_time,
+          clock_settings.surplus_threshold,
+          clock_settings.usage_percent,
+          clock_settings.fixed_move_time,
+          search_settings.depth_limit,
+          search_settings.tb_limit_setting,
+          search_settings.noise_level,
+          search_settings.trace_depth,
+          draw_score,
+          search_settings.check_extension,
+          search_settings.one_reply_extension,
+          main_trans_table.entries,
+          main_pawn_table.entries,
+          resign_threshold,
+          kibitz_level,
+          whisper_level,
+          ics_channel,
+          program_rating,
+          opponent_rating,
+          auto232_delay,
+          game_record.move_number,
+          clock_settings.clock_kind};
 }
 
 TEST_F(CommandArguments, AWordThatIsNoNumberChangesNothing) {
@@ -143,10 +167,10 @@ TEST_F(CommandArguments, AWordThatIsNoNumberChangesNothing) {
       {"bench 5x", "usage:  bench [depth]   (depth 1 to 30)\n", false},
   };
   for (const Case& c : cases) {
-    xboard_mode = c.xboard;
+    game_state.xboard_mode = c.xboard;
     const std::vector<int64_t> before = Settings();
     const Result r = RunLine(c.line);
-    xboard_mode = false;
+    game_state.xboard_mode = false;
     EXPECT_EQ(r.code, 1) << c.line;
     EXPECT_EQ(r.out, c.usage) << c.line;
     EXPECT_EQ(Settings(), before) << c.line;
@@ -160,19 +184,26 @@ TEST_F(CommandArguments, FrontEndNumbersReadAsBefore) {
     int expected;
   };
   const Case cases[] = {
-      {"level 40 5 0", &tc_time, 30000},   {"level 40 5 0", &tc_moves, 40},
-      {"level 0 2:30 1.5", &tc_time, 15000}, {"level 0 2:30 1.5", &increment, 150},
-      {"level 0 2:30 1.5", &time_mode, 1},  {"level 0 0.5 0", &tc_time, 3000},
-      {"time 12345", &my_time_left, 12345}, {"time -50", &my_time_left, -50},
-      {"otim 6789", &opponent_time_left, 6789}, {"st 10", &fixed_move_time, 1000},
-      {"sd 8", &depth_limit, 8},           {"time 40/120/20/60/5", &increment, 500},
-      {"time 40/120/20/60/5", &tc_secondary_time, 360000}, {"time sd/30", &tc_time, 180000},
+      {"level 40 5 0", &clock_settings.tc_time, 30000},
+      {"level 40 5 0", &clock_settings.tc_moves, 40},
+      {"level 0 2:30 1.5", &clock_settings.tc_time, 15000},
+      {"level 0 2:30 1.5", &clock_settings.increment, 150},
+      {"level 0 2:30 1.5", &clock_settings.time_mode, 1},
+      {"level 0 0.5 0", &clock_settings.tc_time, 3000},
+      {"time 12345", &clock_settings.my_time_left, 12345},
+      {"time -50", &clock_settings.my_time_left, -50},
+      {"otim 6789", &clock_settings.opponent_time_left, 6789},
+      {"st 10", &clock_settings.fixed_move_time, 1000},
+      {"sd 8", &search_settings.depth_limit, 8},
+      {"time 40/120/20/60/5", &clock_settings.increment, 500},
+      {"time 40/120/20/60/5", &clock_settings.tc_secondary_time, 360000},
+      {"time sd/30", &clock_settings.tc_time, 180000},
   };
   for (const Case& c : cases) {
-    xboard_mode = std::strncmp(c.line, "time 1", 6) == 0 || std::strncmp(c.line, "time -", 6) == 0 ||
-                  std::strncmp(c.line, "otim", 4) == 0;
+    game_state.xboard_mode = std::strncmp(c.line, "time 1", 6) == 0 ||
+                             std::strncmp(c.line, "time -", 6) == 0 || std::strncmp(c.line, "otim", 4) == 0;
     RunLine(c.line);
-    xboard_mode = false;
+    game_state.xboard_mode = false;
     EXPECT_EQ(*c.variable, c.expected) << c.line;
   }
 }
@@ -189,21 +220,21 @@ TEST_F(CommandArguments, HugeCommandLineControlStillLeavesTimeToThink) {
   EXPECT_TRUE(SetCommandLineControl("99999999999", "99999999999"));
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "time control limited to 100000 moves in 100000 minutes.\n");
-  EXPECT_EQ(tc_moves, 100000);
-  EXPECT_EQ(tc_time, 600000000);
-  moves_to_control = tc_moves;
+  EXPECT_EQ(clock_settings.tc_moves, 100000);
+  EXPECT_EQ(clock_settings.tc_time, 600000000);
+  clock_settings.moves_to_control = clock_settings.tc_moves;
   Allocate();
   EXPECT_GE(search_state.target_time, 100) << "at least a second per move";
 
   testing::internal::CaptureStdout();
   EXPECT_TRUE(SetCommandLineControl("40", "5"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(tc_time, 30000);
+  EXPECT_EQ(clock_settings.tc_time, 30000);
 
   testing::internal::CaptureStdout();
   EXPECT_FALSE(SetCommandLineControl("40", "5x"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR \"40 5x\" is no time control (<moves> <minutes>)\n");
-  EXPECT_EQ(tc_time, 30000);
+  EXPECT_EQ(clock_settings.tc_time, 30000);
 }
 
 TEST_F(CommandArguments, FixedTimeBelowTheClockStepIsTheShortestStepNotNone) {
@@ -221,7 +252,7 @@ TEST_F(CommandArguments, FixedTimeBelowTheClockStepIsTheShortestStepNotNone) {
   };
   for (const Case& c : cases) {
     const Result r = RunLine(c.line);
-    EXPECT_EQ(fixed_move_time, c.expected) << c.line;
+    EXPECT_EQ(clock_settings.fixed_move_time, c.expected) << c.line;
     EXPECT_EQ(r.out, c.reply) << c.line;
   }
   RunLine("st 0.001");
@@ -233,7 +264,7 @@ TEST_F(CommandArguments, FixedTimeBelowTheClockStepIsTheShortestStepNotNone) {
 TEST_F(CommandArguments, OperatorTimeLeavesTheSearchABudget) {
   // 60 moves in 30 minutes: 30 seconds a move, so at most 15 for the operator.
   Result r = RunLine("operator 100");
-  EXPECT_EQ(operator_time, 1500);
+  EXPECT_EQ(clock_settings.operator_time, 1500);
   EXPECT_EQ(r.out,
             "operator time limited to 15 seconds (half the average time per move).\n"
             "reserving 15 seconds per move for operator overhead.\n");
@@ -241,7 +272,7 @@ TEST_F(CommandArguments, OperatorTimeLeavesTheSearchABudget) {
   EXPECT_GT(search_state.target_time, 0);
   EXPECT_GT(search_state.absolute_limit, 0);
   r = RunLine("operator 10");
-  EXPECT_EQ(operator_time, 1000);
+  EXPECT_EQ(clock_settings.operator_time, 1000);
   EXPECT_EQ(r.out, "reserving 10 seconds per move for operator overhead.\n");
 }
 
@@ -280,26 +311,26 @@ TEST_F(CommandArguments, TableSizesSayWhatWasTakenAndWhy) {
 TEST_F(CommandArguments, APathLongerThanItsSettingIsRefusedWhole) {
   // The argument table keeps 127 characters of a word: a longer path must not pass as
   // one cut to that length.
-  startup_files_opened = false;
+  open_files.startup_files_opened = false;
   char saved[128];
-  std::memcpy(saved, tb_path, sizeof saved);
+  std::memcpy(saved, open_files.tb_path, sizeof saved);
   struct Case {
     size_t length;
     bool taken;
   };
   for (const Case& c : {Case{127, true}, Case{128, false}, Case{300, false}}) {
-    std::snprintf(tb_path, sizeof tb_path, "./TB");
+    std::snprintf(open_files.tb_path, sizeof open_files.tb_path, "./TB");
     const std::string dir = "/" + std::string(c.length - 1, 't');
     const Result r = RunLine("tbpath=" + dir);
     if (c.taken) {
-      EXPECT_EQ(tb_path, dir) << c.length;
+      EXPECT_EQ(open_files.tb_path, dir) << c.length;
       EXPECT_EQ(r.out, "") << c.length;
     } else {
-      EXPECT_STREQ(tb_path, "./TB") << c.length;
+      EXPECT_STREQ(open_files.tb_path, "./TB") << c.length;
       EXPECT_EQ(r.out.rfind("ERROR:  path too long (at most 127 characters) [/ttt", 0), 0u) << r.out;
     }
   }
-  std::memcpy(tb_path, saved, sizeof saved);
+  std::memcpy(open_files.tb_path, saved, sizeof saved);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ class LineReader : public testing::Test {
     if (fds_[1] >= 0) close(fds_[1]);
     UseStandardInput();
     ClearPendingInput();
-    xboard_mode = false;
+    game_state.xboard_mode = false;
   }
   void Send(const std::string& bytes) {
     ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -145,7 +145,7 @@ TEST_F(LineReader, TwoLinesInOneReadNeedNoSecondRead) {
 }
 
 TEST_F(LineReader, PartialLineWaitsForItsNewline) {
-  xboard_mode = true;  // lets the non-waiting reader poll a pipe
+  game_state.xboard_mode = true;  // lets the non-waiting reader poll a pipe
   Send("lev");
   char line[kLineSize];
   EXPECT_EQ(ReadInputLine(false, line), 0);
@@ -248,17 +248,17 @@ class MessageSink : public testing::Test {
     InstallConsole();
     log_ = std::tmpfile();
     ASSERT_NE(log_, nullptr);
-    saved_log_ = log_file;
-    log_file = log_;
+    saved_log_ = open_files.log_file;
+    open_files.log_file = log_;
     saved_target_ = search_state.target_time;
-    saved_left_ = my_time_left;
+    saved_left_ = clock_settings.my_time_left;
   }
   void TearDown() override {
-    log_file = saved_log_;
+    open_files.log_file = saved_log_;
     std::fclose(log_);
     display_option_mask = 4095;
     search_state.target_time = saved_target_;
-    my_time_left = saved_left_;
+    clock_settings.my_time_left = saved_left_;
   }
   std::string LogText() {
     std::fflush(log_);
@@ -287,7 +287,7 @@ TEST_F(MessageSink, OptionsOffStillShowAlwaysAndStillLogGeneral) {
   ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
   std::rewind(log_);
   search_state.target_time = 100;
-  my_time_left = 180000;
+  clock_settings.my_time_left = 180000;
   testing::internal::CaptureStdout();
   PrintMessage(kMsgGeneral, "general %d\n", 1);
   PrintMessage(kMsgAlways, "always %d\n", 2);
@@ -320,7 +320,7 @@ TEST_F(MessageSink, FastGamesLogOnlyClassAlways) {
     ASSERT_EQ(ftruncate(fileno(log_), 0), 0);
     std::rewind(log_);
     search_state.target_time = c.target;
-    my_time_left = c.left;
+    clock_settings.my_time_left = c.left;
     testing::internal::CaptureStdout();
     PrintMessage(kMsgGeneral, "g\n");
     PrintMessage(kMsgAlways, "a\n");

@@ -21,7 +21,7 @@ class FormatPvTest : public ::testing::Test {
   void SetUp() override { saved_mask_ = display_option_mask; }
   void TearDown() override {
     display_option_mask = saved_mask_;
-    move_number = 1;
+    game_record.move_number = 1;
   }
 
   // Sets up a FEN and builds the line by parsing each move at its ply.
@@ -54,7 +54,7 @@ TEST_F(FormatPvTest, MoveNumbersWithBlackToMove) {
   PV line = Line({"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R", "b", "KQkq", ""},
                  {"Nf6", "Nxe5", "Nxe5"}, kBlack);
   const Position before = search_state.pos;
-  move_number = 12;
+  game_record.move_number = 12;
   display_option_mask |= kMsgMoveNum;
   EXPECT_STREQ(FormatPV(search_state, kBlack, line), " 12. ... Nf6 13. Nxe5 Nxe5");
   display_option_mask &= ~kMsgMoveNum;
@@ -66,7 +66,7 @@ TEST_F(FormatPvTest, MoveNumbersWithBlackToMove) {
 TEST_F(FormatPvTest, WhiteToMoveWithChecksAndMate) {
   PV line = Line({"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "w", "KQkq", ""},
                  {"e4", "e5", "Bc4", "Nc6", "Qh5", "Nf6", "Qxf7"}, kWhite);
-  move_number = 1;
+  game_record.move_number = 1;
   display_option_mask |= kMsgMoveNum;
   EXPECT_STREQ(FormatPV(search_state, kWhite, line), " 1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7#");
   PV empty{};
@@ -100,7 +100,7 @@ TEST_F(FormatPvTest, TableHitLineNumbersItsExtension) {
   }
   const Position before = st.pos;
   display_option_mask |= kMsgMoveNum;
-  move_number = 1;
+  game_record.move_number = 1;
   st.node_count = 0;  // below the noise level: the text is kept, nothing is printed
   for (int given = 0; given <= 1; ++given) {
     PV line = known;

@@ -24,13 +24,13 @@ class FilesReading : public ::testing::Test {
   static void SetUpTestSuite() { InitializeTables(); }
 
   void SetUp() override {
-    game_move_file = std::tmpfile();
-    ASSERT_NE(game_move_file, nullptr);
-    start_position_text[0] = '\0';
+    open_files.game_move_file = std::tmpfile();
+    ASSERT_NE(open_files.game_move_file, nullptr);
+    game_record.start_position_text[0] = '\0';
     ResetToStartPosition(search_state);
-    side_to_move = kWhite;
-    move_number = 1;
-    xboard_mode = false;
+    game_record.side_to_move = kWhite;
+    game_record.move_number = 1;
+    game_state.xboard_mode = false;
     ResetPgnTags();
     char name[] = "/tmp/tolvak_files_XXXXXX";
     const int fd = mkstemp(name);
@@ -39,8 +39,8 @@ class FilesReading : public ::testing::Test {
     path_ = name;
   }
   void TearDown() override {
-    std::fclose(game_move_file);
-    game_move_file = nullptr;
+    std::fclose(open_files.game_move_file);
+    open_files.game_move_file = nullptr;
     std::remove(path_.c_str());
   }
 
@@ -105,14 +105,15 @@ TEST_F(FilesReading, MoveWordsAsGameFilesWriteThem) {
       testing::internal::GetCapturedStdout();
     } else {
       ResetToStartPosition(search_state);
-      side_to_move = kWhite;
+      game_record.side_to_move = kWhite;
     }
-    const int m = ParseMoveText(search_state, c.text, 0, side_to_move);
+    const int m = ParseMoveText(search_state, c.text, 0, game_record.side_to_move);
     if (c.san == nullptr) {
       EXPECT_EQ(m, 0) << c.text;
     } else {
       ASSERT_GT(m, 0) << c.text;
-      EXPECT_STREQ(MoveToSan(search_state, static_cast<Move>(m), 0, side_to_move), c.san) << c.text;
+      EXPECT_STREQ(MoveToSan(search_state, static_cast<Move>(m), 0, game_record.side_to_move), c.san)
+          << c.text;
     }
   }
 }
@@ -124,10 +125,10 @@ TEST_F(FilesReading, WordByWordReaderTakesGameTextWords) {
   std::fputs("1.e4! e5?! 2.Nf3 Nc6 3.Bc4 Bc5 4.0-0 ?? 4...Nf6!! exit", file);
   std::rewind(file);
   std::vector<std::string> seen;
-  for (int m; (m = ReadNextMove(search_state, file, side_to_move, false)) > 0;) {
-    seen.push_back(MoveToSan(search_state, static_cast<Move>(m), 0, side_to_move));
-    DoRootMove(search_state, static_cast<Move>(m), side_to_move);
-    side_to_move = Flip(side_to_move);
+  for (int m; (m = ReadNextMove(search_state, file, game_record.side_to_move, false)) > 0;) {
+    seen.push_back(MoveToSan(search_state, static_cast<Move>(m), 0, game_record.side_to_move));
+    DoRootMove(search_state, static_cast<Move>(m), game_record.side_to_move);
+    game_record.side_to_move = Flip(game_record.side_to_move);
   }
   std::fclose(file);
   EXPECT_EQ(seen, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O", "Nf6"}));
@@ -148,7 +149,7 @@ TEST_F(FilesReading, MoveTextOnOneLongLine) {
       const char* want = (k / 2) % 2 == 0 ? (k % 2 == 0 ? "Nf3" : "Nf6") : (k % 2 == 0 ? "Ng1" : "Ng8");
       ASSERT_EQ(records[k], want) << "pad " << pad << " record " << k;
     }
-    EXPECT_EQ(move_number, 101);
+    EXPECT_EQ(game_record.move_number, 101);
     EXPECT_STREQ(pgn_tags.result, "1/2-1/2");
   }
 }
@@ -188,12 +189,12 @@ TEST_F(FilesReading, LoadFindsTheSetupAfterItsTitle) {
   Run(CommandLoad, "load " + path_ + " second");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(search_state.pos.board[H1], ROOK);
-  EXPECT_EQ(side_to_move, kBlack);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
   testing::internal::CaptureStdout();
   Run(CommandLoad, "load " + path_ + " first");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(search_state.pos.board[A1], ROOK);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
 }
 
 // The editor reads its words through the console input path; a blank line is a word
@@ -220,7 +221,7 @@ TEST_F(FilesReading, SetupWithBlackToMoveKeepsItsEnPassantCapture) {
   for (const char* line : {"setboard r3k3/8/8/8/4Pp2/8/8/4K2R b Kq e3", "setboard 4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1"}) {
     Run(CommandSetboard, line);
     for (int pass = 0; pass < 2; ++pass) {
-      EXPECT_EQ(side_to_move, kBlack) << line;
+      EXPECT_EQ(game_record.side_to_move, kBlack) << line;
       EXPECT_EQ(search_state.ply_state[0].ep_square, E3) << line;
       EXPECT_EQ(CountPositionErrors(search_state, 0), 0) << line;
       const Move m = ParseMove(search_state, "xe3", 0, kBlack, true);
@@ -237,9 +238,9 @@ TEST_F(FilesReading, SetupWithBlackToMoveKeepsItsEnPassantCapture) {
 // position of the search tree: the game position is written.
 TEST_F(FilesReading, SaveposDuringASearchWritesTheGamePosition) {
   Run(CommandSetboard, "setboard r3k3/8/8/8/4Pp2/8/8/4K2R b Kq e3");
-  display_position = search_state.pos;
+  game_state.display_position = search_state.pos;
   const std::string want = "setboard r3k////4Pp///4K2R/ b Kq e3\nFEN save complete.\n";
-  for (bool* flag : {&thinking, &pondering}) {
+  for (bool* flag : {&game_state.thinking, &game_state.pondering}) {
     // A search move made on the board: the king steps aside.
     search_state.pos.board[E8] = EMPTY;
     search_state.pos.board[D8] = -KING;
@@ -249,7 +250,7 @@ TEST_F(FilesReading, SaveposDuringASearchWritesTheGamePosition) {
     const std::string during = testing::internal::GetCapturedStdout();
     *flag = false;
     EXPECT_EQ(during, want);
-    search_state.pos = display_position;
+    search_state.pos = game_state.display_position;
   }
   testing::internal::CaptureStdout();
   Run(CommandSavepos, "savepos");

@@ -27,17 +27,17 @@ class GameRecord : public ::testing::Test {
   static void SetUpTestSuite() { InitializeTables(); }
 
   void SetUp() override {
-    game_move_file = std::tmpfile();
-    ASSERT_NE(game_move_file, nullptr);
-    start_position_text[0] = '\0';
+    open_files.game_move_file = std::tmpfile();
+    ASSERT_NE(open_files.game_move_file, nullptr);
+    game_record.start_position_text[0] = '\0';
     ResetToStartPosition(search_state);
-    side_to_move = kWhite;
-    move_number = 1;
-    xboard_mode = false;
+    game_record.side_to_move = kWhite;
+    game_record.move_number = 1;
+    game_state.xboard_mode = false;
   }
   void TearDown() override {
-    std::fclose(game_move_file);
-    game_move_file = nullptr;
+    std::fclose(open_files.game_move_file);
+    open_files.game_move_file = nullptr;
   }
 
   // Runs one command line through its handler, as the interpreter would after its split.
@@ -56,12 +56,13 @@ class GameRecord : public ::testing::Test {
   // Plays moves as the main loop does: record, make, switch sides.
   static void Play(const std::vector<const char*>& moves) {
     for (const char* text : moves) {
-      Move m = ParseMove(search_state, text, 0, side_to_move, true);
+      Move m = ParseMove(search_state, text, 0, game_record.side_to_move, true);
       ASSERT_NE(m, 0u) << text;
-      WriteGameRecord(2 * move_number - side_to_move - 1, MoveToSan(search_state, m, 0, side_to_move));
-      DoRootMove(search_state, m, side_to_move);
-      if (side_to_move == kBlack) ++move_number;
-      side_to_move = Flip(side_to_move);
+      WriteGameRecord(2 * game_record.move_number - game_record.side_to_move - 1,
+                      MoveToSan(search_state, m, 0, game_record.side_to_move));
+      DoRootMove(search_state, m, game_record.side_to_move);
+      if (game_record.side_to_move == kBlack) ++game_record.move_number;
+      game_record.side_to_move = Flip(game_record.side_to_move);
     }
   }
 
@@ -72,7 +73,7 @@ class GameRecord : public ::testing::Test {
 
   static std::string Text() {
     char text[256];
-    PositionText(search_state, side_to_move, text, sizeof text, true);
+    PositionText(search_state, game_record.side_to_move, text, sizeof text, true);
     return text;
   }
 
@@ -81,10 +82,10 @@ class GameRecord : public ::testing::Test {
 
 TEST_F(GameRecord, RecordsAreTenBytesAtTheirSlots) {
   Play({"e4", "e5", "Nf3"});
-  std::fflush(game_move_file);
-  std::rewind(game_move_file);
+  std::fflush(open_files.game_move_file);
+  std::rewind(open_files.game_move_file);
   char bytes[64] = {};
-  size_t got = std::fread(bytes, 1, sizeof bytes - 1, game_move_file);
+  size_t got = std::fread(bytes, 1, sizeof bytes - 1, open_files.game_move_file);
   EXPECT_EQ(got, 30u);
   EXPECT_STREQ(bytes, "       e4\n       e5\n      Nf3\n");
   EXPECT_EQ(GameRecordCount(), 3);
@@ -92,13 +93,13 @@ TEST_F(GameRecord, RecordsAreTenBytesAtTheirSlots) {
 
 TEST_F(GameRecord, BlackThenWhiteAtTheStartTakesThePassBack) {
   Run(CommandBlack, "black");
-  EXPECT_EQ(side_to_move, kBlack);
-  EXPECT_EQ(move_number, 1);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
+  EXPECT_EQ(game_record.move_number, 1);
   EXPECT_EQ(Record(0), "pass");
   EXPECT_EQ(GameRecordCount(), 1);
   Run(CommandWhite, "white");
-  EXPECT_EQ(side_to_move, kWhite);
-  EXPECT_EQ(move_number, 1);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 1);
   EXPECT_EQ(GameRecordCount(), 0);
 }
 
@@ -108,15 +109,15 @@ TEST_F(GameRecord, PassInMidGameIsRecordedAndReplayed) {
   EXPECT_EQ(GameRecordCount(), 2);
   Run(CommandBlack, "black");  // White gives the turn away
   EXPECT_EQ(Record(2), "pass");
-  EXPECT_EQ(move_number, 2);
+  EXPECT_EQ(game_record.move_number, 2);
   Play({"Nc6"});
-  EXPECT_EQ(move_number, 3);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 3);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   const Position before = search_state.pos;
   EXPECT_EQ(ReplayGame(search_state, GameRecordCount(), true), 4);
   EXPECT_EQ(std::memcmp(before.board, search_state.pos.board, sizeof before.board), 0);
-  EXPECT_EQ(move_number, 3);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 3);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
 }
 
@@ -128,7 +129,7 @@ TEST_F(GameRecord, PassDropsTheEnPassantSquare) {
   ASSERT_NE(ParseMove(search_state, "exd6", 0, kWhite, true), 0u);
   Run(CommandBlack, "black");
   Run(CommandWhite, "white");  // takes the pass back: White to move again
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   EXPECT_EQ(search_state.ply_state[0].ep_square, 0);
   EXPECT_EQ(ParseMove(search_state, "exd6", 0, kWhite, true), 0u);
   EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
@@ -140,24 +141,24 @@ TEST_F(GameRecord, UndoRemoveAndReset) {
   testing::internal::CaptureStdout();
   Run(CommandUndo, "undo");
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(move_number, 1);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 1);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   EXPECT_EQ(search_state.pos.board[E2], PAWN);
   EXPECT_NE(out.find("NOTICE: "), std::string::npos);
 
   Play({"d4", "d5"});
   Run(CommandRemove, "remove");
-  EXPECT_EQ(move_number, 1);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 1);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   EXPECT_EQ(search_state.pos.board[D2], PAWN);
   EXPECT_EQ(search_state.pos.board[D7], -PAWN);
 
   Play({"d4", "d5", "c4", "e6", "Nc3"});
-  EXPECT_EQ(move_number, 3);
-  EXPECT_EQ(side_to_move, kBlack);
+  EXPECT_EQ(game_record.move_number, 3);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
   Run(CommandReset, "reset 2");  // black to move at move 2: after 1. d4 d5 2. c4
-  EXPECT_EQ(move_number, 2);
-  EXPECT_EQ(side_to_move, kBlack);
+  EXPECT_EQ(game_record.move_number, 2);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
   EXPECT_EQ(search_state.pos.board[C4], PAWN);
   EXPECT_EQ(search_state.pos.board[E7], -PAWN);
   EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
@@ -165,7 +166,7 @@ TEST_F(GameRecord, UndoRemoveAndReset) {
   // reset 0 keeps the position and sets move 1.
   const Position before = search_state.pos;
   Run(CommandReset, "reset 0");
-  EXPECT_EQ(move_number, 1);
+  EXPECT_EQ(game_record.move_number, 1);
   EXPECT_EQ(std::memcmp(before.board, search_state.pos.board, sizeof before.board), 0);
   EXPECT_EQ(Captured(CommandReset, "reset"), "usage:  reset <movenumber>\n");
 }
@@ -179,8 +180,8 @@ TEST_F(GameRecord, ResetToTheCurrentMoveReplaysEverything) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
   EXPECT_EQ(search_state.pos.board[C6], -KNIGHT);
-  EXPECT_EQ(move_number, 3);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 3);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
 }
 
 TEST_F(GameRecord, ResetStopsAtAnIllegalRecord) {
@@ -201,8 +202,8 @@ TEST_F(GameRecord, ForceReplacesTheLastHalfMove) {
   EXPECT_EQ(Record(1), "c5");
   EXPECT_EQ(search_state.pos.board[C5], -PAWN);
   EXPECT_EQ(search_state.pos.board[E7], -PAWN);
-  EXPECT_EQ(move_number, 2);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 2);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   const Position before = search_state.pos;
   testing::internal::CaptureStdout();
   Run(CommandForce, "force Qh5");  // not legal for Black in place of c5
@@ -210,16 +211,16 @@ TEST_F(GameRecord, ForceReplacesTheLastHalfMove) {
   // The take-back reports the clock once; putting the game back says nothing more.
   EXPECT_EQ(out, "NOTICE: 60 moves to next time control\nillegal move.\n");
   EXPECT_EQ(Record(1), "c5");
-  EXPECT_EQ(move_number, 2);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 2);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   EXPECT_EQ(std::memcmp(before.board, search_state.pos.board, sizeof before.board), 0);
   EXPECT_EQ(Captured(CommandForce, "force"), "usage:  force <move>\n");
   EXPECT_EQ(Run(CommandForce, "force e4") == 1, true);
-  xboard_mode = true;
+  game_state.xboard_mode = true;
   EXPECT_EQ(Run(CommandForce, "force"), 3);
-  EXPECT_TRUE(force_mode);
-  xboard_mode = false;
-  force_mode = false;
+  EXPECT_TRUE(game_state.force_mode);
+  game_state.xboard_mode = false;
+  game_state.force_mode = false;
 }
 
 TEST_F(GameRecord, HistoryListsPairsAndMarksAnOpenMove) {
@@ -240,7 +241,7 @@ TEST_F(GameRecord, HistoryListsPairsAndMarksAnOpenMove) {
 
 TEST_F(GameRecord, MoveNumberAndResultCommands) {
   EXPECT_EQ(Captured(CommandMn, "mn 12"), "move number set to 12\n");
-  EXPECT_EQ(move_number, 12);
+  EXPECT_EQ(game_record.move_number, 12);
   EXPECT_EQ(Captured(CommandMn, "mn"), "usage:  mn <move_number>\n");
   ResetPgnTags();
   struct Case {
@@ -268,7 +269,7 @@ TEST_F(GameRecord, ResultLearnsOnlyFromALoss) {
                {0, "result 1-0-1", -1},  {1, "result", -1}};
   for (const Case& c : cases) {
     learned_side = -1;
-    program_plays_white = c.program_white;
+    game_state.program_plays_white = c.program_white;
     Run(CommandResult, c.line);
     EXPECT_EQ(learned_side, c.learned_side) << c.line << " program white " << c.program_white;
   }
@@ -286,10 +287,10 @@ TEST_F(GameRecord, HintShowsThePredictionText) {
                {"exd8=Q+", true, "Hint: exd8=Q+\n"}, {"", false, ""}};
   for (const Case& c : cases) {
     std::snprintf(hint_text, sizeof hint_text, "%s", c.text);
-    xboard_mode = c.xboard;
+    game_state.xboard_mode = c.xboard;
     EXPECT_EQ(Captured(CommandHint, "hint"), c.out) << c.text << " " << c.xboard;
   }
-  xboard_mode = false;
+  game_state.xboard_mode = false;
   std::snprintf(hint_text, sizeof hint_text, "none");
 }
 
@@ -320,7 +321,7 @@ TEST_F(GameRecord, DrawSettingWords) {
                {"draw acc", false, "usage: draw accept|decline\n"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Captured(CommandDraw, c.line), c.reply);
-    EXPECT_EQ(accept_draws, c.accept) << c.line;
+    EXPECT_EQ(play_settings.accept_draws, c.accept) << c.line;
   }
 }
 
@@ -345,21 +346,21 @@ TEST_F(GameRecord, DrawOffers) {
       {40, true, 500, 180000, true, "tellics decline\nDecline\n", "*"},
   };
   const int saved_score = search_state.last_iteration_score;
-  const int saved_time = opponent_time_left;
+  const int saved_time = clock_settings.opponent_time_left;
   for (const Case& c : cases) {
     ResetPgnTags();
-    move_number = c.move;
-    accept_draws = c.accept;
+    game_record.move_number = c.move;
+    play_settings.accept_draws = c.accept;
     search_state.last_iteration_score = c.last_score;
-    opponent_time_left = c.opponent_time;
-    xboard_mode = c.xboard;
+    clock_settings.opponent_time_left = c.opponent_time;
+    game_state.xboard_mode = c.xboard;
     EXPECT_EQ(Captured(CommandDraw, "draw"), c.reply) << c.move << " " << c.last_score;
     EXPECT_STREQ(pgn_tags.result, c.result);
   }
-  xboard_mode = false;
-  accept_draws = false;
+  game_state.xboard_mode = false;
+  play_settings.accept_draws = false;
   search_state.last_iteration_score = saved_score;
-  opponent_time_left = saved_time;
+  clock_settings.opponent_time_left = saved_time;
 }
 
 TEST_F(GameRecord, PgnTagCommand) {
@@ -478,9 +479,10 @@ TEST_F(GameRecord, SetupTextOfPositions) {
     SCOPED_TRACE(c.setboard);
     Run(CommandSetboard, c.setboard);
     EXPECT_EQ(Text(), c.text);
-    EXPECT_EQ(std::string(start_position_text), c.text);
+    EXPECT_EQ(std::string(game_record.start_position_text), c.text);
     char fen[160];
-    ASSERT_TRUE(StartTextToFen(start_position_text, side_to_move, 1, fen, sizeof fen));
+    ASSERT_TRUE(
+        StartTextToFen(game_record.start_position_text, game_record.side_to_move, 1, fen, sizeof fen));
     EXPECT_STREQ(fen, c.fen);
   }
 }
@@ -518,26 +520,26 @@ TEST_F(GameRecord, RefusedSetupChangesNothing) {
     Run(CommandSetboard, line);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "more than 8 squares on one rank\n");
     EXPECT_EQ(std::memcmp(&before, &search_state.pos, sizeof before), 0);
-    EXPECT_EQ(move_number, 2);
-    EXPECT_EQ(side_to_move, kBlack);
+    EXPECT_EQ(game_record.move_number, 2);
+    EXPECT_EQ(game_record.side_to_move, kBlack);
     EXPECT_EQ(GameRecordCount(), 3);
-    EXPECT_STREQ(start_position_text, "");
+    EXPECT_STREQ(game_record.start_position_text, "");
   }
 }
 
 TEST_F(GameRecord, SetboardWithBlackToMoveRecordsAPass) {
   Run(CommandSetboard, "setboard 4k3/8/8/8/8/8/4P3/4K3 b -");
-  EXPECT_EQ(side_to_move, kBlack);
-  EXPECT_EQ(move_number, 1);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
+  EXPECT_EQ(game_record.move_number, 1);
   EXPECT_EQ(Record(0), "pass");
-  EXPECT_STREQ(start_position_text, "4k//////4P/4K/ b ");
+  EXPECT_STREQ(game_record.start_position_text, "4k//////4P/4K/ b ");
   // Replaying the record from the stored start reaches the same position.
   Play({"Kd7", "e4"});
   const Position before = search_state.pos;
   ReplayGame(search_state, GameRecordCount(), true);
   EXPECT_EQ(std::memcmp(before.board, search_state.pos.board, sizeof before.board), 0);
-  EXPECT_EQ(side_to_move, kBlack);
-  EXPECT_EQ(move_number, 2);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
+  EXPECT_EQ(game_record.move_number, 2);
 }
 
 TEST_F(GameRecord, ParseMoveTextCases) {
@@ -578,7 +580,7 @@ TEST_F(Editor, CastlingRightsFollowKingsAndRooks) {
   EXPECT_EQ(search_state.ply_state[0].castle_black, 0);
   EXPECT_EQ(search_state.pos.board[E8], -KING);
   EXPECT_EQ(CountPositionErrors(search_state, 0), 0);
-  EXPECT_STREQ(start_position_text, "4k///////R3K/ w Q");
+  EXPECT_STREQ(game_record.start_position_text, "4k///////R3K/ w Q");
 }
 
 TEST_F(Editor, FullInitialSetupGivesAllRightsShuffledGivesNone) {

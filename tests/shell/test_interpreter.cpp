@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "shell/search_display.h"
 #include "board/board.h"
 #include "board/output.h"
 #include "search/draw.h"
@@ -17,7 +16,8 @@
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_state.h"
-
+#include "shell/ponder.h"
+#include "shell/search_display.h"
 #include "support/run_line.h"
 
 namespace tolvak {
@@ -31,16 +31,16 @@ class Interpreter : public testing::Test {
   }
   void SetUp() override {
     ResetToStartPosition(search_state);
-    side_to_move = kWhite;
-    thinking = pondering = false;
-    xboard_mode = ics_mode = analyze_mode = false;
+    game_record.side_to_move = kWhite;
+    game_state.thinking = game_state.pondering = false;
+    game_state.xboard_mode = game_state.ics_mode = game_state.analyze_mode = false;
     display_option_mask = 4095;
-    epd_commands_enabled = false;
-    log_file = nullptr;
+    game_state.epd_commands_enabled = false;
+    open_files.log_file = nullptr;
   }
   void TearDown() override {
-    thinking = pondering = false;
-    xboard_mode = ics_mode = false;
+    game_state.thinking = game_state.pondering = false;
+    game_state.xboard_mode = game_state.ics_mode = false;
     epd_command_recognizer = [](const char*) { return false; };
   }
 };
@@ -175,7 +175,7 @@ TEST_F(Interpreter, XboardOnlyWords) {
   EXPECT_EQ(RunLine(".").code, 0);
   EXPECT_EQ(RunLine("beep").code, 0);
   EXPECT_EQ(RunLine("r").code, 0);  // "random"
-  xboard_mode = true;
+  game_state.xboard_mode = true;
   const Result dot = RunLine(".");
   EXPECT_EQ(dot.code, 1);
   EXPECT_EQ(dot.out, "stat01: 0 0 0 0 0\n");
@@ -187,7 +187,7 @@ TEST_F(Interpreter, XboardOnlyWords) {
 TEST_F(Interpreter, RefusedWhileSearching) {
   ResizeTable(64 * 1024);
   const uint32_t entries = main_trans_table.entries;
-  thinking = true;
+  game_state.thinking = true;
   struct Case {
     const char* line;
     int code;
@@ -200,14 +200,14 @@ TEST_F(Interpreter, RefusedWhileSearching) {
   for (const Case& c : cases) EXPECT_EQ(RunLine(c.line).code, c.code) << c.line;
   EXPECT_EQ(main_trans_table.entries, entries);
   EXPECT_EQ(RunLine("sd 5").code, 1);
-  EXPECT_EQ(depth_limit, 5);
+  EXPECT_EQ(search_settings.depth_limit, 5);
   // The clock updates of an interface are taken during a search.
-  xboard_mode = true;
+  game_state.xboard_mode = true;
   EXPECT_EQ(RunLine("time 5000").code, 1);
-  EXPECT_EQ(my_time_left, 5000);
-  xboard_mode = false;
-  thinking = false;
-  pondering = true;
+  EXPECT_EQ(clock_settings.my_time_left, 5000);
+  game_state.xboard_mode = false;
+  game_state.thinking = false;
+  game_state.pondering = true;
   EXPECT_EQ(RunLine("hash 8M").code, 2);
   EXPECT_EQ(main_trans_table.entries, entries);
 }
@@ -219,10 +219,10 @@ TEST_F(Interpreter, EpdRecognizerComesFirstOnlyWhenEnabled) {
   epd_command_executor = [](const char*) { executed++; };
   EXPECT_EQ(RunLine("epdfoo").code, 0);
   EXPECT_EQ(executed, 0);
-  epd_commands_enabled = true;
+  game_state.epd_commands_enabled = true;
   EXPECT_EQ(RunLine("epdfoo").code, 1);
   EXPECT_EQ(executed, 1);
-  thinking = true;
+  game_state.thinking = true;
   EXPECT_EQ(RunLine("epdfoo").code, 2);
   EXPECT_EQ(executed, 1);
 }
@@ -299,35 +299,35 @@ TEST_F(Interpreter, HashSizes) {
 
 TEST_F(Interpreter, TimeControls) {
   Result r = RunLine("time 60/30/sd/30");
-  EXPECT_EQ(time_mode, 2);
-  EXPECT_EQ(tc_moves, 60);
-  EXPECT_EQ(tc_time, 180000);
-  EXPECT_EQ(tc_secondary_moves, 0);
-  EXPECT_EQ(tc_secondary_time, 180000);
-  EXPECT_EQ(my_time_left, 180000);
-  EXPECT_EQ(surplus_threshold, 30000);
+  EXPECT_EQ(clock_settings.time_mode, 2);
+  EXPECT_EQ(clock_settings.tc_moves, 60);
+  EXPECT_EQ(clock_settings.tc_time, 180000);
+  EXPECT_EQ(clock_settings.tc_secondary_moves, 0);
+  EXPECT_EQ(clock_settings.tc_secondary_time, 180000);
+  EXPECT_EQ(clock_settings.my_time_left, 180000);
+  EXPECT_EQ(clock_settings.surplus_threshold, 30000);
   EXPECT_EQ(r.out, "60 moves/30 minutes primary time control\ngame/30 minutes secondary time control\n");
 
   r = RunLine("time 40 120 20 60 5");
-  EXPECT_EQ(time_mode, 0);
-  EXPECT_EQ(tc_moves, 40);
-  EXPECT_EQ(tc_time, 720000);
-  EXPECT_EQ(tc_secondary_moves, 20);
-  EXPECT_EQ(tc_secondary_time, 360000);
-  EXPECT_EQ(increment, 500);
+  EXPECT_EQ(clock_settings.time_mode, 0);
+  EXPECT_EQ(clock_settings.tc_moves, 40);
+  EXPECT_EQ(clock_settings.tc_time, 720000);
+  EXPECT_EQ(clock_settings.tc_secondary_moves, 20);
+  EXPECT_EQ(clock_settings.tc_secondary_time, 360000);
+  EXPECT_EQ(clock_settings.increment, 500);
   EXPECT_EQ(r.out,
             "40 moves/120 minutes primary time control\n20 moves/60 minutes secondary time control\n"
             "increment 5 seconds.\n");
 
   r = RunLine("time sd");
-  EXPECT_EQ(time_mode, 1);
-  EXPECT_EQ(tc_moves, 1000);
+  EXPECT_EQ(clock_settings.time_mode, 1);
+  EXPECT_EQ(clock_settings.tc_moves, 1000);
   EXPECT_EQ(r.out, " game/30 minutes primary time control\n");
 
   EXPECT_EQ(RunLine("time cpu").out, "using cpu time\n");
-  EXPECT_EQ(clock_kind, 0);
+  EXPECT_EQ(clock_settings.clock_kind, 0);
   EXPECT_EQ(RunLine("time elapsed").out, "using elapsed time\n");
-  EXPECT_EQ(clock_kind, 1);
+  EXPECT_EQ(clock_settings.clock_kind, 1);
 }
 
 TEST_F(Interpreter, Level) {
@@ -354,13 +354,13 @@ TEST_F(Interpreter, Level) {
   for (const Case& c : cases) {
     whisper_level = 3;
     const Result r = RunLine(c.line);
-    EXPECT_EQ(time_mode, c.mode) << c.line;
-    EXPECT_EQ(tc_moves, c.moves) << c.line;
-    EXPECT_EQ(tc_time, c.time) << c.line;
-    EXPECT_EQ(my_time_left, c.time) << c.line;
-    EXPECT_EQ(opponent_time_left, c.time) << c.line;
-    EXPECT_EQ(moves_to_control, c.moves) << c.line;
-    EXPECT_EQ(increment, c.inc) << c.line;
+    EXPECT_EQ(clock_settings.time_mode, c.mode) << c.line;
+    EXPECT_EQ(clock_settings.tc_moves, c.moves) << c.line;
+    EXPECT_EQ(clock_settings.tc_time, c.time) << c.line;
+    EXPECT_EQ(clock_settings.my_time_left, c.time) << c.line;
+    EXPECT_EQ(clock_settings.opponent_time_left, c.time) << c.line;
+    EXPECT_EQ(clock_settings.moves_to_control, c.moves) << c.line;
+    EXPECT_EQ(clock_settings.increment, c.inc) << c.line;
     EXPECT_EQ(whisper_level, c.whisper_stays ? 3 : 0) << c.line;
     EXPECT_EQ(r.out, c.reply) << c.line;
   }
@@ -368,20 +368,20 @@ TEST_F(Interpreter, Level) {
 }
 
 TEST_F(Interpreter, ClockCommands) {
-  operator_time = 0;
+  clock_settings.operator_time = 0;
   Result r = RunLine("clock 1:30");
-  EXPECT_EQ(my_time_left, 90 * 6000);
+  EXPECT_EQ(clock_settings.my_time_left, 90 * 6000);
   // A time with a stray character is refused whole: neither clock changes.
-  const int opponent_before = opponent_time_left;
+  const int opponent_before = clock_settings.opponent_time_left;
   r = RunLine("clock 1x30 45");
-  EXPECT_EQ(my_time_left, 90 * 6000);
-  EXPECT_EQ(opponent_time_left, opponent_before);
+  EXPECT_EQ(clock_settings.my_time_left, 90 * 6000);
+  EXPECT_EQ(clock_settings.opponent_time_left, opponent_before);
   EXPECT_EQ(r.out, "usage:  clock [<ctime> [<otime>]]\n");
 
   // An operator reserve not below the clock is reset, with the three warnings.
-  operator_time = 100000;
+  clock_settings.operator_time = 100000;
   r = RunLine("clock 1");
-  EXPECT_EQ(operator_time, 0);
+  EXPECT_EQ(clock_settings.operator_time, 0);
   EXPECT_EQ(r.out.rfind("ERROR:  remaining time less than operator time\n"
                         "ERROR:  resetting operator time to 0:00.\n"
                         "ERROR:  use \"operator n\" command to correct after time control\n",
@@ -390,32 +390,32 @@ TEST_F(Interpreter, ClockCommands) {
       << r.out;
 
   r = RunLine("settc 20 10 5");
-  EXPECT_EQ(moves_to_control, 20);
-  EXPECT_EQ(my_time_left, 60000);
-  EXPECT_EQ(opponent_time_left, 30000);
+  EXPECT_EQ(clock_settings.moves_to_control, 20);
+  EXPECT_EQ(clock_settings.my_time_left, 60000);
+  EXPECT_EQ(clock_settings.opponent_time_left, 30000);
   EXPECT_EQ(r.out,
             "time remaining:  10:00 (tolvak).\ntime remaining:   5:00 (opponent).\n"
             "20 moves to next time control (Tolvak)\n");
 
-  program_plays_white = 1;
+  game_state.program_plays_white = 1;
   RunLine("timeleft 1000 2000");
-  EXPECT_EQ(my_time_left, 1000);
-  EXPECT_EQ(opponent_time_left, 2000);
-  program_plays_white = 0;
+  EXPECT_EQ(clock_settings.my_time_left, 1000);
+  EXPECT_EQ(clock_settings.opponent_time_left, 2000);
+  game_state.program_plays_white = 0;
   RunLine("timeleft 1000 2000");
-  EXPECT_EQ(my_time_left, 2000);
-  EXPECT_EQ(opponent_time_left, 1000);
+  EXPECT_EQ(clock_settings.my_time_left, 2000);
+  EXPECT_EQ(clock_settings.opponent_time_left, 1000);
 
   RunLine("otime 777");
-  EXPECT_EQ(opponent_time_left, 777);
+  EXPECT_EQ(clock_settings.opponent_time_left, 777);
   // The reserve is held below half the time per move of the control (30 s here).
   RunLine("level 60 30 0");
   EXPECT_EQ(RunLine("operator 5").out, "reserving 5 seconds per move for operator overhead.\n");
-  EXPECT_EQ(operator_time, 500);
-  operator_time = 0;
+  EXPECT_EQ(clock_settings.operator_time, 500);
+  clock_settings.operator_time = 0;
   // Absurd clocks are clamped, never overflowed.
   RunLine("clock 99999999999999");
-  EXPECT_GT(my_time_left, 0);
+  EXPECT_GT(clock_settings.my_time_left, 0);
   RunLine("settc 3 180000 1");
 }
 
@@ -427,23 +427,25 @@ TEST_F(Interpreter, SearchSettings) {
     const char* reply;
   };
   const Case cases[] = {
-      {"st 2.5", &fixed_move_time, 250, "search time set to 2.50.\n"},
-      {"st 0.05", &fixed_move_time, 5, "search time set to 0.05.\n"},
-      {"st 1.05", &fixed_move_time, 105, "search time set to 1.05.\n"},
-      {"st 1.5", &fixed_move_time, 150, "search time set to 1.50.\n"},
-      {"st 1.255", &fixed_move_time, 125, "search time set to 1.25.\n"},
-      {"st 7", &fixed_move_time, 700, "search time set to 7.00.\n"},
-      {"sd 7", &depth_limit, 7, "search depth set to 7.\n"},
-      {"depth 9", &depth_limit, 9, "search depth set to 9.\n"},
-      {"usage 80", &usage_percent, 50, "time usage up front set to 50 percent increase/(-)decrease.\n"},
-      {"usage -80", &usage_percent, -50, "time usage up front set to -50 percent increase/(-)decrease.\n"},
-      {"surplus 2", &surplus_threshold, 12000, "time surplus set to   2:00.\n"},
+      {"st 2.5", &clock_settings.fixed_move_time, 250, "search time set to 2.50.\n"},
+      {"st 0.05", &clock_settings.fixed_move_time, 5, "search time set to 0.05.\n"},
+      {"st 1.05", &clock_settings.fixed_move_time, 105, "search time set to 1.05.\n"},
+      {"st 1.5", &clock_settings.fixed_move_time, 150, "search time set to 1.50.\n"},
+      {"st 1.255", &clock_settings.fixed_move_time, 125, "search time set to 1.25.\n"},
+      {"st 7", &clock_settings.fixed_move_time, 700, "search time set to 7.00.\n"},
+      {"sd 7", &search_settings.depth_limit, 7, "search depth set to 7.\n"},
+      {"depth 9", &search_settings.depth_limit, 9, "search depth set to 9.\n"},
+      {"usage 80", &clock_settings.usage_percent, 50,
+       "time usage up front set to 50 percent increase/(-)decrease.\n"},
+      {"usage -80", &clock_settings.usage_percent, -50,
+       "time usage up front set to -50 percent increase/(-)decrease.\n"},
+      {"surplus 2", &clock_settings.surplus_threshold, 12000, "time surplus set to   2:00.\n"},
       {"drawscore 25", &draw_score, 25, "draw score set to    0.25 pawns.\n"},
-      {"noise 500", &noise_level, 500, "noise level set to 500.\n"},
-      {"trace 3", &trace_depth, 3, "trace=3\n"},
-      {"egtb 3", &tb_limit_setting, 0, "egtb value must be 0, 4 or 5 *only*\n"},
-      {"egtb 4", &tb_limit_setting, 4, ""},
-      {"learn 2", &learning_flags, 2,
+      {"noise 500", &search_settings.noise_level, 500, "noise level set to 500.\n"},
+      {"trace 3", &search_settings.trace_depth, 3, "trace=3\n"},
+      {"egtb 3", &search_settings.tb_limit_setting, 0, "egtb value must be 0, 4 or 5 *only*\n"},
+      {"egtb 4", &search_settings.tb_limit_setting, 4, ""},
+      {"learn 2", &play_settings.learning_flags, 2,
        "book learning disabled\nresult learning disabled\nposition learning enabled\n"},
       {"easy", &ponder_enabled, 0, "pondering disabled.\n"},
       {"ponder on", &ponder_enabled, 1, "pondering enabled.\n"},
@@ -466,54 +468,54 @@ TEST_F(Interpreter, SearchSettings) {
 
 TEST_F(Interpreter, Extensions) {
   const Result r = RunLine("ext/onerep=0.5");
-  EXPECT_EQ(one_reply_extension, 30);
+  EXPECT_EQ(search_settings.one_reply_extension, 30);
   EXPECT_NE(r.out.find("one-reply extension..................0.50\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" in-check extension..................1.00\n"), std::string::npos) << r.out;
   RunLine("ext incheck 7");  // clamped to one ply
-  EXPECT_EQ(check_extension, 60);
+  EXPECT_EQ(search_settings.check_extension, 60);
   RunLine("ext/re=0.25");
-  EXPECT_EQ(recapture_extension, 15);
+  EXPECT_EQ(search_settings.recapture_extension, 15);
   RunLine("ext/onerep=0.75");
   RunLine("ext/re=0.75");
-  EXPECT_EQ(one_reply_extension, 45);
-  EXPECT_EQ(recapture_extension, 45);
+  EXPECT_EQ(search_settings.one_reply_extension, 45);
+  EXPECT_EQ(search_settings.recapture_extension, 45);
 }
 
 TEST_F(Interpreter, PonderAndSearchMoves) {
   RunLine("ponder e4");
-  EXPECT_EQ(MoveFrom(ponder_move), E2);
-  EXPECT_EQ(MoveTo(ponder_move), E4);
+  EXPECT_EQ(MoveFrom(game_state.ponder_move), E2);
+  EXPECT_EQ(MoveTo(game_state.ponder_move), E4);
   RunLine("search e5");  // not White's: taken for Black
-  EXPECT_EQ(MoveTo(static_cast<Move>(root_move_filter)), E5);
+  EXPECT_EQ(MoveTo(static_cast<Move>(search_settings.root_move_filter)), E5);
   const Result bad = RunLine("search Qh5");
-  EXPECT_EQ(root_move_filter, 0);
+  EXPECT_EQ(search_settings.root_move_filter, 0);
   EXPECT_NE(bad.out.find("illegal move.\n"), std::string::npos);
-  ponder_move = 0;
+  game_state.ponder_move = 0;
 }
 
 TEST_F(Interpreter, ModesAndBookSettings) {
   Result r = RunLine("mode tournament");
-  EXPECT_EQ(tournament_mode, 1);
+  EXPECT_EQ(clock_settings.tournament_mode, 1);
   EXPECT_TRUE(computer_opponent);
   EXPECT_EQ(r.out,
             "use 'settc' command if a game is restarted after tolvak\nhas been terminated for any reason.\n"
             "tournament mode.\n");
   EXPECT_EQ(RunLine("mode").out, "tournament mode.\n");
   EXPECT_EQ(RunLine("mode normal").out, "normal mode.\n");
-  EXPECT_EQ(tournament_mode, 0);
+  EXPECT_EQ(clock_settings.tournament_mode, 0);
   computer_opponent = false;
 
   RunLine("bookw freq 0.5");
   RunLine("bookw eval 0.25");
   RunLine("bookw nonsense 9");
-  EXPECT_FLOAT_EQ(weight_frequency, 0.5f);
-  EXPECT_FLOAT_EQ(weight_evaluation, 0.25f);
-  EXPECT_FLOAT_EQ(weight_learning, 0.3f);
+  EXPECT_FLOAT_EQ(play_settings.weight_frequency, 0.5f);
+  EXPECT_FLOAT_EQ(play_settings.weight_evaluation, 0.25f);
+  EXPECT_FLOAT_EQ(play_settings.weight_learning, 0.3f);
   EXPECT_EQ(RunLine("bookw").out,
             "frequency (freq)..............0.50\nstatic evaluation (eval)......0.25\n"
             "learning (learn)..............0.30\n");
-  weight_frequency = 1.0f;
-  weight_evaluation = 0.1f;
+  play_settings.weight_frequency = 1.0f;
+  play_settings.weight_evaluation = 0.1f;
 
   EXPECT_EQ(RunLine("show book").out, "show book statistics\n");
   EXPECT_EQ(RunLine("show book").out, "don't show book statistics\n");
@@ -521,22 +523,22 @@ TEST_F(Interpreter, ModesAndBookSettings) {
 }
 
 TEST_F(Interpreter, PathCommands) {
-  startup_files_opened = false;
+  open_files.startup_files_opened = false;
   char saved[128];
-  std::memcpy(saved, book_path, sizeof saved);
+  std::memcpy(saved, open_files.book_path, sizeof saved);
   EXPECT_EQ(RunLine("bookpath=/tmp/some/dir").code, 1);
-  EXPECT_STREQ(book_path, "/tmp/some/dir");
+  EXPECT_STREQ(open_files.book_path, "/tmp/some/dir");
   RunLine("bookp=/elsewhere");  // an abbreviation does nothing
-  EXPECT_STREQ(book_path, "/tmp/some/dir");
+  EXPECT_STREQ(open_files.book_path, "/tmp/some/dir");
   EXPECT_EQ(RunLine("logpath").out, "usage:  bookpath|logpath|tbpath <path>\n");
   const std::string long_dir(60, 'd');
   RunLine("logpath=" + long_dir);
-  EXPECT_STREQ(log_path, ".");  // a name that cannot hold "/log.NNN" in 64 bytes is refused
-  startup_files_opened = true;
+  EXPECT_STREQ(open_files.log_path, ".");  // a name that cannot hold "/log.NNN" in 64 bytes is refused
+  open_files.startup_files_opened = true;
   EXPECT_EQ(RunLine("tbpath=/x").out, "ERROR -- this must be used on command line only\n");
-  EXPECT_STREQ(tb_path, "./TB");
-  startup_files_opened = false;
-  std::memcpy(book_path, saved, sizeof saved);
+  EXPECT_STREQ(open_files.tb_path, "./TB");
+  open_files.startup_files_opened = false;
+  std::memcpy(open_files.book_path, saved, sizeof saved);
 }
 
 // "on"/"off" set the switch; "batch" and "alarm" answer anything else with their usage,
@@ -589,19 +591,19 @@ TEST_F(Interpreter, ClockTestBooksTheTimeForBothSides) {
   ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   close(fds[1]);
   ResetInputForTest(fds[0]);
-  const int number = move_number;
+  const int number = game_record.move_number;
   const Result r = RunLine("tt");
   // The empty answer books the target of the second round.
-  EXPECT_EQ(moves_to_control, 38);
-  EXPECT_EQ(my_time_left, opponent_time_left);
-  EXPECT_LT(my_time_left, 30000 - 500);
-  EXPECT_EQ(move_number, number + 2);
+  EXPECT_EQ(clock_settings.moves_to_control, 38);
+  EXPECT_EQ(clock_settings.my_time_left, clock_settings.opponent_time_left);
+  EXPECT_LT(clock_settings.my_time_left, 30000 - 500);
+  EXPECT_EQ(game_record.move_number, number + 2);
   EXPECT_NE(r.out.find("time used? time remaining   0:04 (Tolvak)    0:04 (opponent).\n"
                        "39 moves to next time control (Tolvak)\n"),
             std::string::npos)
       << r.out;
   UseStandardInput();
-  move_number = number;
+  game_record.move_number = number;
   RunLine("level 60 30 0");
 }
 
@@ -628,7 +630,7 @@ TEST_F(Interpreter, ArbitraryLinesNeverCrash) {
   RunLine("sd 0");
   RunLine("learn 7");
   display_option_mask = 4095;
-  operator_time = 0;
+  clock_settings.operator_time = 0;
 }
 
 }  // namespace

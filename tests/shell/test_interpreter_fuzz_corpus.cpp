@@ -43,13 +43,13 @@ TEST(ShellFuzzCorpus, DriverRunsCommandsAndMakesMoves) {
   testing::internal::CaptureStdout();
   FuzzShellInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(depth_limit, 6);
-  EXPECT_EQ(side_to_move, kBlack);
-  EXPECT_EQ(move_number, 2);
+  EXPECT_EQ(search_settings.depth_limit, 6);
+  EXPECT_EQ(game_record.side_to_move, kBlack);
+  EXPECT_EQ(game_record.move_number, 2);
   EXPECT_EQ(search_state.pos.board[F3], KNIGHT);
   EXPECT_EQ(search_state.pos.board[E5], -PAWN);
   EXPECT_NE(out.find("search depth set to 6."), std::string::npos);
-  depth_limit = 0;
+  search_settings.depth_limit = 0;
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ TEST(PgnFuzzCorpus, EveryCorpusFileRunsCleanly) {
 TEST(PgnFuzzCorpus, LegalGameIsReplayedToTheEnd) {
   const char text[] = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 {play 45%} 4. Ba4 Nf6 5. O-O Be7 1-0\n";
   FuzzPgnInput(reinterpret_cast<const uint8_t*>(text), sizeof text - 1);
-  EXPECT_EQ(move_number, 6);
-  EXPECT_EQ(side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 6);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
   EXPECT_EQ(search_state.pos.board[G1], KING);
   EXPECT_EQ(search_state.pos.board[F1], ROOK);
   EXPECT_EQ(search_state.pos.board[E7], -BISHOP);

@@ -19,13 +19,13 @@ TEST(SettingsLimitsTest, CarryTheRunModeAndTheGame) {
       {false, true, true, 0, -120, 3, MakeMove(G8, F6, KNIGHT)},
   };
   for (const auto& c : cases) {
-    xboard_mode = c.xboard;
-    ics_mode = c.ics;
-    analyze_mode = c.analyze;
-    program_plays_white = c.plays_white;
-    last_search_score = c.last_score;
-    last_opponent_move = c.opponent;
-    depth_limit = c.depth;
+    game_state.xboard_mode = c.xboard;
+    game_state.ics_mode = c.ics;
+    game_state.analyze_mode = c.analyze;
+    game_state.program_plays_white = c.plays_white;
+    game_state.last_search_score = c.last_score;
+    game_state.last_opponent_move = c.opponent;
+    search_settings.depth_limit = c.depth;
     const SearchLimits l = SettingsLimits(SearchKind::kAnnotate);
     EXPECT_EQ(l.kind, SearchKind::kAnnotate);
     EXPECT_EQ(l.interface_clock, c.xboard || c.ics);
@@ -35,9 +35,9 @@ TEST(SettingsLimitsTest, CarryTheRunModeAndTheGame) {
     EXPECT_EQ(l.opponent_move, c.opponent);
     EXPECT_EQ(l.depth, c.depth);
   }
-  xboard_mode = ics_mode = analyze_mode = false;
-  program_plays_white = last_search_score = depth_limit = 0;
-  last_opponent_move = 0;
+  game_state.xboard_mode = game_state.ics_mode = game_state.analyze_mode = false;
+  game_state.program_plays_white = game_state.last_search_score = search_settings.depth_limit = 0;
+  game_state.last_opponent_move = 0;
 }
 
 }  // namespace

@@ -29,14 +29,14 @@ class ScratchDir : public testing::Test {
     char tmpl[] = "/tmp/tolvak_startup_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    std::memcpy(saved_log_path_, log_path, sizeof saved_log_path_);
+    std::memcpy(saved_log_path_, open_files.log_path, sizeof saved_log_path_);
   }
   void TearDown() override {
-    if (log_file) std::fclose(log_file);
-    if (game_move_file) std::fclose(game_move_file);
-    log_file = nullptr;
-    game_move_file = nullptr;
-    std::memcpy(log_path, saved_log_path_, sizeof saved_log_path_);
+    if (open_files.log_file) std::fclose(open_files.log_file);
+    if (open_files.game_move_file) std::fclose(open_files.game_move_file);
+    open_files.log_file = nullptr;
+    open_files.game_move_file = nullptr;
+    std::memcpy(open_files.log_path, saved_log_path_, sizeof saved_log_path_);
     std::string cmd = "rm -rf '" + dir_ + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
@@ -86,8 +86,8 @@ TEST(NumberedName, FitsOrRefuses) {
 }
 
 TEST_F(ScratchDir, GameMoveRecordsSitAtTheirHalfMove) {
-  game_move_file = std::fopen((dir_ + "/game.001").c_str(), "wb+");
-  ASSERT_NE(game_move_file, nullptr);
+  open_files.game_move_file = std::fopen((dir_ + "/game.001").c_str(), "wb+");
+  ASSERT_NE(open_files.game_move_file, nullptr);
   RecordGameMove(kWhite, 1, "e4");
   RecordGameMove(kBlack, 1, "e5");
   RecordGameMove(kWhite, 2, "Nf3");
@@ -113,38 +113,38 @@ TEST_F(ScratchDir, GameMoveRecordsSitAtTheirHalfMove) {
 
 TEST_F(ScratchDir, NewGameMovesOnWithoutOverwritingAnExistingLog) {
   InitializeTables();
-  std::snprintf(log_path, sizeof log_path, "%s", dir_.c_str());
+  std::snprintf(open_files.log_path, sizeof open_files.log_path, "%s", dir_.c_str());
   Touch("log.002", "older log");
-  log_file = std::fopen((dir_ + "/log.001").c_str(), "wb+");
-  game_move_file = std::fopen((dir_ + "/game.001").c_str(), "wb+");
-  log_number = 1;
-  learning_flags = 3;
+  open_files.log_file = std::fopen((dir_ + "/log.001").c_str(), "wb+");
+  open_files.game_move_file = std::fopen((dir_ + "/game.001").c_str(), "wb+");
+  open_files.log_number = 1;
+  play_settings.learning_flags = 3;
   whisper_level = 2;
   BeginNewGame(true);
-  learning_flags = 7;
+  play_settings.learning_flags = 7;
   whisper_level = 5;
-  side_to_move = kBlack;
-  move_number = 17;
+  game_record.side_to_move = kBlack;
+  game_record.move_number = 17;
   std::snprintf(search_state.last_line_text, sizeof search_state.last_line_text, "%s", " e4 e5 Nf3");
   BeginNewGame(false);
   EXPECT_EQ(search_state.last_line_text[0], '\0');  // nothing of the old game is kibitzed
-  EXPECT_EQ(log_number, 3);
+  EXPECT_EQ(open_files.log_number, 3);
   EXPECT_EQ(Read("log.002"), "older log");
   EXPECT_EQ(Read("log.003"), "");
   EXPECT_EQ(Read("game.003"), "");
-  EXPECT_EQ(learning_flags, 3);  // the settings of the start are restored
+  EXPECT_EQ(play_settings.learning_flags, 3);  // the settings of the start are restored
   EXPECT_EQ(whisper_level, 2);
-  EXPECT_EQ(side_to_move, kWhite);
-  EXPECT_EQ(move_number, 1);
-  EXPECT_EQ(my_time_left, tc_time);
+  EXPECT_EQ(game_record.side_to_move, kWhite);
+  EXPECT_EQ(game_record.move_number, 1);
+  EXPECT_EQ(clock_settings.my_time_left, clock_settings.tc_time);
   // Without a log the number stays and that game file starts afresh.
-  std::fclose(log_file);
-  log_file = nullptr;
+  std::fclose(open_files.log_file);
+  open_files.log_file = nullptr;
   Touch("game.003", "stale");
   BeginNewGame(false);
-  EXPECT_EQ(log_number, 3);
+  EXPECT_EQ(open_files.log_number, 3);
   EXPECT_EQ(Read("game.003"), "");
-  learning_flags = 7;
+  play_settings.learning_flags = 7;
   whisper_level = 0;
 }
 
@@ -153,7 +153,7 @@ TEST_F(ScratchDir, NewGameMovesOnWithoutOverwritingAnExistingLog) {
 // the program has left its book and book learning is on.
 TEST_F(ScratchDir, NewGameGreetsAndTeachesTheBookOnce) {
   InitializeTables();
-  std::snprintf(log_path, sizeof log_path, "%s", dir_.c_str());
+  std::snprintf(open_files.log_path, sizeof open_files.log_path, "%s", dir_.c_str());
   static int learned = 0;
   static int learned_depth = -1;
   learned = 0;
@@ -174,11 +174,11 @@ TEST_F(ScratchDir, NewGameGreetsAndTeachesTheBookOnce) {
       {true, true, 1, 1, "*whisper Hello from Tolvak v15.20 !\nkibitz Hello from Tolvak v15.20!\n", 1},
   };
   for (const Case& c : cases) {
-    ics_mode = c.ics;
-    xboard_mode = c.xboard;
-    learning_flags = c.flags;
+    game_state.ics_mode = c.ics;
+    game_state.xboard_mode = c.xboard;
+    play_settings.learning_flags = c.flags;
     BeginNewGame(true);
-    moves_since_book = c.moves_out_of_book;
+    game_record.moves_since_book = c.moves_out_of_book;
     learned = 0;
     testing::internal::CaptureStdout();
     BeginNewGame(false);
@@ -187,11 +187,11 @@ TEST_F(ScratchDir, NewGameGreetsAndTeachesTheBookOnce) {
     if (c.learned) {
       EXPECT_EQ(learned_depth, 0);
     }
-    EXPECT_EQ(moves_since_book, 0);
+    EXPECT_EQ(game_record.moves_since_book, 0);
   }
-  ics_mode = xboard_mode = false;
+  game_state.ics_mode = game_state.xboard_mode = false;
   game_learning_hooks.learn_book = nullptr;
-  learning_flags = 7;
+  play_settings.learning_flags = 7;
   BeginNewGame(true);
 }
 

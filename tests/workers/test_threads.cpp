@@ -153,7 +153,7 @@ TEST_F(ThreadsTest, TheLineReturnedIsLegalFromTheRoot) {
         const PV line = st.pv[0];
         ASSERT_GE(line.path_length, 1);
         EXPECT_EQ(line.path[1], r.move);
-        int side = side_to_move;
+        int side = game_record.side_to_move;
         int made = 0;
         for (int k = 1; k <= line.path_length && k < kPlyCutoff; ++k) {
           ASSERT_TRUE(IsLegalMove(st, k, side, line.path[k])) << "move " << k << " of the line";
@@ -264,9 +264,9 @@ int OneAtATimeProbe(SearchState&, int, int, int*) {
 TEST_F(ThreadsTest, HelpersProbeTheTablebasesOneAtATime) {
   if (HardwareThreads() < 2) GTEST_SKIP() << "one hardware thread";
   const auto saved_hook = search_hooks.tablebase_probe;
-  const int saved_limit = tb_limit_setting;
+  const int saved_limit = search_settings.tb_limit_setting;
   search_hooks.tablebase_probe = OneAtATimeProbe;
-  tb_limit_setting = 5;
+  search_settings.tb_limit_setting = 5;
   main_thread = std::this_thread::get_id();
   probe_calls = 0;
   most_inside = helper_probes = 0;
@@ -275,7 +275,7 @@ TEST_F(ThreadsTest, HelpersProbeTheTablebasesOneAtATime) {
   ASSERT_TRUE(PrepareFixedDepthSearch(search_state, "8/8/4k3/8/2K5/4P3/8/8 w - -", &side));
   const SearchResult r = Think(search_state, side, FixedDepthLimits(12), ConsoleListener());
   search_hooks.tablebase_probe = saved_hook;
-  tb_limit_setting = saved_limit;
+  search_settings.tb_limit_setting = saved_limit;
   EXPECT_NE(r.move, 0u);
   EXPECT_GT(probe_calls, 0);
   EXPECT_GT(helper_probes.load(), 0) << "only the main worker probed";
