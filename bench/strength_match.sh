@@ -11,6 +11,9 @@
 #   -opp-style S  the opponent's profile when it is tolvak too
 #   -g N          games wanted (default 100)
 #   -j N          match processes at once (default 4)
+#   -cores-list L pin the parts to these cores, one part per core (e.g. 0-9 or 0,2,4;
+#                 -j becomes their number), so that a match leaves the other cores alone
+#   -hash SIZE    tolvak's transposition table (e.g. 128M; the program's default otherwise)
 #   -tc T -mps N  the control (default 0:30 and 40)
 #   -book FILE    xboard's book for the first 8 plies (default the gnuchess-book one)
 #   -retries N    rounds of replays for spoilt games (default 3)
@@ -25,7 +28,7 @@ main() {
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 opp=$here/bench/peers/gnuchess-x.sh style=strong opp_style="" games=100 jobs=4 tc=0:30 mps=40
-book=/usr/share/games/gnuchess/book.bin retries=3 out="" tolvak=""
+book=/usr/share/games/gnuchess/book.bin retries=3 out="" tolvak="" cores_list="" hash=""
 while [ $# -gt 0 ]; do
   case "$1" in
     -opp) opp=$2; shift 2 ;;
@@ -33,12 +36,14 @@ while [ $# -gt 0 ]; do
     -opp-style) opp_style=$2; shift 2 ;;
     -g) games=$2; shift 2 ;;
     -j) jobs=$2; shift 2 ;;
+    -cores-list) cores_list=$2; shift 2 ;;
+    -hash) hash=$2; shift 2 ;;
     -tc) tc=$2; shift 2 ;;
     -mps) mps=$2; shift 2 ;;
     -book) book=$2; shift 2 ;;
     -retries) retries=$2; shift 2 ;;
     -o) out=$2; shift 2 ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) tolvak=$1; shift ;;
   esac
@@ -47,8 +52,23 @@ done
 [ -n "$out" ] || out=$(mktemp -d /tmp/strength-match.XXXXXX)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-opp_args=()
-[ -n "$opp_style" ] && opp_args=(-opp-style "$opp_style")
+extra_args=()
+[ -n "$opp_style" ] && extra_args=(-opp-style "$opp_style")
+[ -n "$hash" ] && extra_args+=(-hash "$hash")
+# The cores of -cores-list, one per part.
+cores=()
+if [ -n "$cores_list" ]; then
+  for item in ${cores_list//,/ }; do
+    if [[ $item =~ ^([0-9]+)-([0-9]+)$ ]]; then
+      for ((c = BASH_REMATCH[1]; c <= BASH_REMATCH[2]; c++)); do cores+=("$c"); done
+    elif [[ $item =~ ^[0-9]+$ ]]; then
+      cores+=("$item")
+    else
+      echo "bad core list $cores_list" >&2; exit 2
+    fi
+  done
+  jobs=${#cores[@]}
+fi
 
 # Clean games in a part's PGN: a result and no engine failure in the last comment.
 clean_games() {
@@ -81,8 +101,10 @@ while [ "$have" -lt "$games" ] && [ "$round" -le "$retries" ]; do
   pids=()
   for ((k = 1; k <= parts; k++)); do
     dir=$out/round$round-part$k
-    "$here/scripts/xboard-match" -g "$per" -tc "$tc" -mps "$mps" -book "$book" -style "$style" \
-      -opp "$opp" "${opp_args[@]}" -o "$dir" "$tolvak" > "$dir.log" 2>&1 &
+    pin=()
+    [ ${#cores[@]} -gt 0 ] && pin=(taskset -c "${cores[k - 1]}")
+    "${pin[@]}" "$here/scripts/xboard-match" -g "$per" -tc "$tc" -mps "$mps" -book "$book" -style "$style" \
+      -opp "$opp" "${extra_args[@]}" -o "$dir" "$tolvak" > "$dir.log" 2>&1 &
     pids+=($!)
   done
   wait "${pids[@]}"

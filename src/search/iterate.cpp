@@ -309,6 +309,10 @@ int Iterate(SearchWorker& st, int side) {
   }
   for (int i = 0; i < ROOT_LIST_SIZE; ++i) st.root_move_nodes[i] = 0;
   StartHelpers(st, side, first_iteration);
+  // Only the strong profile's clock follows how settled the search is.
+  const bool planned_time = limits.style == SearchStyle::kStrong && !st.clock.fixed_move_time && !limits.analyze;
+  TimePlan time_plan;
+  BeginTimePlan(st, first_iteration == 1 ? -kInfinity : limits.previous_score, &time_plan);
 
   // 13. The iterations.
   for (st.current_iteration = first_iteration; st.current_iteration <= kMaxIterations; ++st.current_iteration) {
@@ -367,6 +371,11 @@ int Iterate(SearchWorker& st, int side) {
     st.root_high = value + kAspiration;
 
     listener.IterationDone(st);
+    if (planned_time && completed) {
+      // Without a score from the last search the fall is measured from iteration 6 on.
+      if (time_plan.reference == -kInfinity && st.current_iteration >= 6) time_plan.reference = value;
+      UpdateTimePlan(st, value, &time_plan);
+    }
     bool stop = false;
     if (st.current_iteration > 1 && value > kMateThreshold && value > limits.known_mate) stop = true;
     if (limits.depth && st.current_iteration >= limits.depth) stop = true;

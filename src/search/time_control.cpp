@@ -203,6 +203,27 @@ int TimeIsUp(SearchWorker& st, int busy) {
   return 1;
 }
 
+void BeginTimePlan(const SearchWorker& st, int reference, TimePlan* plan) {
+  *plan = TimePlan{};
+  plan->base_target = st.target_time;
+  plan->reference = reference;
+}
+
+void UpdateTimePlan(SearchWorker& st, int value, TimePlan* plan) {
+  const unsigned best = st.pv[0].path_length >= 1 ? st.pv[0].path[1] : 0;
+  plan->instability /= 2;
+  if (plan->last_best && best != plan->last_best) plan->instability += 16;
+  plan->last_best = best;
+  // Settled: 0.65 of the target; a change in the last iteration: 1.15; two in a row: 1.4.
+  int percent = 65 + plan->instability * 50 / 16;
+  const int fall = plan->reference - value;
+  if (fall > 20) percent = percent * (200 + MinInt(fall, 100)) / 200;
+  if (percent > 200) percent = 200;
+  int target = static_cast<int>(static_cast<long long>(plan->base_target) * percent / 100);
+  if (target > st.absolute_limit) target = st.absolute_limit;
+  st.target_time = target > 1 ? target : 1;
+}
+
 void ChargeClock(int used, int opponent_moved) {
   if (used < 0) used = 0;
   if (opponent_moved) {

@@ -56,6 +56,19 @@ void AllocateTime(SearchWorker& st);
 // The same outside a search: what a search with these limits would get on the game clock now.
 void AllocateTime(SearchWorker& st, const SearchLimits& limits);
 int TimeIsUp(SearchWorker& st, int busy);
+
+// The strong profile spends its target by how settled the search is: less while one move
+// has stood for several iterations, more just after the best move changed or while the
+// score falls. Kept from one iteration to the next of a search.
+struct TimePlan {
+  int base_target = 0;    // what AllocateTime gave
+  int reference = 0;      // the score the fall is measured from
+  unsigned last_best = 0;  // best move of the last completed iteration
+  int instability = 0;     // recent best-move changes, in sixteenths, halved each iteration
+};
+void BeginTimePlan(const SearchWorker& st, int reference, TimePlan* plan);
+// After a completed iteration with this value: the worker's target set anew.
+void UpdateTimePlan(SearchWorker& st, int value, TimePlan* plan);
 void ChargeClock(int used, int opponent_moved);
 int ReadClock(int kind);
 

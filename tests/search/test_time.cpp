@@ -265,5 +265,58 @@ TEST_F(TimeTest, ChargingTheClocksAndTheControl) {
   EXPECT_EQ(clock_settings.opponent_time_left, 200);
 }
 
+// The strong profile's target after each iteration: below what the allocation gave while
+// one move stands, above it once the best move changes (more after two changes in a row)
+// or the score falls, and never beyond the absolute limit.
+TEST_F(TimeTest, StrongTargetFollowsTheSearch) {
+  SearchWorker& st = search_state;
+  const Move a = 0x1234, b = 0x2345;
+  // Each iteration's best move and value; the target after the last one.
+  const auto target_after = [&](std::initializer_list<std::pair<Move, int>> iterations, int limit) {
+    st.target_time = 1000;
+    st.absolute_limit = limit;
+    TimePlan plan;
+    BeginTimePlan(st, 0, &plan);
+    for (const auto& [move, value] : iterations) {
+      st.pv[0].path[1] = move;
+      st.pv[0].path_length = 1;
+      UpdateTimePlan(st, value, &plan);
+    }
+    return st.target_time;
+  };
+  const int settled = target_after({{a, 0}, {a, 0}, {a, 0}, {a, 0}}, 6000);
+  const int one_change = target_after({{a, 0}, {a, 0}, {a, 0}, {b, 0}}, 6000);
+  const int two_changes = target_after({{a, 0}, {a, 0}, {b, 0}, {a, 0}}, 6000);
+  const int falling = target_after({{a, 0}, {a, -40}, {a, -80}, {a, -120}}, 6000);
+  const int capped = target_after({{a, 0}, {b, -200}, {a, -200}, {b, -200}}, 1200);
+  EXPECT_LT(settled, 1000);
+  EXPECT_GT(one_change, 1000);
+  EXPECT_GT(two_changes, one_change);
+  EXPECT_GT(falling, settled);
+  EXPECT_EQ(capped, 1200);
+  // A change long ago counts less than one just now.
+  EXPECT_LT(target_after({{a, 0}, {b, 0}, {b, 0}, {b, 0}}, 6000), one_change);
+}
+
+// Only the strong profile's search moves its target; classic keeps what it was given.
+TEST_F(TimeTest, OnlyTheStrongSearchMovesItsTarget) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+  int allocated[2] = {}, after[2] = {};
+  for (const SearchStyle style : kBothStyles) {
+    const int k = style == SearchStyle::kStrong ? 1 : 0;
+    search_style = style;
+    AllocateTime(search_state, FixedDepthLimits(8));
+    allocated[k] = search_state.target_time;
+    FixedDepthResult r{};
+    ASSERT_TRUE(RunFixedDepthSearch(fen, 8, &r));
+    after[k] = search_state.target_time;
+  }
+  search_style = SearchStyle::kClassic;
+  EXPECT_EQ(after[0], allocated[0]);
+  EXPECT_EQ(allocated[1], allocated[0]);
+  EXPECT_NE(after[1], allocated[1]);
+  EXPECT_LE(after[1], search_state.absolute_limit);
+}
+
 }  // namespace
 }  // namespace tolvak
