@@ -304,14 +304,14 @@ TEST_F(TimeTest, OnlyTheStrongSearchMovesItsTarget) {
   int allocated[2] = {}, after[2] = {};
   for (const SearchStyle style : kBothStyles) {
     const int k = style == SearchStyle::kStrong ? 1 : 0;
-    search_style = style;
+    search_settings.search_style = style;
     AllocateTime(search_state, FixedDepthLimits(8));
     allocated[k] = search_state.target_time;
     FixedDepthResult r{};
     ASSERT_TRUE(RunFixedDepthSearch(fen, 8, &r));
     after[k] = search_state.target_time;
   }
-  search_style = SearchStyle::kClassic;
+  search_settings.search_style = SearchStyle::kClassic;
   EXPECT_EQ(after[0], allocated[0]);
   EXPECT_EQ(allocated[1], allocated[0]);
   EXPECT_NE(after[1], allocated[1]);
