@@ -13,11 +13,18 @@ int MaterialDrawCheck(const Position& pos);  // 1 draw, -1 White cannot win, -2 
 int EvaluateNoPawns(const Position& pos);
 
 // --- once-per-search set-up (st.eval) ---
+// Game phase codes (st.game_phase).
+constexpr int kPhaseOpening = 1;
+constexpr int kPhaseMiddle = 2;
+constexpr int kPhaseEnding = 3;
 // Returns true when the set-up differs from the one the record's previous
 // PrepareEvaluation made (the root side passed in is part of it): the scores its
-// transposition table holds were computed under another set-up.
-bool PrepareEvaluation(SearchState& st, int side);
-void UpdateGamePhase(SearchState& st);
+// transposition table holds were computed under another set-up. *entered_phase is
+// what UpdateGamePhase returned.
+bool PrepareEvaluation(SearchState& st, int side, int* entered_phase);
+// Moves the phase flags on from the position and the move number; returns the phase
+// entered (kPhaseMiddle, kPhaseEnding) or 0 when it stays.
+int UpdateGamePhase(SearchState& st);
 // Puts the phase flags (and game_phase) at code 1 opening, 2 middle game, 3 ending.
 void SetGamePhase(SearchState& st, int code);
 // A fresh record's evaluation set-up: the opening, the initial pawn table, nothing

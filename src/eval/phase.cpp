@@ -2,7 +2,6 @@
 // mirror for Black.
 #include <cstring>
 
-#include "board/output.h"
 #include "board/search_state.h"
 #include "eval/eval.h"
 #include "eval/eval_internal.h"
@@ -172,7 +171,7 @@ void SetGamePhase(SearchState& st, int code) {
   st.game_phase = code;
 }
 
-void UpdateGamePhase(SearchState& st) {
+int UpdateGamePhase(SearchState& st) {
   TakePhaseFromSetUp(st);
   EvalScratch& ev = st.eval;
   const Position& pos = st.pos;
@@ -186,21 +185,23 @@ void UpdateGamePhase(SearchState& st) {
       ends = rights <= 0 && !MinorOnHomeSquare(pos, st.root_side);
     }
     if (ends) {
-      SetFlags(ev, 2);
+      SetFlags(ev, kPhaseMiddle);
       opening_ended = true;
     }
   }
+  int entered = 0;
   if (pos.white_pieces < 14 && pos.black_pieces < 14) {
-    SetFlags(ev, 3);
-    if (!was_ending) PrintMessage(kMsgGeneral, "end-game phase\n");
+    SetFlags(ev, kPhaseEnding);
+    if (!was_ending) entered = kPhaseEnding;
   } else if (opening_ended) {
-    PrintMessage(kMsgGeneral, "middle-game phase\n");
+    entered = kPhaseMiddle;
   }
   st.game_phase = CurrentPhaseCode(ev);
+  return entered;
 }
 
-bool PrepareEvaluation(SearchState& st, int side) {
-  UpdateGamePhase(st);
+bool PrepareEvaluation(SearchState& st, int side, int* entered_phase) {
+  *entered_phase = UpdateGamePhase(st);
   EvalScratch& ev = st.eval;
   ev.phase_code = CurrentPhaseCode(ev);
   for (int f = 0; f < 8; ++f) ev.file_weight[f] = kFileWeight[ev.phase_code][f];

@@ -181,7 +181,10 @@ bool PlacementMatches(const Position& pos, const char* placement) {
 }  // namespace
 
 void PrepareSearchEvaluation(SearchWorker& st, int side, SearchListener& listener) {
-  if (PrepareEvaluation(st, side) && !test_run_flag) {
+  int entered_phase = 0;
+  const bool changed = PrepareEvaluation(st, side, &entered_phase);
+  if (entered_phase) listener.PhaseEntered(st, entered_phase);
+  if (changed && !test_run_flag) {
     listener.TableScoresCleared(st);
     ClearTableScores(*st.table);
   }

@@ -75,12 +75,23 @@ class SearchListener {
   virtual void DrawnAtRoot(SearchWorker&) {}
   // The remembered line's move at `ply` is not legal there; the line is cut before it.
   virtual void BogusLineMove(SearchWorker&, int /*ply*/, Move /*move*/) {}
+  // The table's move for `ply` is not a legal move there; the node goes on without it.
+  virtual void BadTableMove(SearchWorker&, int /*ply*/) {}
+  // The move picker at `ply` met a phase code it does not know (a fault: it hands out no
+  // more moves there); evasions tells which picker.
+  virtual void BadSelectionPhase(SearchWorker&, int /*ply*/, int /*phase*/, bool /*evasions*/) {}
+  // The evaluation's set-up entered another game phase (2 the middle game, 3 the ending).
+  virtual void PhaseEntered(SearchWorker&, int /*phase*/) {}
+  // The program is behind on the clock by more than `factor`: the target was divided by `divisor`.
+  virtual void BehindOnTime(SearchWorker&, double /*factor*/, int /*divisor*/) {}
   // Trace reports (only when the trace depth asks for them): an iteration begins, the
   // root list is ordered (its first `count` moves by their sort keys), a node at `ply`
   // had no legal move to search.
   virtual void TraceIteration(SearchWorker&, int /*iteration*/) {}
   virtual void TraceRootList(SearchWorker&, int /*side*/, const Move* /*moves*/, int /*count*/) {}
   virtual void TraceNoMoves(SearchWorker&, int /*ply*/) {}
+  // Trace: a repetition at `ply` ended the node with the draw score.
+  virtual void TraceRepetition(SearchWorker&, int /*ply*/) {}
   // A trace line of a node (only when the trace depth asks for it).
   virtual void TraceNode(SearchWorker&, int /*ply*/, int /*depth*/, int /*side*/, int /*alpha*/, int /*beta*/,
                          const char* /*tag*/, int /*phase*/) {}

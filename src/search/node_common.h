@@ -62,7 +62,7 @@ inline bool RepetitionEndsNode(SearchWorker& st, int ply, int side, int alpha, i
   }
   *value = DrawScore(st, side == st.root_side);
   if (*value < beta) EndLine(st, ply, 0);
-  if (search_settings.trace_depth >= ply) std::printf("draw by repetition detected, ply=%d.\n", ply);
+  if (search_settings.trace_depth >= ply) st.listener->TraceRepetition(st, ply);
   return true;
 }
 

@@ -108,7 +108,7 @@ int SelectMove(SearchWorker& st, int ply, int side) {
       if (st.table_move[ply]) {
         st.ply_move[ply] = st.table_move[ply];
         if (MoveIsPseudoLegal(st, ply, side, st.table_move[ply])) return PHASE_TABLE_MOVE;
-        PrintMessage(kMsgGeneral, "bad move from hash table, ply=%d\n", ply);
+        st.listener->BadTableMove(st, ply);
       }
       [[fallthrough]];
     case PHASE_GEN_CAPTURES: {
@@ -189,7 +189,7 @@ int SelectMove(SearchWorker& st, int ply, int side) {
     case PHASE_REST:
       return HandOutRest(st, ply);
     default:
-      PrintMessage(kMsgAlways, "oops!  next_status.phase is bad! [normal %d]\n", ns.phase);
+      st.listener->BadSelectionPhase(st, ply, ns.phase, false);
       return PHASE_NONE;
   }
 }
@@ -203,7 +203,7 @@ int SelectEvasion(SearchWorker& st, int ply, int side) {
         ns.phase = PHASE_ORDER_EVASIONS;
         st.ply_move[ply] = st.table_move[ply];
         if (MoveIsPseudoLegal(st, ply, side, st.table_move[ply])) return PHASE_TABLE_MOVE;
-        PrintMessage(kMsgGeneral, "bad move from hash table, ply=%d\n", ply);
+        st.listener->BadTableMove(st, ply);
       }
       [[fallthrough]];
     case PHASE_ORDER_EVASIONS: {
@@ -227,7 +227,7 @@ int SelectEvasion(SearchWorker& st, int ply, int side) {
     case PHASE_REST:
       return HandOutRest(st, ply);
     default:
-      std::printf("oops!  next_status.phase is bad! [evasion %d]\n", ns.phase);
+      st.listener->BadSelectionPhase(st, ply, ns.phase, true);
       return PHASE_NONE;
   }
 }

@@ -120,8 +120,7 @@ void AllocateTime(SearchWorker& st) {
     for (const BehindRatio& r : kBehindRatios) {
       if (c.my_time_left * r.factor < c.opponent_time_left) {
         target /= r.divisor;
-        PrintMessage(kMsgGeneral, "tolvak is behind %4.1f on time, reducing by 1/%d.\n", r.factor,
-                     r.divisor);
+        st.listener->BehindOnTime(st, r.factor, r.divisor);
         break;
       }
     }
@@ -151,12 +150,15 @@ void AllocateTime(SearchWorker& st) {
   st.absolute_limit = limit;
 }
 
-void AllocateTime(SearchWorker& st, const SearchLimits& limits) {
+void AllocateTime(SearchWorker& st, const SearchLimits& limits, SearchListener& listener) {
   const SearchLimits* was = st.limits;
+  SearchListener* was_told = st.listener;
   st.limits = &limits;
+  st.listener = &listener;
   TakeClock(st);
   AllocateTime(st);
   st.limits = was;
+  st.listener = was_told;
 }
 
 int TimeIsUp(SearchWorker& st, int busy) {

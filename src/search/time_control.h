@@ -27,6 +27,7 @@ extern ClockSettings clock_settings;
 
 struct SearchWorker;
 struct SearchLimits;
+class SearchListener;
 
 // What of the clock and time settings one search goes by: the game clock as it stands
 // (again after each input line during the search), or none for an untimed search.
@@ -53,8 +54,9 @@ void TakeClock(SearchWorker& st);
 
 // The target and the absolute limit of the worker's search (its clock and limits).
 void AllocateTime(SearchWorker& st);
-// The same outside a search: what a search with these limits would get on the game clock now.
-void AllocateTime(SearchWorker& st, const SearchLimits& limits);
+// The same outside a search: what a search with these limits would get on the game clock now,
+// told to `listener`.
+void AllocateTime(SearchWorker& st, const SearchLimits& limits, SearchListener& listener);
 int TimeIsUp(SearchWorker& st, int busy);
 
 // The strong profile spends its target by how settled the search is: less while one move

@@ -171,7 +171,7 @@ int ThinkOnOpponentTime(int side) {
   }
   if (!game_state.ponder_move) {
     const SearchLimits pick = SettingsLimits(SearchKind::kPonderPick);
-    AllocateTime(st, pick);
+    AllocateTime(st, pick, ConsoleListener());
     if (search_state.target_time < 10) return 0;
     search_settings.puzzling = true;
     st.ply_state[1] = st.ply_state[0];

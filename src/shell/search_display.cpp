@@ -378,4 +378,21 @@ void ReportToServer(int kind, int depth, int elapsed, int score, uint32_t nodes,
   std::fflush(stdout);
 }
 
+void ConsoleSearchListener::BadTableMove(SearchWorker&, int ply) {
+  PrintMessage(kMsgGeneral, "bad move from hash table, ply=%d\n", ply);
+}
+void ConsoleSearchListener::BadSelectionPhase(SearchWorker&, int, int phase, bool evasions) {
+  PrintMessage(kMsgAlways, "oops!  next_status.phase is bad! [%s %d]\n", evasions ? "evasion" : "normal", phase);
+}
+void ConsoleSearchListener::PhaseEntered(SearchWorker&, int phase) {
+  if (phase == kPhaseEnding) PrintMessage(kMsgGeneral, "end-game phase\n");
+  else if (phase == kPhaseMiddle) PrintMessage(kMsgGeneral, "middle-game phase\n");
+}
+void ConsoleSearchListener::BehindOnTime(SearchWorker&, double factor, int divisor) {
+  PrintMessage(kMsgGeneral, "tolvak is behind %4.1f on time, reducing by 1/%d.\n", factor, divisor);
+}
+void ConsoleSearchListener::TraceRepetition(SearchWorker&, int ply) {
+  std::printf("draw by repetition detected, ply=%d.\n", ply);
+}
+
 }  // namespace tolvak

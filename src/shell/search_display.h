@@ -45,6 +45,11 @@ class ConsoleSearchListener : public SearchListener {
   void TraceIteration(SearchWorker& st, int iteration) override;
   void TraceRootList(SearchWorker& st, int side, const Move* moves, int count) override;
   void TraceNoMoves(SearchWorker& st, int ply) override;
+  void BadTableMove(SearchWorker& st, int ply) override;
+  void BadSelectionPhase(SearchWorker& st, int ply, int phase, bool evasions) override;
+  void PhaseEntered(SearchWorker& st, int phase) override;
+  void BehindOnTime(SearchWorker& st, double factor, int divisor) override;
+  void TraceRepetition(SearchWorker& st, int ply) override;
 };
 SearchListener& ConsoleListener();
 void ShowVariation(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line);

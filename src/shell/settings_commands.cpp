@@ -719,7 +719,7 @@ int CommandInfo(Position&) {
 int CommandTt(Position& pos) {
   char line[kLineSize];
   for (;;) {
-    AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+    AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
     ConsolePrint("time used? ");
     if (ReadInputLine(true, line) < 0) break;
     const char* p = line;

@@ -344,7 +344,7 @@ int ThinkLines(int side, bool timed, const SearchLimits& go_limits) {
   // The clock's allocation for the whole search; each line gets what is left of it.
   int budget_target = 0, budget_limit = 0;
   if (timed) {
-    AllocateTime(st, go_limits);
+    AllocateTime(st, go_limits, QuietListener());  // the budget only: nothing shown
     budget_target = search_state.target_time;
     budget_limit = search_state.absolute_limit;
   }

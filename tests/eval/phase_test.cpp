@@ -2,6 +2,8 @@
 // piece-square tables.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "eval/eval.h"
 #include "eval_test_util.h"
 
@@ -10,6 +12,15 @@ namespace {
 
 using evaltest::CapturedMessages;
 using evaltest::Load;
+
+// Counts the listener's reports: table scores cleared, and each phase entered in order.
+struct ClearCounter final : SearchListener {
+  int cleared = 0;
+  std::vector<int> entered;
+  void TableScoresCleared(SearchWorker&) override { ++cleared; }
+  void PhaseEntered(SearchWorker&, int phase) override { entered.push_back(phase); }
+};
+using PhaseWatch = ClearCounter;
 
 class PhaseTest : public ::testing::Test {
  protected:
@@ -35,16 +46,16 @@ TEST_F(PhaseTest, OpeningEndsAtMoveTwentySixOnce) {
   StartPosition();
   game_record.move_number = 25;
   {
-    CapturedMessages out;
-    PrepareSearchEvaluation(search_state, kWhite);
-    EXPECT_EQ(out.Count("middle-game phase"), 0);
+    PhaseWatch out;
+    PrepareSearchEvaluation(search_state, kWhite, out);
+    EXPECT_TRUE(out.entered.empty());
     EXPECT_EQ(search_state.eval.opening_phase, 1);
   }
   game_record.move_number = 26;
-  CapturedMessages out;
-  PrepareSearchEvaluation(search_state, kWhite);
-  PrepareSearchEvaluation(search_state, kWhite);
-  EXPECT_EQ(out.Count("middle-game phase\n"), 1);
+  PhaseWatch out;
+  PrepareSearchEvaluation(search_state, kWhite, out);
+  PrepareSearchEvaluation(search_state, kWhite, out);
+  EXPECT_EQ(out.entered, std::vector<int>{kPhaseMiddle}) << "told once";
   EXPECT_EQ(search_state.eval.opening_phase, 0);
   EXPECT_EQ(search_state.eval.middlegame_phase, 1);
   EXPECT_EQ(search_state.eval.endgame_phase, 0);
@@ -58,13 +69,12 @@ TEST_F(PhaseTest, UpdateGamePhaseAloneMovesTheFlagsNotTheTables) {
   const int32_t g2_before = search_state.eval.pawn_table_white[G2];  // 8 in the opening, 6 in the middle game
   game_record.move_number = 30;
   CapturedMessages out;
-  UpdateGamePhase(search_state);
-  EXPECT_EQ(out.Count("middle-game phase\n"), 1);
+  EXPECT_EQ(UpdateGamePhase(search_state), kPhaseMiddle);
   EXPECT_EQ(search_state.eval.opening_phase, 0);
   EXPECT_EQ(search_state.eval.middlegame_phase, 1);
   EXPECT_EQ(search_state.eval.pawn_table_white[G2], g2_before);  // the tables wait for PrepareEvaluation
-  UpdateGamePhase(search_state);
-  EXPECT_EQ(out.Count("phase"), 1);
+  EXPECT_EQ(UpdateGamePhase(search_state), 0) << "entered once";
+  EXPECT_EQ(out.Count("phase"), 0) << "the evaluation prints nothing itself";
 }
 
 TEST_F(PhaseTest, OpeningEndsWhenTheRootSideHasCastledAndDeveloped) {
@@ -93,10 +103,10 @@ TEST_F(PhaseTest, EndingStartsBelowWeightFourteenAndChangesThePawnTable) {
   // Each side keeps a rook and a bishop (weight 8).
   Load("2b1k3/3r4/8/3p4/3P4/8/3R4/2B1K3 w - -");
   SetGamePhase(search_state, 2);
-  CapturedMessages out;
-  PrepareSearchEvaluation(search_state, kWhite);
-  PrepareSearchEvaluation(search_state, kWhite);
-  EXPECT_EQ(out.Count("end-game phase\n"), 1);
+  PhaseWatch out;
+  PrepareSearchEvaluation(search_state, kWhite, out);
+  PrepareSearchEvaluation(search_state, kWhite, out);
+  EXPECT_EQ(out.entered, std::vector<int>{kPhaseEnding}) << "told once";
   EXPECT_EQ(search_state.eval.endgame_phase, 1);
   EXPECT_EQ(search_state.game_phase, 3);
   EXPECT_EQ(search_state.eval.pawn_table_white[D5], 4);  // ending weight of the d-file, no centre bonus
@@ -123,12 +133,6 @@ TEST_F(PhaseTest, OpeningPawnTable) {
   const int32_t opening[8] = {-3, -3, 1, 1, 1, 1, -4, -4};
   for (int f = 0; f < 8; ++f) EXPECT_EQ(search_state.eval.file_weight[f], opening[f]) << f;
 }
-
-// Counts the listener's reports that the table scores were cleared.
-struct ClearCounter final : SearchListener {
-  int cleared = 0;
-  void TableScoresCleared(SearchWorker&) override { ++cleared; }
-};
 
 TEST_F(PhaseTest, TableScoresClearedOnlyWhenTheSetUpChanges) {
   test_run_flag = 0;

@@ -8,6 +8,7 @@
 #include "board/output.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(ClockRules, AllocationByHand) {
     Captured().clear();
     SearchLimits limits = SettingsLimits(SearchKind::kMove);
     limits.among_book_moves = c.book_search;
-    AllocateTime(search_state, limits);
+    AllocateTime(search_state, limits, ConsoleListener());
     EXPECT_EQ(search_state.target_time, c.target) << c.what;
     EXPECT_EQ(search_state.absolute_limit, c.limit) << c.what;
     EXPECT_EQ(Captured(), c.line) << c.what;
@@ -127,7 +128,7 @@ TEST_F(ClockRules, ConventionalTargetIsCappedAfterTheLimit) {
   moves_to_control = 30;
   tc_secondary_time = 180000;
   my_time_left = 400000;
-  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_EQ(search_state.target_time, 9000);
   EXPECT_EQ(search_state.absolute_limit, 72000);
   EXPECT_EQ(Captured(), "              time surplus  36:40  time limit 1:30 (12:00)\n");
@@ -136,7 +137,7 @@ TEST_F(ClockRules, ConventionalTargetIsCappedAfterTheLimit) {
   time_mode = 1;
   my_time_left = 1800000;
   Captured().clear();
-  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_EQ(search_state.target_time, 1800000 / 35);
 }
 

@@ -7,6 +7,7 @@
 #include "board/search_state.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 namespace {
@@ -16,7 +17,7 @@ int LimitFor(int per_move, bool front_end) {
   my_time_left = opponent_time_left = per_move;
   xboard_mode = front_end;
   testing::internal::CaptureStdout();
-  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   testing::internal::GetCapturedStdout();
   xboard_mode = false;
   EXPECT_EQ(search_state.target_time, search_state.absolute_limit) << per_move;

@@ -547,12 +547,17 @@ TEST_F(DriverTest, ErrorAndTraceLinesGoThroughTheListener) {
     bool bogus_line;
     int trace;
     const char* expected;
+    int reversible = 0;  // plies since the last capture or pawn move, at the root
   } cases[] = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true, 0,
        "ERROR, not installing bogus move at ply=2\n"},
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 1, "=      search iteration  2       =\n"},
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 1, "produced "},
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 2, "Search() no moves!  ply=2\n"},
+      // A fresh set-up starts in the opening: this search enters the ending.
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", false, 0, "end-game phase\n"},
+      // A hundred reversible plies already: the first node below the root is drawn.
+      {"4k3/8/8/8/8/8/8/3QK3 w - -", false, 2, "draw by repetition detected, ply=2.\n", 100},
   };
   for (const Case& c : cases) {
     for (int pass = 0; pass < 2; ++pass) {
@@ -563,13 +568,13 @@ TEST_F(DriverTest, ErrorAndTraceLinesGoThroughTheListener) {
         search_state.last_line.path_length = 2;
         search_state.last_line.path_depth = 0;
       }
+      search_state.ply_state[0].reversible_plies = static_cast<uint8_t>(c.reversible);
       search_settings.trace_depth = c.trace;
       CapturedMessages().clear();
       ::testing::internal::CaptureStdout();
       SearchLoaded(2, pass == 0 ? ConsoleListener() : QuietListener());
       const std::string out = ::testing::internal::GetCapturedStdout() + CapturedMessages();
       search_settings.trace_depth = 0;
-      // (The evaluation announces a new game phase itself, whoever listens.)
       const bool shown = out.find(c.expected) != std::string::npos;
       EXPECT_EQ(shown, pass == 0) << c.expected << "\n" << out.substr(0, 2000);
     }

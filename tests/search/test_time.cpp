@@ -48,7 +48,7 @@ class TimeTest : public ::testing::Test {
     clock_settings.increment = inc;
     clock_settings.fixed_move_time = fixed;
     if (inc) game_record.moves_since_book = 1;
-    AllocateTime(search_state, SettingsLimits(kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove));
+    AllocateTime(search_state, SettingsLimits(kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove), ConsoleListener());
   }
 };
 
@@ -145,7 +145,7 @@ TEST_F(TimeTest, NoWholeHundredthStopsAfterTheSecondIteration) {
 }
 
 TEST_F(TimeTest, AllocationMessages) {
-  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_EQ(CapturedMessages(), "              time surplus   0.00  time limit 30.00 (3:00)\n");
 
   CapturedMessages().clear();
@@ -154,13 +154,13 @@ TEST_F(TimeTest, AllocationMessages) {
   clock_settings.opponent_time_left = 9000;
   clock_settings.usage_percent = 50;
   search_state.easy_move = true;
-  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_EQ(CapturedMessages(),
             "tolvak is behind  4.0 on time, reducing by 1/12.\n"
             "              time limit 0.03 (3.42)/(50) [easy move]\n");
 
   CapturedMessages().clear();
-  AllocateTime(search_state, SettingsLimits(SearchKind::kPonderPick));
+  AllocateTime(search_state, SettingsLimits(SearchKind::kPonderPick), ConsoleListener());
   EXPECT_EQ(CapturedMessages().find("time limit"), std::string::npos) << "silent for a ponder-move search";
 }
 
@@ -305,7 +305,7 @@ TEST_F(TimeTest, OnlyTheStrongSearchMovesItsTarget) {
   for (const SearchStyle style : kBothStyles) {
     const int k = style == SearchStyle::kStrong ? 1 : 0;
     search_settings.search_style = style;
-    AllocateTime(search_state, FixedDepthLimits(8));
+    AllocateTime(search_state, FixedDepthLimits(8), ConsoleListener());
     allocated[k] = search_state.target_time;
     FixedDepthResult r{};
     ASSERT_TRUE(RunFixedDepthSearch(fen, 8, &r));

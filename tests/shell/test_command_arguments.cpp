@@ -211,7 +211,7 @@ TEST_F(CommandArguments, FrontEndNumbersReadAsBefore) {
 // The budget the allocation gives the next move: what the limits set here lead to.
 void Allocate() {
   testing::internal::CaptureStdout();
-  AllocateTime(search_state, SettingsLimits(SearchKind::kMove));
+  AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   testing::internal::GetCapturedStdout();
 }
 

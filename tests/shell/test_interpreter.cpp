@@ -602,6 +602,10 @@ TEST_F(Interpreter, ClockTestBooksTheTimeForBothSides) {
                        "39 moves to next time control (Tolvak)\n"),
             std::string::npos)
       << r.out;
+  // Each round shows the allocation it made, the last one (answered -1) too.
+  size_t rounds = 0;
+  for (size_t at = r.out.find("time limit "); at != std::string::npos; at = r.out.find("time limit ", at + 1)) ++rounds;
+  EXPECT_EQ(rounds, 3u) << r.out;
   UseStandardInput();
   game_record.move_number = number;
   RunLine("level 60 30 0");
