@@ -152,6 +152,7 @@ int ThinkLines(int side) {
   SearchLimits limits;
   limits.depth = search_settings.depth_limit;
   limits.lines = Lines();
+  limits.time_set = true;  // the host's request set the target and the limit
   return Think(search_state, side, limits, listener).score;
 }
 

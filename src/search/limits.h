@@ -64,7 +64,8 @@ struct SearchLimits {
   bool avoid_moves = false;
   int early_exit = 99;
   // Root moves with an exact score in every iteration (the line list, for a host that
-  // shows the best N lines); 0 = the normal search for one best line.
+  // shows the best N lines: the classic profile over every root move, with no book,
+  // solutions or root-move filter); 0 = the normal search for one best line.
   int lines = 0;
 };
 

@@ -27,13 +27,11 @@ void ClearCounters(SearchWorker& st) {
 // the search before anything more is kept.
 bool Stopping(SearchWorker& st) { return st.search_aborted || st.listener->StopRequested(); }
 
+// With nothing listed every root move is searched for its exact score.
 void ListedScores(SearchWorker& st, int* weakest, int* strongest) {
+  if (st.listener->ListedScores(st, weakest, strongest)) return;
   *weakest = -kInfinity;
   *strongest = kInfinity;
-  if (!st.listener->ListedScores(st, weakest, strongest)) {
-    *weakest = -kInfinity;
-    *strongest = kInfinity;
-  }
 }
 
 int WeakestListed(SearchWorker& st) {
@@ -42,9 +40,23 @@ int WeakestListed(SearchWorker& st) {
   return weakest;
 }
 
+// What Think gives back: the best exact line of the newest iteration that has one (the
+// root's own best, root_best_score and pv[0], follows every move that enters the list).
+struct BestLine {
+  PV line = {};
+  int score = -kInfinity;
+  int iteration = 0;
+  void Offer(const PV& found, int v, int i) {
+    if (i == iteration && v <= score) return;
+    line = found;
+    score = v;
+    iteration = i;
+  }
+};
+
 // A line of ply 1 that ended at a table hit is extended from the root position, as the
 // single-line search's lines are; the root move is made again afterwards.
-void ReportLine(SearchWorker& st, int v, int iteration) {
+void ReportLine(SearchWorker& st, int v, int iteration, BestLine& best) {
   st.search_end = ReadClock(clock_settings.clock_kind);
   if (Stopping(st)) return;
   PV& line = st.pv[1];
@@ -60,7 +72,17 @@ void ReportLine(SearchWorker& st, int v, int iteration) {
     ExtendLineFromTable(st, side, line);
     DoMove(st, 1, root_move, side);
   }
+  best.Offer(line, v, iteration);
   st.listener->LineFound(st, line, v, iteration);
+}
+
+int Finish(SearchWorker& st, const BestLine& best) {
+  if (best.iteration > 0) {
+    st.pv[0] = best.line;
+    st.last_iteration_score = best.score;
+  }
+  st.search_end = ReadClock(clock_settings.clock_kind);
+  return st.last_iteration_score;
 }
 
 int Child(SearchWorker& st, int alpha, int beta, int side, int n) {
@@ -129,6 +151,8 @@ int IterateLines(SearchWorker& st, int side) {
     listener.NoLegalMoves(st);
     return st.last_iteration_score;
   }
+  // The time the clock allows, unless the caller set the target and limit itself.
+  if (!limits.time_set) AllocateTime(st);
 
   // 3. The iterations, with each root move's last score beside the root list.
   st.root_low = st.root_best_score = -kInfinity;
@@ -139,6 +163,7 @@ int IterateLines(SearchWorker& st, int side) {
     line_scores[k] = -kInfinity;
   }
   Move* root = st.list_end[0];
+  BestLine best;
 
   for (int i = 1;; ++i) {
     const int d = PLY_UNITS * i + kDepthOffset;
@@ -179,10 +204,10 @@ int IterateLines(SearchWorker& st, int side) {
         const int v = full_window();
         if (Stopping(st)) {
           UndoMove(st, 1, move, side);
-          return st.last_iteration_score;
+          return Finish(st, best);
         }
         line_scores[k] = v;
-        ReportLine(st, v, i);
+        ReportLine(st, v, i, best);
         if (v > st.root_best_score) take_best(v);
       } else {
         const int m = WeakestListed(st);
@@ -191,7 +216,7 @@ int IterateLines(SearchWorker& st, int side) {
         int v = Child(st, m, m + 1, side, n);
         if (Stopping(st)) {
           UndoMove(st, 1, move, side);
-          return st.last_iteration_score;
+          return Finish(st, best);
         }
         line_scores[k] = v;
         if (v >= m + 1) {
@@ -202,11 +227,11 @@ int IterateLines(SearchWorker& st, int side) {
           v = full_window();
           if (Stopping(st)) {
             UndoMove(st, 1, move, side);
-            return st.last_iteration_score;
+            return Finish(st, best);
           }
           line_scores[k] = v;
           if (v >= st.root_best_score) take_best(v);
-          ReportLine(st, v, i);
+          ReportLine(st, v, i, best);
         }
       }
       st.root_move_nodes[k] = st.node_count - nodes_before;
@@ -240,8 +265,7 @@ int IterateLines(SearchWorker& st, int side) {
     OrderPositions(st, line_scores, 0, j, wanted, [&](int x) { return static_cast<int64_t>(line_scores[x]); });
     OrderPositions(st, line_scores, wanted, j, j, [&st](int x) { return static_cast<int64_t>(st.root_move_nodes[x]); });
   }
-  st.search_end = ReadClock(clock_settings.clock_kind);
-  return st.last_iteration_score;
+  return Finish(st, best);
 }
 
 }  // namespace tolvak

@@ -96,7 +96,8 @@ SearchResult Think(SearchWorker& worker, int side, const SearchLimits& limits, S
 // Think's search when limits.lines > 0 (line_list.cpp): every iteration searches the
 // first `lines` root moves with the full window, the others with a null window at the
 // listener's weakest listed score (again with the full window when one beats it), and
-// reorders the root list by those scores. Returns the best score of the last iteration.
+// reorders the root list by those scores. The lines go to the listener (LineFound); the
+// best exact line of the newest iteration with one is left in pv[0] and its score returned.
 int IterateLines(SearchWorker& worker, int side);
 
 // Pieces of the driver that the engine library's own drivers share: the worker made
