@@ -56,9 +56,19 @@ class ListHost final : public SearchListener {
       if (same == newest.end()) newest.push_back(f);
       else *same = f;
     }
-    std::stable_sort(newest.begin(), newest.end(), [](const Found& a, const Found& b) {
-      return a.iteration != b.iteration ? a.iteration > b.iteration : a.score > b.score;
+    // Equal lines keep the order they came in (std::sort, as the sanitizer build wants no
+    // temporary buffer under this binary's counting operator new).
+    std::vector<size_t> order(newest.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+      const Found& a = newest[x];
+      const Found& b = newest[y];
+      if (a.iteration != b.iteration) return a.iteration > b.iteration;
+      return a.score != b.score ? a.score > b.score : x < y;
     });
+    std::vector<Found> sorted;
+    for (const size_t k : order) sorted.push_back(newest[k]);
+    newest = sorted;
     if (static_cast<int>(newest.size()) > wanted_) newest.resize(static_cast<size_t>(wanted_));
     return newest;
   }
