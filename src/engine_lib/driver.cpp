@@ -179,7 +179,6 @@ void ApplyTimeRequest(const uint8_t* req) {
 int core_root_reports = 0;  // the core calls the root hooks (counted per search)
 int polled_root_index = -1;
 int polled_iteration = -1;
-bool driver_sends_root_reports = false;
 
 struct LastLine {
   int count = -1;
@@ -208,7 +207,7 @@ void ReportNewBestLine(SearchWorker& st, int value, int alpha) {
 int PollPending() {
   ApplyHostRequests();
   // Root progress from the poll when the core does not report its root moves itself.
-  if (!core_root_reports && !driver_sends_root_reports && search_state.current_iteration >= 1) {
+  if (!core_root_reports && search_state.current_iteration >= 1) {
     SearchWorker& st = search_state;
     if (st.node_count > static_cast<uint32_t>(search_settings.noise_level)) {
       if (search_state.root_move_index != polled_root_index || search_state.current_iteration != polled_iteration) {
@@ -239,15 +238,19 @@ void RootLineChanged(SearchWorker& st, int value, int) {
   ReportLineOnce(line.path + 1, line.path_length, value);
 }
 
-// --- the single-line driver's pieces ---
+}  // namespace
 
-void ClearCounters(SearchWorker& st) {
-  st.eval_count = st.hash_probes = st.hash_hits = st.pawn_probes = st.pawn_hits = 0;
-  st.tb_probes = st.tb_hits = 0;
-  st.check_ext_count = st.recapture_ext_count = st.pawn_push_ext_count = st.one_reply_ext_count = 0;
+bool StartHostIteration(SearchWorker& st, int iteration) {
+  ApplyHostRequests();
+  if (!library.pondering && RootMoveCount(st) == 1 && iteration > 4) return false;
+  DepthReport(iteration);
+  return true;
 }
 
-}  // namespace
+void ReportNoLegalMoves(SearchWorker& st) {
+  NodeReport(1);
+  ReportMainLine(nullptr, 0, st.root_best_score);
+}
 
 // What the library's searches tell the host and ask it: the host's requests at every
 // input poll, the root moves and new best lines as reports. Nothing else is shown.
@@ -257,25 +260,16 @@ class HostListener final : public SearchListener {
     ApplyHostRequests();
     core_root_reports = 0;
     polled_root_index = polled_iteration = -1;
-    driver_sends_root_reports = false;
     last_main.count = -1;
     search_state.current_iteration = 0;
   }
-  bool IterationStarting(SearchWorker& st, int iteration) override {
-    ApplyHostRequests();
-    if (!library.pondering && RootMoveCount(st) == 1 && iteration > 4) return false;
-    DepthReport(iteration);
-    return true;
-  }
+  bool IterationStarting(SearchWorker& st, int iteration) override { return StartHostIteration(st, iteration); }
   int CheckInterval(SearchWorker& st, int) override {
     return st.node_count <= 5000 ? 500 : (st.nodes_per_second / 10 > 0 ? st.nodes_per_second / 10 : 1);
   }
   void RootSearched(SearchWorker& st, int value, int alpha) override { ReportNewBestLine(st, value, alpha); }
   void IterationDone(SearchWorker&) override { ApplyHostRequests(); }
-  void NoLegalMoves(SearchWorker& st) override {
-    NodeReport(1);
-    ReportMainLine(nullptr, 0, st.root_best_score);
-  }
+  void NoLegalMoves(SearchWorker& st) override { ReportNoLegalMoves(st); }
   bool InputWaiting() override { return PollPending() != 0; }
   bool Pondering() override { return library.pondering; }
   bool Thinking() override { return library.thinking; }
@@ -305,44 +299,6 @@ void SetUpNewGame() {
   search_state.ply_state[1] = search_state.ply_state[0];
 }
 
-// The root side's result when it has no legal move: mated or stalemated.
-int NoMoveScore(SearchWorker& st, int side) {
-  st.pv[0].path_length = 0;
-  st.pv[0].path_source = 0;
-  st.pv[0].path_depth = 10;
-  // The draw is valued as the search values it at the root, for the root side.
-  const int score = InCheck(st, side) ? kRootMatedScore : DrawValue(st, 1);
-  search_state.root_best_score = search_state.last_iteration_score = score;
-  st.node_count = 1;
-  NodeReport(1);
-  ReportMainLine(nullptr, 0, score);
-  return score;
-}
-
-void PrepareRootSearch(SearchWorker& st, int side) {
-  PrepareRootMoves(st, side);
-  TransTable& table = *st.table;
-  table.age = (table.age + 1) % 8;
-  if (table.age == 0) table.age = 1;
-  search_state.nodes_until_check = search_state.check_interval;
-  ClearCounters(st);
-  search_state.root_side = side;
-  search_state.root_white_pieces = st.pos.white_pieces;
-  search_state.root_white_pawns = st.pos.white_pawns;
-  search_state.root_black_pieces = st.pos.black_pieces;
-  search_state.root_black_pawns = st.pos.black_pawns;
-}
-
-void BindWorker(SearchWorker& st) {
-  static SearchLimits limits;
-  limits = SearchLimits{};
-  limits.depth = search_settings.depth_limit;
-  st.limits = &limits;
-  st.listener = &Host();
-  st.tablebases = false;
-  TakeClock(st);
-}
-
 int ThinkIteratively(int side) {
   static SearchLimits limits;
   limits = SearchLimits{};
@@ -353,8 +309,6 @@ int ThinkIteratively(int side) {
   limits.known_mate = kInfinity;   // a mate found does not end the search early
   return Think(search_state, side, limits, Host()).score;
 }
-
-void MarkDriverReportsRoot() { driver_sends_root_reports = true; }
 
 int SearchFromRequest(const uint8_t* req) {
   library.ponder_hit.store(false);

@@ -65,15 +65,15 @@ void ApplyHostRequests();
 int SearchFromRequest(const uint8_t* req);  // Eng9
 void SetUpNewGame();                        // the initial position and a fresh game state
 int ThinkIteratively(int side);            // the single-line driver
-int ThinkLines(int side);                  // the line-list driver
+int ThinkLines(int side);                  // the line-list search, with the line table as its listener
 void EmptyLineTable();
-void MarkDriverReportsRoot();  // the line-list driver sends its own move and node reports
-int NoMoveScore(SearchWorker& st, int side);
-// The worker made ready for one of the library's drivers: its limits (the depth asked
-// for), the console's listener (the library installs its hooks), the clock as the request set it.
-void BindWorker(SearchWorker& st);
-void PrepareRootSearch(SearchWorker& st, int side);
+// What both drivers' listeners do: an iteration begins (the host's requests, a single
+// legal move ends the search after iteration 4 unless pondering, the depth report; false
+// ends it), and a root without moves is reported.
+bool StartHostIteration(SearchWorker& st, int iteration);
+void ReportNoLegalMoves(SearchWorker& st);
 void InstallSearchHooks();
+// The weakest and strongest scores of the lines in the last line-list report.
 extern int line_min;
 extern int line_max;
 

@@ -457,7 +457,7 @@ SearchResult Think(SearchWorker& st, int side, const SearchLimits& limits, Searc
   BeginSearch(st, side, limits, listener);
   listener.SearchStarting(st);
   SearchResult result;
-  result.score = Iterate(st, side);
+  result.score = limits.lines > 0 ? IterateLines(st, side) : Iterate(st, side);
   result.move = st.pv[0].path_length >= 1 ? st.pv[0].path[1] : 0;
   result.nodes = st.node_count;
   result.book_move = st.book_move_played;

@@ -63,6 +63,10 @@ struct SearchLimits {
   int solution_count = 0;
   bool avoid_moves = false;
   int early_exit = 99;
+  // Root moves with an exact score in every iteration (the line list, for a host that
+  // shows the best N lines: the classic profile over every root move, with no book,
+  // solutions or root-move filter); 0 = the normal search for one best line.
+  int lines = 0;
 };
 
 // The limits of a search that nothing bounds but time and input (what a worker holds

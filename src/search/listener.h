@@ -95,6 +95,20 @@ class SearchListener {
   // A trace line of a node (only when the trace depth asks for it).
   virtual void TraceNode(SearchWorker&, int /*ply*/, int /*depth*/, int /*side*/, int /*alpha*/, int /*beta*/,
                          const char* /*tag*/, int /*phase*/) {}
+
+  // --- the line list (SearchLimits::lines) ---
+  // The caller keeps the list it shows; the search asks it for the weakest and strongest
+  // score listed now: the root moves beyond the first `lines` are tried with a null window
+  // at the weakest, and a listed mate either way ends the search from the second
+  // iteration. False: nothing listed, every root move is searched for its exact score.
+  virtual bool ListedScores(SearchWorker&, int* /*weakest*/, int* /*strongest*/) { return false; }
+  // A root move's line (ply 1 on) with its exact score at `iteration`.
+  virtual void LineFound(SearchWorker&, const PV&, int /*score*/, int /*iteration*/) {}
+  // The root move searched last is taken back.
+  virtual void RootMoveDone(SearchWorker&) {}
+  // The caller asked for the end of the search and the search's next input poll would
+  // take it: nothing found from now on is reported or kept.
+  virtual bool StopRequested() { return false; }
 };
 
 // A listener that shows nothing and serves nothing: bench runs, tests, the second

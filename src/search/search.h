@@ -93,6 +93,12 @@ struct SearchResult {
 // within the limits, telling and asking the listener. The worker's tables and its
 // remembered line (last_line) carry over from the previous search of the same worker.
 SearchResult Think(SearchWorker& worker, int side, const SearchLimits& limits, SearchListener& listener);
+// Think's search when limits.lines > 0 (line_list.cpp): every iteration searches the
+// first `lines` root moves with the full window, the others with a null window at the
+// listener's weakest listed score (again with the full window when one beats it), and
+// reorders the root list by those scores. The lines go to the listener (LineFound); the
+// best exact line of the newest iteration with one is left in pv[0] and its score returned.
+int IterateLines(SearchWorker& worker, int side);
 
 // Pieces of the driver that the engine library's own drivers share: the worker made
 // ready for the iterations (clocks, counters, the limits and listener, the evaluation's

@@ -167,6 +167,33 @@ TEST_F(LinesTest, AbsurdLineCountsAreCapped) {
   EXPECT_EQ(ReadU32(single->bytes.data(), line_report::kContent), 0x10011u);
 }
 
+TEST_F(LinesTest, TheResultIsTheScoreOfTheFirstListedLine) {
+  // Eng9 gives back the best line's score, as the last report's main line shows it,
+  // not the score of whichever root move entered the list last.
+  const struct {
+    const char* fen;
+    int lines;
+    int depth;
+  } cases[] = {
+      {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -", 4, 7},
+      {"r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - -", 3, 7},
+      {"8/8/4k3/8/2PK4/8/8/8 w - -", 3, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fen);
+    int result = 0;
+    const std::vector<Call> calls = Run(Request::FromFen(c.fen).Lines(c.lines).Depth(c.depth), &result);
+    const Call* last = LastLine(calls);
+    ASSERT_NE(last, nullptr);
+    const Line main = MainLine(last->bytes.data());
+    ASSERT_EQ(main.kind, 1);
+    EXPECT_EQ(result, main.value);
+    const std::vector<Line> lines = ListedLines(last->bytes.data());
+    ASSERT_EQ(static_cast<int>(lines.size()), c.lines);
+    for (const Line& l : lines) EXPECT_LE(l.value, result);
+  }
+}
+
 TEST_F(LinesTest, CheckmatedAndStalematedRootsReportNoMoves) {
   const char* mated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq -";
   const std::vector<Call> calls = Run(Request::FromFen(mated).Lines(3).Depth(3));
