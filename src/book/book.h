@@ -151,7 +151,9 @@ void BookChoiceWeights(const BookCandidate* c, int n, double* weights);
 int PickWeighted(const double* weights, int n, uint32_t r);
 
 // Before every search: the book's decision for `side` at the root. Returns 1 when the
-// move is decided (pv[1] holds it), 0 when the normal search must decide.
+// move is decided (pv[1] holds it), 0 when the normal search must decide. Asked from
+// within that search: the book's own search among its moves takes the input through
+// the asking search's listener (st.listener).
 int ChooseBookMove(SearchWorker& st, int side, int root_list_ready);
 
 // ---------------------------------------------------------------------------------------
@@ -186,7 +188,13 @@ constexpr int kPositionLearnCapacity = 65536;
 constexpr int kPositionRecordBytes = 16;
 uint64_t PositionLearnWord(int side, int score, Move m, int depth);
 
-// Installs the book and learning hooks of the search and the game loop.
+// The book's move for the root of a search (0 when out of book), as the console's
+// listener answers the search's book question.
+Move BookRootMove(SearchWorker& st, int side, bool root_list_ready);
+// The program resigned: result "0-1" or "1-0" into the game record, and result learning.
+void RecordResignation(const char* result);
+
+// Installs the learning hooks of the game loop.
 void InstallBookHooks();
 
 }  // namespace tolvak

@@ -7,7 +7,6 @@
 #include "eval/eval.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 
@@ -293,7 +292,6 @@ SearchListener& Host() {
 
 void InstallSearchHooks() {
   // The console's hooks have no place here; the host is served by HostListener.
-  search_hooks = SearchHooks{};
 }
 
 void SetUpNewGame() {

@@ -125,7 +125,6 @@ void FlipSideToMove() {
 
 [[noreturn]] void PlayGameLoop() {
   SearchWorker& st = search_state;
-  InstallPonderHooks();
   for (;;) {
     // 1-2. A new game, the opponent's clock starts, the display copy.
     if (game_state.new_game_requested) BeginNewGame(false);

@@ -14,7 +14,6 @@
 #include "board/output.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/text_formats.h"
@@ -116,8 +115,6 @@ void ShowSearchState(SearchState& st, int ply) {
   PrintMessage(kMsgAlways, "nodes:%u\n", nodes);
   ShowSearchProgress(st, ply);
 }
-
-void InstallPonderHooks() { search_hooks.handle_input = HandleInputDuringSearch; }
 
 void SendDeferredPongs() {
   for (int i = 0; i < deferred_pong_count; ++i) std::printf("pong %s\n", deferred_pongs[i]);

@@ -9,7 +9,6 @@
 #include "book/book_internal.h"
 #include "book_test_util.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "shell/game_files.h"
@@ -540,10 +539,10 @@ TEST_F(PositionLearning, ImportedPositionsMatchTheLearnedOnes) {
 namespace tolvak {
 namespace {
 
-// The hooks the game loop and the search call reach the learning routines: a call with
-// a search depth only records, one with depth 0 (end of game) learns at once.
+// The hooks the game loop calls, and the resignation the draw code records, reach the
+// learning routines: a call with a search depth only records, one with depth 0 (end of
+// game) learns at once.
 TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
-  const SearchHooks saved_search = search_hooks;
   const GameLearningHooks saved_game = game_learning_hooks;
   InstallBookHooks();
   ASSERT_NE(game_learning_hooks.learn_book, nullptr);
@@ -560,7 +559,7 @@ TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
   EXPECT_EQ(LastNumbers(), (std::vector<int>{LearnValueFactor(-160, 8, 0, true), 8, 0}));
 
   testing::internal::CaptureStdout();
-  search_hooks.record_resignation("0-1");
+  RecordResignation("0-1");
   EXPECT_NE(testing::internal::GetCapturedStdout().find("LearnResult() executed"), std::string::npos);
   EXPECT_STREQ(pgn_tags.result, "0-1");
   EXPECT_EQ(LastNumbers()[0], -99900);
@@ -572,7 +571,6 @@ TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Word(ReadBytes("position.bin"), 0), 1u);
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
-  search_hooks = saved_search;
   game_learning_hooks = saved_game;
 }
 

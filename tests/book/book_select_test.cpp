@@ -13,6 +13,8 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/game_state.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 namespace {
@@ -400,6 +402,42 @@ TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
   const std::string move = Choose(kWhite);
   EXPECT_TRUE(move == "e4" || move == "d4" || move == "c4" || move == "Nf3") << move;
   EXPECT_EQ(search_state.node_count, 0u);
+}
+
+// The book's search among its moves runs inside the game search's book question and
+// takes its input through that search's listener: here one that stops at the first poll.
+class StopAtFirstPoll final : public ConsoleSearchListener {
+ public:
+  bool InputWaiting() override {
+    ++polls;
+    if (search_state.limits->among_book_moves) ++book_search_polls;
+    return true;
+  }
+  void HandleInput(SearchWorker& st, int) override {
+    ++handled;
+    st.search_aborted = true;
+  }
+  int polls = 0;
+  int book_search_polls = 0;
+  int handled = 0;
+};
+
+TEST_F(BookSearch, TheBookSearchTakesInputThroughTheAskingSearchsListener) {
+  MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. c4 e5", "1-0"}, {"1. Nf3 d5", "1-0"}}));
+  clock_settings.tournament_mode = 1;
+  search_settings.depth_limit = 6;
+  // Polled within the first thousand nodes, whatever the searches before left.
+  search_state.nodes_per_second = 5000;
+  search_state.check_interval = search_state.nodes_until_check = 1000;
+  StopAtFirstPoll outer;
+  testing::internal::CaptureStdout();
+  const SearchResult r = Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), outer);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("book moves {"), std::string::npos) << out;
+  EXPECT_TRUE(r.book_move) << "the book decided, no game search followed";
+  EXPECT_GE(outer.book_search_polls, 1) << "the book's search asked the game search's listener";
+  EXPECT_EQ(outer.polls, outer.book_search_polls);
+  EXPECT_EQ(outer.handled, outer.polls) << "every waiting line went to the asking listener";
 }
 
 TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
