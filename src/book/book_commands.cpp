@@ -50,9 +50,9 @@ void RecordResignation(const char* result) {
 }
 
 void InstallBookHooks() {
-  game_learning_hooks.learn_position = LearnPositionHook;
-  game_learning_hooks.learn_book = LearnBookHook;
-  game_learning_hooks.learn_result = LearnResultHook;
+  game_loop_state.learning.learn_position = LearnPositionHook;
+  game_loop_state.learning.learn_book = LearnBookHook;
+  game_loop_state.learning.learn_result = LearnResultHook;
 }
 
 int CommandBook(Position&) {
@@ -70,11 +70,11 @@ int CommandBook(Position&) {
     if (nargs < 4) {
       Usage("usage:  book mask accept|reject value\n");
     } else if (std::strcmp(args[2], "accept") == 0) {
-      book_accept_mask = ParseBookFlags(args[3]);
-      book_reject_mask &= ~book_accept_mask;
+      book_state.accept_mask = ParseBookFlags(args[3]);
+      book_state.reject_mask &= ~book_state.accept_mask;
     } else if (std::strcmp(args[2], "reject") == 0) {
-      book_reject_mask = ParseBookFlags(args[3]);
-      book_accept_mask &= ~book_reject_mask;
+      book_state.reject_mask = ParseBookFlags(args[3]);
+      book_state.accept_mask &= ~book_state.reject_mask;
     }
   } else if (std::strcmp(option, "random") == 0) {
     int v = 0;
@@ -83,7 +83,7 @@ int CommandBook(Position&) {
     } else if (!ReadIntArg(args[2], &v) || v < 0 || v > 1) {
       PrintMessage(kMsgAlways, "valid options are 0-1.\n");
     } else {
-      book_random = v;
+      book_state.random = v;
       PrintMessage(kMsgAlways, v ? "choose from book moves randomly (using weights.)\n"
                                  : "play best book line after search.\n");
     }
@@ -92,7 +92,7 @@ int CommandBook(Position&) {
     if (nargs < 3 || !ReadIntArg(args[2], &v)) {
       Usage("usage:  book trigger <n>\n");
     } else {
-      book_trigger = v;
+      book_state.trigger = v;
       PrintMessage(kMsgAlways, "search book moves if the most popular was not played\n");
       PrintMessage(kMsgAlways, "at least %d times.\n", v);
     }

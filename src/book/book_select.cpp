@@ -68,7 +68,7 @@ void PrintHeading() {
 // One line of the statistics listing. The final listing does not count play
 // percentages and good marks toward "Y": by then they are already in the weights.
 void PrintCandidateLine(SearchState& st, const BookCandidate& c, int side, int64_t total, bool final_listing) {
-  const uint32_t accept = book_accept_mask, reject = book_reject_mask;
+  const uint32_t accept = book_state.accept_mask, reject = book_state.reject_mask;
   bool yes;
   if ((c.flags & accept) && !(c.flags & reject)) {
     yes = true;
@@ -156,9 +156,9 @@ int TakeSearchedLine(SearchState& st) {
 }  // namespace
 
 BookChoiceSettings CurrentBookChoiceSettings() {
-  return {book_accept_mask,
-          book_reject_mask,
-          book_random,
+  return {book_state.accept_mask,
+          book_state.reject_mask,
+          book_state.random,
           play_settings.book_width,
           play_settings.weight_frequency,
           play_settings.weight_evaluation,
@@ -417,7 +417,7 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
       return 1;
     }
   } else if (!settings.random ||
-             (clock_settings.tournament_mode && selected[count - 1].count < book_trigger)) {
+             (clock_settings.tournament_mode && selected[count - 1].count < book_state.trigger)) {
     if (play_at_once) {
       SetBookLine(st, selected[0].move);
       return 1;

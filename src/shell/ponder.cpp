@@ -30,7 +30,6 @@ int ponder_enabled = 1;
 bool ponder_hit = false;
 bool input_pending_for_main_loop = false;
 char hint_text[16] = "none";
-int ponder_hit_time = 0;
 
 namespace {
 
@@ -311,7 +310,7 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
         game_state.thinking = true;
         search_state.search_start = ReadClock(clock_settings.clock_kind);
         search_state.wall_start = ReadClock(1);
-        ponder_hit_time = search_state.wall_start;
+        game_loop_state.ponder_hit_time = search_state.wall_start;
         PrintMessage(kMsgGeneral, "predicted move made.\n");
         continue;
       }

@@ -200,9 +200,9 @@ class BookChoose : public BookScratch {
     BookScratch::SetUp();
     saved_moves_since_book_ = game_record.moves_since_book;
     game_record.moves_since_book = 0;
-    book_accept_mask = 0xFFFFFFFC;
-    book_reject_mask = 3;
-    book_random = 1;
+    book_state.accept_mask = 0xFFFFFFFC;
+    book_state.reject_mask = 3;
+    book_state.random = 1;
     play_settings.book_width = 5;
     play_settings.show_book_statistics = false;
     search_settings.puzzling = false;
@@ -210,7 +210,7 @@ class BookChoose : public BookScratch {
   }
   void TearDown() override {
     game_record.moves_since_book = saved_moves_since_book_;
-    book_random = 1;
+    book_state.random = 1;
     play_settings.show_book_statistics = false;
     BookScratch::TearDown();
   }
@@ -282,7 +282,7 @@ TEST_F(BookChoose, RandomChoiceStaysAmongTheAcceptedMovesAndReachesEachOfThem) {
 TEST_F(BookChoose, AlwaysPlayIsPlayedAtOnceAndAloneWhenAccepted) {
   MakeBooks(Games({{"1. e4!! e5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. d4 d5", "1-0"}}));
   for (int random : {0, 1}) {
-    book_random = random;
+    book_state.random = random;
     for (int i = 0; i < 20; ++i) {
       const uint32_t nodes_before = search_state.node_count = 0;
       std::string out;
@@ -292,7 +292,7 @@ TEST_F(BookChoose, AlwaysPlayIsPlayedAtOnceAndAloneWhenAccepted) {
     }
   }
   // Without "!!" in the accept mask e4 is one move among others.
-  book_accept_mask = 0xFFFFFFEC;
+  book_state.accept_mask = 0xFFFFFFEC;
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) seen.insert(Choose(kWhite));
   EXPECT_EQ(seen, (std::set<std::string>{"e4", "d4"}));
@@ -378,7 +378,7 @@ class BookSearch : public BookChoose {
     search_settings.depth_limit = saved_[2];
     clock_settings.tournament_mode = 0;
     search_settings.puzzling = false;
-    book_trigger = 20;
+    book_state.trigger = 20;
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     BookChoose::TearDown();
   }
@@ -397,7 +397,7 @@ TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
     EXPECT_EQ(search_state.limits, &NoLimits()) << "the book search's limits do not outlive it";
   }
   // A trigger of 1 is met: the weighted random choice, no search.
-  book_trigger = 1;
+  book_state.trigger = 1;
   search_state.node_count = 0;
   const std::string move = Choose(kWhite);
   EXPECT_TRUE(move == "e4" || move == "d4" || move == "c4" || move == "Nf3") << move;
@@ -444,7 +444,7 @@ TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
   // After 1. e4 d5 the book knows only 2. Ba6, which loses the bishop.
   MakeBooks(Games({{"1. e4 d5 2. Ba6", "1-0"}}));
   const int side = Play({"e4", "d5"});
-  book_random = 0;
+  book_state.random = 0;
   SearchWorker& st = search_state;
   for (const bool own_list : {true, false}) {
     SCOPED_TRACE(own_list);
