@@ -96,12 +96,19 @@ bool OpenPolyglotBookCommand(const char* name);
 void ConvertPolyglotCommand(const char* name);
 
 // ---------------------------------------------------------------------------------------
-// Selection settings ("book mask", "book random", "book trigger"; the width and the
-// weights live with the other settings in shell/game_state.h).
-extern uint32_t book_accept_mask;  // default everything except "??" and "?"
-extern uint32_t book_reject_mask;  // default "??" and "?"
-extern int book_random;            // 1: weighted random choice; 0: search among book moves
-extern int book_trigger;           // tournament mode: search when the chosen move is rarer
+// The selection settings ("book mask", "book random", "book trigger"; the width and the
+// weights live with the other settings in shell/game_state.h), and what book learning
+// keeps of the game being played. One instance.
+struct BookState {
+  uint32_t accept_mask = 0xFFFFFFFCu;               // default everything except "??" and "?"
+  uint32_t reject_mask = kBookNever | kBookRarely;  // default "??" and "?"
+  int random = 1;    // 1: weighted random choice; 0: search among book moves
+  int trigger = 20;  // tournament mode: search when the chosen move is rarer
+  // The scores and depths of the program's first ten moves out of the book (index 1..10).
+  int learn_scores[11] = {};
+  int learn_depths[11] = {};
+};
+extern BookState book_state;
 
 // Flags of an annotation text: "??" 1, "?" 2, "=" 4, "!" 8, "!!" 16; others ignored.
 uint32_t ParseBookFlags(const char* text);
@@ -151,7 +158,9 @@ void BookChoiceWeights(const BookCandidate* c, int n, double* weights);
 int PickWeighted(const double* weights, int n, uint32_t r);
 
 // Before every search: the book's decision for `side` at the root. Returns 1 when the
-// move is decided (pv[1] holds it), 0 when the normal search must decide.
+// move is decided (pv[1] holds it), 0 when the normal search must decide. Asked from
+// within that search: the book's own search among its moves takes the input through
+// the asking search's listener (st.listener).
 int ChooseBookMove(SearchWorker& st, int side, int root_list_ready);
 
 // ---------------------------------------------------------------------------------------
@@ -170,9 +179,6 @@ int CreateBook(SearchState& st, const char* output_name, int nwords, const char*
 void LearnBook(SearchState& st, int program_colour, int value, int depth, int value_is_final, int force);
 void UpdateBookLearn(SearchState& st, int side, Move m, float value);
 int LearnValueFactor(int score, int depth, int rating_difference, bool negative);
-// The scores and depths of the program's first ten moves out of the book (index 1..10).
-extern int book_learn_scores[11];
-extern int book_learn_depths[11];
 
 // Position and result learning, and import.
 void StorePositionLearning(SearchState& st, int side, int previous_score, int score);
@@ -186,7 +192,13 @@ constexpr int kPositionLearnCapacity = 65536;
 constexpr int kPositionRecordBytes = 16;
 uint64_t PositionLearnWord(int side, int score, Move m, int depth);
 
-// Installs the book and learning hooks of the search and the game loop.
+// The book's move for the root of a search (0 when out of book), as the console's
+// listener answers the search's book question.
+Move BookRootMove(SearchWorker& st, int side, bool root_list_ready);
+// The program resigned: result "0-1" or "1-0" into the game record, and result learning.
+void RecordResignation(const char* result);
+
+// Installs the learning hooks of the game loop.
 void InstallBookHooks();
 
 }  // namespace tolvak

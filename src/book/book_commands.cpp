@@ -1,12 +1,12 @@
-// The "book", "books" and "import" commands, and the hooks through which the search
-// and the game loop reach the book and the learning code.
+// The "book", "books" and "import" commands, the book move and the resignation the
+// console's search and game ask for, and the hooks through which the game loop reaches
+// the learning code.
 #include <cstdlib>
 #include <cstring>
 
 #include "board/output.h"
 #include "book/book.h"
 #include "book/polyglot.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "shell/commands.h"
 #include "shell/game_files.h"
@@ -23,15 +23,6 @@ void Usage(const char* text) {
   std::fflush(stdout);
 }
 
-// A caller that prepared its own root list (the annotator) keeps it: the book then
-// chooses among those moves only.
-Move BookMoveHook(SearchWorker& st, int side, int root_list_ready) {
-  if (!ChooseBookMove(st, side, root_list_ready)) return 0;
-  return st.pv[1].path_length >= 1 ? st.pv[1].path[1] : 0;
-}
-
-void LoadLearnedPositionsHook(SearchWorker& st, int) { LoadPositionLearning(st); }
-
 void LearnPositionHook(int side, int previous_score, int last_score) {
   StorePositionLearning(search_state, side, previous_score, last_score);
 }
@@ -44,20 +35,24 @@ void LearnBookHook(int side, int score, int depth) {
 
 void LearnResultHook(int side) { LearnResult(search_state, side); }
 
-void ResignationHook(const char* result) {
+}  // namespace
+
+// A caller that prepared its own root list (the annotator) keeps it: the book then
+// chooses among those moves only.
+Move BookRootMove(SearchWorker& st, int side, bool root_list_ready) {
+  if (!ChooseBookMove(st, side, root_list_ready ? 1 : 0)) return 0;
+  return st.pv[1].path_length >= 1 ? st.pv[1].path[1] : 0;
+}
+
+void RecordResignation(const char* result) {
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, result);
   LearnResult(search_state, game_state.program_plays_white);
 }
 
-}  // namespace
-
 void InstallBookHooks() {
-  search_hooks.choose_book_move = BookMoveHook;
-  search_hooks.load_learned_positions = LoadLearnedPositionsHook;
-  search_hooks.record_resignation = ResignationHook;
-  game_learning_hooks.learn_position = LearnPositionHook;
-  game_learning_hooks.learn_book = LearnBookHook;
-  game_learning_hooks.learn_result = LearnResultHook;
+  game_loop_state.learning.learn_position = LearnPositionHook;
+  game_loop_state.learning.learn_book = LearnBookHook;
+  game_loop_state.learning.learn_result = LearnResultHook;
 }
 
 int CommandBook(Position&) {
@@ -75,11 +70,11 @@ int CommandBook(Position&) {
     if (nargs < 4) {
       Usage("usage:  book mask accept|reject value\n");
     } else if (std::strcmp(args[2], "accept") == 0) {
-      book_accept_mask = ParseBookFlags(args[3]);
-      book_reject_mask &= ~book_accept_mask;
+      book_state.accept_mask = ParseBookFlags(args[3]);
+      book_state.reject_mask &= ~book_state.accept_mask;
     } else if (std::strcmp(args[2], "reject") == 0) {
-      book_reject_mask = ParseBookFlags(args[3]);
-      book_accept_mask &= ~book_reject_mask;
+      book_state.reject_mask = ParseBookFlags(args[3]);
+      book_state.accept_mask &= ~book_state.reject_mask;
     }
   } else if (std::strcmp(option, "random") == 0) {
     int v = 0;
@@ -88,7 +83,7 @@ int CommandBook(Position&) {
     } else if (!ReadIntArg(args[2], &v) || v < 0 || v > 1) {
       PrintMessage(kMsgAlways, "valid options are 0-1.\n");
     } else {
-      book_random = v;
+      book_state.random = v;
       PrintMessage(kMsgAlways, v ? "choose from book moves randomly (using weights.)\n"
                                  : "play best book line after search.\n");
     }
@@ -97,7 +92,7 @@ int CommandBook(Position&) {
     if (nargs < 3 || !ReadIntArg(args[2], &v)) {
       Usage("usage:  book trigger <n>\n");
     } else {
-      book_trigger = v;
+      book_state.trigger = v;
       PrintMessage(kMsgAlways, "search book moves if the most popular was not played\n");
       PrintMessage(kMsgAlways, "at least %d times.\n", v);
     }

@@ -16,10 +16,7 @@
 
 namespace tolvak {
 
-uint32_t book_accept_mask = 0xFFFFFFFCu;
-uint32_t book_reject_mask = kBookNever | kBookRarely;
-int book_random = 1;
-int book_trigger = 20;
+BookState book_state;
 
 void EncodeWord(uint32_t w, unsigned char out[4]) {
   out[0] = static_cast<unsigned char>(w);

@@ -173,11 +173,11 @@ void ImportBookLines(SearchState& st, FILE* in, const char* in_name, bool clear)
     int value, depth, rating;
     if (!complete || !ReadNumbers(in, &value, &depth, &rating)) break;
 
-    program_rating = rating;
-    opponent_rating = 0;
+    game_loop_state.program_rating = rating;
+    game_loop_state.opponent_rating = 0;
     for (int i = 1; i <= 10; ++i) {
-      book_learn_scores[i] = value;
-      book_learn_depths[i] = depth;
+      book_state.learn_scores[i] = value;
+      book_state.learn_depths[i] = depth;
     }
     game_record.moves_since_book = 11;
     if (value == 99900 || value == -99900) {
@@ -334,7 +334,7 @@ void ImportLearnFile(SearchState& st, int nwords, const char* const* words) {
   // General messages are switched off for the import and stay off afterwards, as the
   // "display" settings then show; the settings the entries change (ratings, names) come
   // back afterwards, and so does the game.
-  const int saved_ratings[2] = {program_rating, opponent_rating};
+  const int saved_ratings[2] = {game_loop_state.program_rating, game_loop_state.opponent_rating};
   char saved_white[sizeof pgn_tags.white], saved_black[sizeof pgn_tags.black];
   std::memcpy(saved_white, pgn_tags.white, sizeof saved_white);
   std::memcpy(saved_black, pgn_tags.black, sizeof saved_black);
@@ -345,8 +345,8 @@ void ImportLearnFile(SearchState& st, int nwords, const char* const* words) {
     else ImportBookLines(st, in, in_name, clear);
   }
   std::fclose(in);
-  program_rating = saved_ratings[0];
-  opponent_rating = saved_ratings[1];
+  game_loop_state.program_rating = saved_ratings[0];
+  game_loop_state.opponent_rating = saved_ratings[1];
   std::memcpy(pgn_tags.white, saved_white, sizeof saved_white);
   std::memcpy(pgn_tags.black, saved_black, sizeof saved_black);
 }

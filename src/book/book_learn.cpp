@@ -17,9 +17,6 @@
 
 namespace tolvak {
 
-int book_learn_scores[11];
-int book_learn_depths[11];
-
 namespace {
 
 constexpr float kPlayableLearn = -0.8f;  // moves learned worse than this are no real choice
@@ -148,8 +145,8 @@ void LearnBookFromMoves(SearchState& st, const GameMoves& moves, int program_col
   if (!CanLearnInBook() || !(play_settings.learning_flags & kLearnBook)) return;
   if (!force && game_record.moves_since_book <= 10) {
     if (game_record.moves_since_book > 0) {
-      book_learn_scores[game_record.moves_since_book] = value;
-      book_learn_depths[game_record.moves_since_book] = depth;
+      book_state.learn_scores[game_record.moves_since_book] = value;
+      book_state.learn_depths[game_record.moves_since_book] = depth;
     }
     return;
   }
@@ -163,23 +160,24 @@ void LearnBookFromMoves(SearchState& st, const GameMoves& moves, int program_col
   if (n < 2) return;
 
   // 6-7. The line ended on the way up (the best score) or on the way down (the worst).
-  int best = book_learn_scores[1], worst = book_learn_scores[1], w = 1;
+  int best = book_state.learn_scores[1], worst = book_state.learn_scores[1], w = 1;
   for (int i = 2; i <= n; ++i) {
-    if (book_learn_scores[i] > best) best = book_learn_scores[i];
-    if (book_learn_scores[i] < worst) {
-      worst = book_learn_scores[i];
+    if (book_state.learn_scores[i] > best) best = book_state.learn_scores[i];
+    if (book_state.learn_scores[i] < worst) {
+      worst = book_state.learn_scores[i];
       w = i;
     }
   }
   bool up = false;
-  for (int i = w; i <= n; ++i) up = up || book_learn_scores[i] == best;
+  for (int i = w; i <= n; ++i) up = up || book_state.learn_scores[i] == best;
   const int v = up ? best : worst;
   int d = depth;
   for (int i = 1; i <= n; ++i)
-    if (book_learn_scores[i] == v && book_learn_depths[i] > d) d = book_learn_depths[i];
+    if (book_state.learn_scores[i] == v && book_state.learn_depths[i] > d) d = book_state.learn_depths[i];
 
   // 8.
-  const int learned = value_is_final ? value : LearnValueFactor(v, d, program_rating - opponent_rating, v < 0);
+  const int rating_difference = game_loop_state.program_rating - game_loop_state.opponent_rating;
+  const int learned = value_is_final ? value : LearnValueFactor(v, d, rating_difference, v < 0);
 
   GameStateGuard guard;
   // 9. Which positions of the game offered several playable book moves.
@@ -205,7 +203,7 @@ void LearnBookFromMoves(SearchState& st, const GameMoves& moves, int program_col
 
   // 12. The entry in book.lrn, from White's point of view.
   AppendBookLearnEntry(moves, last_book_ply, program_colour == kWhite ? learned : -learned, d,
-                       program_rating - opponent_rating);
+                       game_loop_state.program_rating - game_loop_state.opponent_rating);
 }
 
 void LearnBook(SearchState& st, int program_colour, int value, int depth, int value_is_final, int force) {

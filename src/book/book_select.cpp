@@ -68,7 +68,7 @@ void PrintHeading() {
 // One line of the statistics listing. The final listing does not count play
 // percentages and good marks toward "Y": by then they are already in the weights.
 void PrintCandidateLine(SearchState& st, const BookCandidate& c, int side, int64_t total, bool final_listing) {
-  const uint32_t accept = book_accept_mask, reject = book_reject_mask;
+  const uint32_t accept = book_state.accept_mask, reject = book_state.reject_mask;
   bool yes;
   if ((c.flags & accept) && !(c.flags & reject)) {
     yes = true;
@@ -120,16 +120,30 @@ void SetBookLine(SearchState& st, Move m) {
   line.path_depth = 0;
 }
 
+// The console's display for the book's search among its moves, with the input handling
+// of the game search whose book question runs it: the console's, the protocol's, the
+// analysis's or the page's, whichever front end asked.
+class BookSearchListener final : public ConsoleSearchListener {
+ public:
+  explicit BookSearchListener(SearchListener& outer) : outer_(outer) {}
+  bool InputWaiting() override { return outer_.InputWaiting(); }
+  void HandleInput(SearchWorker& st, int ply) override { outer_.HandleInput(st, ply); }
+
+ private:
+  SearchListener& outer_;
+};
+
 // A search restricted to the root list as it stands; the remembered line is dropped so
-// that the search starts afresh.
-int SearchAmongBookMoves(int side, int search_kind) {
+// that the search starts afresh. `outer`: the listener of the search that asks the book.
+int SearchAmongBookMoves(int side, int search_kind, SearchListener& outer) {
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   search_state.easy_move = false;
   SearchLimits limits = SettingsLimits(search_kind == 2 ? SearchKind::kPonderPick : SearchKind::kMove);
   limits.root_list_ready = true;
   limits.among_book_moves = true;
-  return Think(search_state, side, limits, ConsoleListener()).score;
+  BookSearchListener listener(outer);
+  return Think(search_state, side, limits, listener).score;
 }
 
 // The search's line becomes the book's decision (the driver copies it from ply 1).
@@ -142,9 +156,9 @@ int TakeSearchedLine(SearchState& st) {
 }  // namespace
 
 BookChoiceSettings CurrentBookChoiceSettings() {
-  return {book_accept_mask,
-          book_reject_mask,
-          book_random,
+  return {book_state.accept_mask,
+          book_state.reject_mask,
+          book_state.random,
           play_settings.book_width,
           play_settings.weight_frequency,
           play_settings.weight_evaluation,
@@ -396,14 +410,14 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
       st.list_end[1] = list + kept;
       PrintMessage(kMsgGeneral, "               moves considered {only non-book moves}\n");
       if (kept > 1) {
-        SearchAmongBookMoves(side, 2);
+        SearchAmongBookMoves(side, 2, *st.listener);
         return TakeSearchedLine(st);
       }
       SetBookLine(st, selected[0].move);
       return 1;
     }
   } else if (!settings.random ||
-             (clock_settings.tournament_mode && selected[count - 1].count < book_trigger)) {
+             (clock_settings.tournament_mode && selected[count - 1].count < book_state.trigger)) {
     if (play_at_once) {
       SetBookLine(st, selected[0].move);
       return 1;
@@ -415,7 +429,7 @@ int ChooseBookMove(SearchWorker& st, int side, int root_list_ready) {
     std::memcpy(caller_list, list, sizeof(Move) * static_cast<size_t>(root_count));
     for (int i = 0; i < count; ++i) list[i] = selected[i].move;
     st.list_end[1] = list + count;
-    const int value = SearchAmongBookMoves(side, 1);
+    const int value = SearchAmongBookMoves(side, 1, *st.listener);
     if (value < -50) {
       search_state.last_line.path_length = 0;
       search_state.last_line.path_depth = 0;

@@ -1,5 +1,6 @@
 // The search's tablebase probe: the engine position of a ply, looked up through the
-// EPD kit's copy of it. Installed as search_hooks.tablebase_probe at start-up.
+// EPD kit's copy of it. The console's search listener asks it once start-up has set up
+// the kit.
 #pragma once
 #include "board/search_state.h"
 

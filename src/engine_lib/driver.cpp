@@ -7,7 +7,6 @@
 #include "eval/eval.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 
@@ -19,8 +18,6 @@ constexpr int kMaxIterations = 60;
 constexpr int kIterationExtra = 45;
 constexpr int kLazyMargin = 60;
 constexpr int kNoTimeLimit = 1073741824;
-constexpr int kPhaseOpening = 1;
-constexpr int kPhaseMiddle = 2;
 
 // --- position set-up ---
 
@@ -283,11 +280,6 @@ class HostListener final : public SearchListener {
 SearchListener& Host() {
   static HostListener host;
   return host;
-}
-
-void InstallSearchHooks() {
-  // The console's hooks have no place here; the host is served by HostListener.
-  search_hooks = SearchHooks{};
 }
 
 void SetUpNewGame() {

@@ -72,7 +72,6 @@ void EmptyLineTable();
 // ends it), and a root without moves is reported.
 bool StartHostIteration(SearchWorker& st, int iteration);
 void ReportNoLegalMoves(SearchWorker& st);
-void InstallSearchHooks();
 // The weakest and strongest scores of the lines in the last line-list report.
 extern int line_min;
 extern int line_max;

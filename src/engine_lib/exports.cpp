@@ -354,7 +354,6 @@ TOLVAK_EXPORT int32_t Eng1(TolvakLineReport* line, TolvakMoveReport* move, Tolva
   search_settings.solution_count = 0;
   search_settings.tb_limit_setting = search_state.tb_limit = 0;
   game_record.start_position_text[0] = '\0';
-  InstallSearchHooks();
 
   // The initial position as a new game.
   SetUpNewGame();

@@ -14,7 +14,6 @@
 #include "board/output.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/text_formats.h"
 #include "search/time_control.h"
@@ -48,6 +47,9 @@ int input_fd = STDIN_FILENO;
 // names itself (or two that name each other) would otherwise never end.
 constexpr int kMaxInputChain = 16;
 int input_chain = 0;
+// The console program polls its input during a search once it has installed the console
+// (a test binary that never does keeps its standard input out of its searches).
+bool console_installed = false;
 
 // Console input that was already read when "input" switched to a file: it comes
 // after the file, as it was typed after the command.
@@ -103,8 +105,10 @@ int64_t Saturate(int64_t v, int64_t limit) { return v > limit ? limit : v; }
 
 void InstallConsole() {
   SetMessageSink(ShellMessageSink);
-  search_hooks.input_available = InputAvailable;
+  console_installed = true;
 }
+
+bool ConsoleInputWaiting() { return console_installed && InputAvailable(); }
 
 void ShellMessageSink(int message_class, const char* text) {
   if (message_class & display_option_mask) std::fputs(text, stdout);

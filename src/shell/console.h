@@ -13,8 +13,12 @@ extern int alarm_character;  // 7 = bell, 0 = none
 extern bool batch_mode;
 extern char log_file_path[160];  // path of the open log, for "log n"
 
-// Installs the shell's message sink and the search's input test. Called once by Main.
+// Installs the shell's message sink and turns on the polling of the console's input
+// during a search. Called once by Main.
 void InstallConsole();
+// The console search listener's input question: InputAvailable once the console is
+// installed, never before.
+bool ConsoleInputWaiting();
 
 // The message sink: console by display option, log copy under the logging rule.
 void ShellMessageSink(int message_class, const char* text);

@@ -2,8 +2,8 @@
 
 #include "board/output.h"
 #include "board/search_state.h"
+#include "book/book.h"
 #include "search/draw.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "shell/game_state.h"
@@ -61,7 +61,7 @@ void ConsiderResignOrDraw(int value) {
     const char* result = game_state.program_plays_white ? "0-1" : "1-0";
     PrintMessage(kMsgAlways,
                  game_state.program_plays_white ? "0-1 {White resigns}\n" : "1-0 {Black resigns}\n");
-    if (search_hooks.record_resignation) search_hooks.record_resignation(result);
+    RecordResignation(result);
   } else if (action == kOffer) {
     if (game_state.xboard_mode)
       PrintMessage(kMsgAlways, "offer draw\n");

@@ -11,7 +11,6 @@
 #include "epd/epd_engine.h"
 #include "epd/epd_glue.h"
 #include "epd/epd_kit.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "shell/commands.h"
 #include "shell/console.h"
@@ -178,7 +177,7 @@ inline void InstallEpdCommands() {
   host.read_line = epd_host::ReadLine;
   GlueStartup(host);
   tb_probe_move_number = &game_record.move_number;
-  search_hooks.tablebase_probe = TablebaseProbe;
+  open_files.tablebases_ready = true;
   epd_command_recognizer = OfferGlueCommand;
   epd_command_executor = RunGlueCommand;
 }

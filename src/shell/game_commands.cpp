@@ -424,14 +424,14 @@ int CommandResult(Position&) {
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, word);
   // A lost game is remembered so that the line that led to it is avoided next time.
   const bool lost = std::strcmp(word, game_state.program_plays_white ? "0-1" : "1-0") == 0;
-  if (lost && game_learning_hooks.learn_result)
-    game_learning_hooks.learn_result(game_state.program_plays_white);
+  if (lost && game_loop_state.learning.learn_result)
+    game_loop_state.learning.learn_result(game_state.program_plays_white);
   return 1;
 }
 
 int CommandEnd(Position&) {
-  if (game_record.moves_since_book > 0 && game_learning_hooks.learn_book)
-    game_learning_hooks.learn_book(game_state.program_plays_white, search_state.last_iteration_score, 0);
+  if (game_record.moves_since_book > 0 && game_loop_state.learning.learn_book)
+    game_loop_state.learning.learn_book(game_state.program_plays_white, search_state.last_iteration_score, 0);
   PrintMessage(kMsgAlways, "execution complete.\n");
   std::fflush(stdout);
   FILE** files[] = {&open_files.book_file,     &open_files.books_file,          &open_files.book_learn_file,

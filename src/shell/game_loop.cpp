@@ -25,7 +25,7 @@
 
 namespace tolvak {
 
-GameLearningHooks game_learning_hooks;
+GameLoopState game_loop_state;
 
 namespace {
 
@@ -125,7 +125,6 @@ void FlipSideToMove() {
 
 [[noreturn]] void PlayGameLoop() {
   SearchWorker& st = search_state;
-  InstallPonderHooks();
   for (;;) {
     // 1-2. A new game, the opponent's clock starts, the display copy.
     if (game_state.new_game_requested) BeginNewGame(false);
@@ -173,7 +172,7 @@ void FlipSideToMove() {
       }
       if (r == 1) {
         move = game_state.ponder_move;
-        opponent_end = ponder_hit_time;
+        opponent_end = game_loop_state.ponder_hit_time;
         break;
       }
       opponent_end = ReadClock(1);
@@ -317,8 +316,8 @@ void FlipSideToMove() {
       PrintMessage(kMsgTime, "              time used: %s\n", TimeText(used));
       ChargeClock(used, 0);
       RecordGameMove(game_record.side_to_move, game_record.move_number, san);
-      if (game_learning_hooks.learn_position)
-        game_learning_hooks.learn_position(game_record.side_to_move, game_state.previous_iteration_score,
+      if (game_loop_state.learning.learn_position)
+        game_loop_state.learning.learn_position(game_record.side_to_move, game_state.previous_iteration_score,
                                            search_state.last_iteration_score);
       game_state.previous_iteration_score = search_state.last_iteration_score;
       DoRootMove(st, m, game_record.side_to_move);
@@ -349,11 +348,11 @@ void FlipSideToMove() {
         ReportToServer(4, 0, 0, 0, 0, 0, search_state.last_line_text);
     }
     ConsiderResignOrDraw(value);
-    if (game_record.moves_since_book > 0 && game_learning_hooks.learn_book)
-      game_learning_hooks.learn_book(game_state.program_plays_white, game_state.last_search_score,
+    if (game_record.moves_since_book > 0 && game_loop_state.learning.learn_book)
+      game_loop_state.learning.learn_book(game_state.program_plays_white, game_state.last_search_score,
                                      search_state.last_line.path_depth + 2);
-    if (value == kRootMatedScore && game_learning_hooks.learn_result)
-      game_learning_hooks.learn_result(game_state.program_plays_white);
+    if (value == kRootMatedScore && game_loop_state.learning.learn_result)
+      game_loop_state.learning.learn_result(game_state.program_plays_white);
     AgeHistory();
 
     // 18.

@@ -23,21 +23,24 @@ struct GameLearningHooks {
   // The program has been mated: its side.
   void (*learn_result)(int side) = nullptr;
 };
-extern GameLearningHooks game_learning_hooks;
+// What the game loop and the front-end commands keep from move to move besides the game
+// record. One instance.
+struct GameLoopState {
+  GameLearningHooks learning;
+  // Wall-clock time (hundredths) at which the predicted move arrived during pondering.
+  int ponder_hit_time = 0;
+  // auto232: the printer stream (nullptr when off or unopenable) and the pause before
+  // each move is written, in milliseconds.
+  FILE* auto232_file = nullptr;
+  int auto232_delay = 0;
+  // Ratings given by "rating" (the program's first); learning reads them.
+  int program_rating = 2500;
+  int opponent_rating = 2500;
+};
+extern GameLoopState game_loop_state;
 
-// Wall-clock time (hundredths) at which the predicted move arrived during pondering.
-extern int ponder_hit_time;
-
-// auto232: the printer stream (nullptr when off or unopenable) and the pause before
-// each move is written, in milliseconds.
-extern FILE* auto232_file;
-extern int auto232_delay;
 // Writes a move of `side` as " e2-e4" (Black's preceded by a tab, "/Q" for promotions).
 void Auto232Output(Move m, int side);
-
-// Ratings given by "rating" (the program's first); learning reads them.
-extern int program_rating;
-extern int opponent_rating;
 
 // The draw, mate and stalemate claims use these exact texts towards the interface.
 // Whether the material left can never be mated by either side (a claim the interface

@@ -51,6 +51,8 @@ struct OpenFiles {
   FILE* book_learn_file = nullptr;
   FILE* position_file = nullptr;
   FILE* position_learn_file = nullptr;
+  // Set once start-up has set up the tablebase kit: the search probes through it then.
+  bool tablebases_ready = false;
 };
 extern OpenFiles open_files;
 

@@ -14,7 +14,6 @@
 #include "board/output.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/text_formats.h"
@@ -31,7 +30,6 @@ int ponder_enabled = 1;
 bool ponder_hit = false;
 bool input_pending_for_main_loop = false;
 char hint_text[16] = "none";
-int ponder_hit_time = 0;
 
 namespace {
 
@@ -116,8 +114,6 @@ void ShowSearchState(SearchState& st, int ply) {
   PrintMessage(kMsgAlways, "nodes:%u\n", nodes);
   ShowSearchProgress(st, ply);
 }
-
-void InstallPonderHooks() { search_hooks.handle_input = HandleInputDuringSearch; }
 
 void SendDeferredPongs() {
   for (int i = 0; i < deferred_pong_count; ++i) std::printf("pong %s\n", deferred_pongs[i]);
@@ -314,7 +310,7 @@ void HandleInputDuringSearch(SearchWorker& st, int ply) {
         game_state.thinking = true;
         search_state.search_start = ReadClock(clock_settings.clock_kind);
         search_state.wall_start = ReadClock(1);
-        ponder_hit_time = search_state.wall_start;
+        game_loop_state.ponder_hit_time = search_state.wall_start;
         PrintMessage(kMsgGeneral, "predicted move made.\n");
         continue;
       }

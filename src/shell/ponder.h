@@ -1,6 +1,6 @@
 // Thinking on the opponent's time, and the input that arrives while any search runs.
 // One thread: the search polls for input every check_interval nodes and hands each
-// waiting line to HandleInputDuringSearch (installed as search_hooks.handle_input).
+// waiting line to the listener's HandleInput: the console's is HandleInputDuringSearch.
 #pragma once
 #include "board/search_state.h"
 #include "board/types.h"
@@ -24,9 +24,6 @@ void HandleInputDuringSearch(SearchWorker& st, int ply);
 // The "." report during a search: a front end's stat01 line, or time, nodes and the
 // search path at the console.
 void ShowSearchState(SearchState& st, int ply);
-
-// Installs HandleInputDuringSearch into the search hooks (idempotent).
-void InstallPonderHooks();
 
 // Pongs owed for pings that arrived while the program was thinking on its own time:
 // the protocol wants them after the move. The main loop sends them after announcing.

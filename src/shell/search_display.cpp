@@ -9,13 +9,16 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "book/book.h"
+#include "egtb/tb_probe.h"
 #include "eval/eval.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/time_control.h"
 #include "search/search.h"
 #include "search/text_formats.h"
 #include "search/threads.h"
+#include "shell/console.h"
+#include "shell/ponder.h"
 
 namespace tolvak {
 
@@ -154,25 +157,22 @@ void ShowFailHigh(SearchWorker& st, Move move, int side, int elapsed, int value)
 
 }  // namespace
 
-bool ConsoleSearchListener::InputWaiting() {
-  return search_hooks.input_available && search_hooks.input_available();
-}
-void ConsoleSearchListener::HandleInput(SearchWorker& st, int ply) {
-  if (search_hooks.handle_input) search_hooks.handle_input(st, ply);
-}
+bool ConsoleSearchListener::InputWaiting() { return ConsoleInputWaiting(); }
+void ConsoleSearchListener::HandleInput(SearchWorker& st, int ply) { HandleInputDuringSearch(st, ply); }
 Move ConsoleSearchListener::BookMove(SearchWorker& st, int side, bool root_list_ready) {
-  return search_hooks.choose_book_move ? search_hooks.choose_book_move(st, side, root_list_ready ? 1 : 0) : 0;
+  return BookRootMove(st, side, root_list_ready);
 }
-void ConsoleSearchListener::LoadLearnedPositions(SearchWorker& st, int side) {
-  if (search_hooks.load_learned_positions) search_hooks.load_learned_positions(st, side);
-}
-bool ConsoleSearchListener::HasTablebases() { return search_hooks.tablebase_probe != nullptr; }
+void ConsoleSearchListener::LoadLearnedPositions(SearchWorker& st, int) { LoadPositionLearning(st); }
+bool ConsoleSearchListener::HasTablebases() { return open_files.tablebases_ready; }
 bool ConsoleSearchListener::ProbeTablebase(SearchWorker& st, int ply, int side, int* score) {
   // The probe goes through one position of the tablebase kit and one cache of open files:
   // helper threads ask through this listener too, one at a time.
   static std::mutex probing;
   std::lock_guard<std::mutex> lock(probing);
-  return search_hooks.tablebase_probe && search_hooks.tablebase_probe(st, ply, side, score);
+  return HasTablebases() && LookUpTablebase(st, ply, side, score);
+}
+bool ConsoleSearchListener::LookUpTablebase(SearchWorker& st, int ply, int side, int* score) {
+  return TablebaseProbe(st, ply, side, score) != 0;
 }
 
 bool ConsoleSearchListener::Pondering() { return game_state.pondering; }

@@ -15,8 +15,9 @@ extern int ics_channel;  // 0 = none
 extern char ics_channel_title[128];
 
 // The listener that shows the search as the console program does (lines, fail highs
-// and lows, the kibitz/whisper/post lines, statistics, the trace) and serves its
-// questions through search_hooks. A front end derives from it to add reports of its own.
+// and lows, the kibitz/whisper/post lines, statistics, the trace) and answers its
+// questions as the console program does: console input, the opening book, position
+// learning and the tablebases. A front end derives from it where it differs.
 class ConsoleSearchListener : public SearchListener {
  public:
   bool InputWaiting() override;
@@ -50,6 +51,10 @@ class ConsoleSearchListener : public SearchListener {
   void PhaseEntered(SearchWorker& st, int phase) override;
   void BehindOnTime(SearchWorker& st, double factor, int divisor) override;
   void TraceRepetition(SearchWorker& st, int ply) override;
+
+ protected:
+  // The tablebase lookup behind ProbeTablebase, which serializes the callers.
+  virtual bool LookUpTablebase(SearchWorker& st, int ply, int side, int* score);
 };
 SearchListener& ConsoleListener();
 void ShowVariation(SearchWorker& st, int kind, int side, int elapsed, int score, PV& line);

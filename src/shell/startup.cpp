@@ -260,8 +260,8 @@ void BeginNewGame(bool save_only) {
   }
   // The game just ended teaches the book once more, now that its outcome is known.
   if ((play_settings.learning_flags & kLearnBook) && game_record.moves_since_book > 0 &&
-      game_learning_hooks.learn_book)
-    game_learning_hooks.learn_book(game_state.program_plays_white, search_state.last_iteration_score, 0);
+      game_loop_state.learning.learn_book)
+    game_loop_state.learning.learn_book(game_state.program_plays_white, search_state.last_iteration_score, 0);
   if (game_state.ics_mode) ConsolePrint("*whisper Hello from Tolvak v%s !\n", kVersion);
   if (game_state.xboard_mode) ConsolePrint("kibitz Hello from Tolvak v%s!\n", kVersion);
   game_state.game_over = false;

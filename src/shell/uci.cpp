@@ -624,7 +624,7 @@ int CommandUci(Position&) {
     // The console prompt (if one was printed) ends here, before the first UCI line.
     if (!game_state.xboard_mode && !game_state.ics_mode) std::printf("\n");
     uci_mode = true;
-    UciInstallSearchHooks();
+    UciInstallOutput();
     char raw[2 * kLineSize];
     const int n = TakePendingInput(raw, sizeof raw);
     pending.assign(raw, static_cast<size_t>(n));

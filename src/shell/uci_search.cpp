@@ -16,7 +16,6 @@
 #include "egtb/tb_files.h"
 #include "search/draw.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/threads.h"
 #include "search/text_formats.h"
@@ -151,7 +150,7 @@ void PonderHit() {
   think.budget_start_ms = NowMs();
 }
 
-void HandleInput(SearchWorker&, int) {
+void TakeSearchInput() {
   if (search_state.search_aborted) return;
   if (NodeLimitReached()) {
     search_state.time_up = 1;
@@ -228,11 +227,13 @@ void UciMessageSink(int message_class, const char* text) {
   }
 }
 
-// The console's listener with the root reports of a UCI search, and the book only when
-// the search may play from it.
+// The console's listener with the protocol's input, the root reports of a UCI search,
+// and the book only when the search may play from it.
 class UciListener final : public ConsoleSearchListener {
  public:
   bool book = true;
+  bool InputWaiting() override { return PollUciInput() != 0; }
+  void HandleInput(SearchWorker&, int) override { TakeSearchInput(); }
   Move BookMove(SearchWorker& st, int side, bool root_list_ready) override {
     return book ? ConsoleSearchListener::BookMove(st, side, root_list_ready) : 0;
   }
@@ -423,10 +424,8 @@ void UciInfoString(const char* text) { EmitInfoStrings(text); }
 
 void UciSetDebug(bool on) { debug_messages = on; }
 
-void UciInstallSearchHooks() {
+void UciInstallOutput() {
   SetMessageSink(UciMessageSink);
-  search_hooks.input_available = PollUciInput;
-  search_hooks.handle_input = HandleInput;
   // Only UCI lines go out: no console displays, no server or interface lines.
   display_option_mask = 0;
   post = false;

@@ -55,9 +55,10 @@ struct UciThinkResult {
 // search. Returns when the search has ended by itself or was stopped.
 UciThinkResult UciThink(const UciGo& go, const UciSearchSettings& settings, const UciInputSource& input);
 
-// Installs the message sink and the search hooks of UCI mode; debug shows every
-// message class as "info string" (UCI "debug on").
-void UciInstallSearchHooks();
+// Installs the message sink and the quiet displays of UCI mode (its searches take their
+// input through the UCI listener); debug shows every message class as "info string"
+// (UCI "debug on").
+void UciInstallOutput();
 void UciSetDebug(bool on);
 
 // Settings behind the options; each reports what it did through "info string".

@@ -25,11 +25,6 @@
 
 namespace tolvak {
 
-FILE* auto232_file = nullptr;
-int auto232_delay = 0;
-int program_rating = 2500;
-int opponent_rating = 2500;
-
 namespace {
 
 constexpr int kNameSize = 20;  // 19 characters and the terminator
@@ -105,19 +100,19 @@ int Usage(const char* text) {
 }  // namespace
 
 void Auto232Output(Move m, int side) {
-  if (!game_record.auto232_mode || !auto232_file) return;
-  if (auto232_delay > 0) {
+  if (!game_record.auto232_mode || !game_loop_state.auto232_file) return;
+  if (game_loop_state.auto232_delay > 0) {
     // The partner needs a pause; the wall clock counts in hundredths.
-    const int until = ReadClock(1) + (auto232_delay + 9) / 10;
+    const int until = ReadClock(1) + (game_loop_state.auto232_delay + 9) / 10;
     while (ReadClock(1) < until) {
     }
   }
   const char* c = MoveToCoordinates(m);
-  if (side == kBlack) std::fputc('\t', auto232_file);
-  std::fprintf(auto232_file, " %c%c-%c%c", c[0], c[1], c[2], c[3]);
-  if (c[4] != '\0' && c[4] != ' ') std::fprintf(auto232_file, "/%c", c[4]);
-  std::fputc('\n', auto232_file);
-  std::fflush(auto232_file);
+  if (side == kBlack) std::fputc('\t', game_loop_state.auto232_file);
+  std::fprintf(game_loop_state.auto232_file, " %c%c-%c%c", c[0], c[1], c[2], c[3]);
+  if (c[4] != '\0' && c[4] != ' ') std::fprintf(game_loop_state.auto232_file, "/%c", c[4]);
+  std::fputc('\n', game_loop_state.auto232_file);
+  std::fflush(game_loop_state.auto232_file);
 }
 
 bool DeadDrawMaterial(const Position& pos) {
@@ -301,12 +296,12 @@ int CommandRating(Position&) {
   int mine = 0, theirs = 0;
   if (nargs < 3 || !ReadIntArg(args[1], &mine) || !ReadIntArg(args[2], &theirs))
     return Usage("usage:  rating <tolvak> <opponent>\n");
-  program_rating = mine;
-  opponent_rating = theirs;
-  if (opponent_rating > program_rating) draw_score = 20;
+  game_loop_state.program_rating = mine;
+  game_loop_state.opponent_rating = theirs;
+  if (game_loop_state.opponent_rating > game_loop_state.program_rating) draw_score = 20;
   if (open_files.log_file) {
-    std::fprintf(open_files.log_file, "Tolvak's rating: %d.\n", program_rating);
-    std::fprintf(open_files.log_file, "opponent's rating: %d.\n", opponent_rating);
+    std::fprintf(open_files.log_file, "Tolvak's rating: %d.\n", game_loop_state.program_rating);
+    std::fprintf(open_files.log_file, "opponent's rating: %d.\n", game_loop_state.opponent_rating);
     std::fflush(open_files.log_file);
   }
   return 1;
@@ -339,8 +334,8 @@ int CommandOutput(Position&) {
 
 int CommandAuto232(Position&) {
   if (!game_record.auto232_mode) {
-    auto232_file = std::fopen("PRN", "wb");
-    if (!auto232_file) {
+    game_loop_state.auto232_file = std::fopen("PRN", "wb");
+    if (!game_loop_state.auto232_file) {
       // Without the device there is nothing to write to: the mode stays off.
       PrintMessage(kMsgAlways, "ERROR.  unable to open PRN for auto232 output.\n");
       return 1;
@@ -350,8 +345,8 @@ int CommandAuto232(Position&) {
     play_settings.book_width = 3;
     clock_settings.tournament_mode = 1;
   } else {
-    if (auto232_file) std::fclose(auto232_file);
-    auto232_file = nullptr;
+    if (game_loop_state.auto232_file) std::fclose(game_loop_state.auto232_file);
+    game_loop_state.auto232_file = nullptr;
     game_record.auto232_mode = false;
     ConsolePrint("auto232 disabled\n");
   }
@@ -359,8 +354,8 @@ int CommandAuto232(Position&) {
 }
 
 int CommandDelay(Position&) {
-  if (nargs < 2 || !ReadIntArg(args[1], &auto232_delay)) return Usage("usage:  delay <n>\n");
-  PrintMessage(kMsgAlways, "auto232 delay value set to %d ms.\n", auto232_delay);
+  if (nargs < 2 || !ReadIntArg(args[1], &game_loop_state.auto232_delay)) return Usage("usage:  delay <n>\n");
+  PrintMessage(kMsgAlways, "auto232 delay value set to %d ms.\n", game_loop_state.auto232_delay);
   return 1;
 }
 

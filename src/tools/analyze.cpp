@@ -11,7 +11,6 @@
 #include "board/board.h"
 #include "board/output.h"
 #include "search/draw.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/text_formats.h"
 #include "search/time_control.h"
@@ -40,10 +39,6 @@ int RunCommandLine(Position& pos, const char* line) {
   std::snprintf(command_line_buffer, sizeof command_line_buffer, "%s", line);
   return ExecuteCommand(pos);
 }
-
-// The input hooks installed by the game loop; they are put back when the mode ends.
-void (*game_input_handler)(SearchWorker& st, int ply) = nullptr;
-int (*game_input_test)() = nullptr;
 
 // Console input from a file or a pipe waits for the end of other searches; the analysis
 // has no end of its own, so it reads such input too, once the first two iterations are
@@ -103,14 +98,22 @@ void AnalysisInput(SearchWorker& st, int ply) {
   if (open_files.log_file) std::fflush(open_files.log_file);
 }
 
+// The console's listener with the analysis's own input: any line ends the search.
+class AnalysisListener final : public ConsoleSearchListener {
+ public:
+  bool InputWaiting() override { return AnalysisInputAvailable() != 0; }
+  void HandleInput(SearchWorker& st, int ply) override { AnalysisInput(st, ply); }
+};
+
 // The analysis search of the current position; it ends when a line arrives.
 void AnalyseCurrentPosition() {
+  static AnalysisListener listener;
   search_state.last_line.path_length = 0;
   search_state.last_line.path_depth = 0;
   input_pending_for_main_loop = false;
   game_state.pondering = true;
   search_state.ply_state[1] = search_state.ply_state[0];
-  Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), ConsoleListener());
+  Think(search_state, game_record.side_to_move, SettingsLimits(SearchKind::kMove), listener);
   game_state.pondering = false;
   if (search_state.book_move_played) game_record.moves_since_book = 0;
 }
@@ -175,12 +178,6 @@ int CommandAnalyze(Position& pos) {
   game_state.ponder_move = 0;
   if (!game_state.xboard_mode) display_option_mask |= kMsgTime | kMsgChanges | kMsgVariation;
   ConsolePrint("Analyze Mode: type \"exit\" to terminate.\n");
-  // The mode lives on its input handler, whichever loop called it.
-  InstallPonderHooks();
-  game_input_handler = search_hooks.handle_input;
-  game_input_test = search_hooks.input_available;
-  search_hooks.handle_input = AnalysisInput;
-  search_hooks.input_available = AnalysisInputAvailable;
   for (;;) {
     AnalyseCurrentPosition();
     Prompt();
@@ -210,8 +207,6 @@ int CommandAnalyze(Position& pos) {
       game_state.display_position = search_state.pos;
     }
   }
-  search_hooks.handle_input = game_input_handler;
-  search_hooks.input_available = game_input_test;
   game_state.analyze_mode = false;
   ConsolePrint("analyze complete.\n");
   game_state.pondering = false;

@@ -54,8 +54,9 @@ using WebParams = std::function<std::string(const std::string& name)>;
 WebReply HandleWebRequest(const std::string& route, const WebParams& params, const std::string& body);
 bool RunWebFollowUp();
 std::string WebStateJson();
-// The engine thread's settings for the web: no console output, the search's input hooks.
-void InstallWebSearchHooks();
+// The engine thread's settings for the web: no console output, the page's state afresh
+// (its searches take the requests as input through the web listener).
+void InstallWebFrontEnd();
 void PublishWebState();
 // The snapshot the engine thread published last.
 std::string WebSnapshot();

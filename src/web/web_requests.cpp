@@ -11,7 +11,6 @@
 #include "board/output.h"
 #include "board/search_state.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "shell/console.h"
@@ -94,10 +93,25 @@ std::string ScoreJson(int score) {
   return std::to_string(score);
 }
 
-// The search's view for the page: each new line goes out as an event.
+int PollRequests() {
+  // The next poll comes soon enough for a request to be answered within about 10 ms.
+  int next = search_state.nodes_per_second / kPollsPerSecond;
+  if (next < kMinPollNodes) next = kMinPollNodes;
+  if (search_state.nodes_until_check > next) search_state.nodes_until_check = next;
+  return web_requests_waiting.load() > 0;
+}
+
+void StopOnRequest(SearchWorker&, int) {
+  if (web_requests_waiting.load() > 0) search_state.search_aborted = true;
+}
+
+// The search's view for the page: each new line goes out as an event; a request that
+// arrives ends the search.
 class WebListener final : public ConsoleSearchListener {
  public:
   bool book = true;
+  bool InputWaiting() override { return PollRequests() != 0; }
+  void HandleInput(SearchWorker& st, int ply) override { StopOnRequest(st, ply); }
   std::string purpose;  // "move" or "analysis"
   int best_score = kNoScore;
   Move BookMove(SearchWorker& st, int side, bool root_list_ready) override {
@@ -129,18 +143,6 @@ class WebListener final : public ConsoleSearchListener {
   std::string last_pv;
 };
 WebListener listener;
-
-int PollRequests() {
-  // The next poll comes soon enough for a request to be answered within about 10 ms.
-  int next = search_state.nodes_per_second / kPollsPerSecond;
-  if (next < kMinPollNodes) next = kMinPollNodes;
-  if (search_state.nodes_until_check > next) search_state.nodes_until_check = next;
-  return web_requests_waiting.load() > 0;
-}
-
-void StopOnRequest(SearchWorker&, int) {
-  if (web_requests_waiting.load() > 0) search_state.search_aborted = true;
-}
 
 // Quiet console: the page is the only display.
 void DropMessage(int, const char*) {}
@@ -505,11 +507,9 @@ void PublishWebState() {
   web_events.Publish("{\"type\":\"state\"}");
 }
 
-void InstallWebSearchHooks() {
+void InstallWebFrontEnd() {
   SetMessageSink(DropMessage);
   display_option_mask = 0;
-  search_hooks.input_available = PollRequests;
-  search_hooks.handle_input = StopOnRequest;
   post = false;
   kibitz_level = whisper_level = 0;
   ansi_highlighting = false;

@@ -248,7 +248,7 @@ int StartWebServer(int first_port) {
 }
 
 void RunWebEngine() {
-  InstallWebSearchHooks();
+  InstallWebFrontEnd();
   bool follow_up = true;
   for (;;) {
     std::function<void()> job;

@@ -9,7 +9,6 @@
 #include "book/book_internal.h"
 #include "book_test_util.h"
 #include "search/hash.h"
-#include "search/hooks.h"
 #include "search/search.h"
 #include "search/time_control.h"
 #include "shell/game_files.h"
@@ -55,9 +54,9 @@ class Learning : public BookScratch {
     BookScratch::SetUp();
     saved_flags_ = play_settings.learning_flags;
     saved_since_ = game_record.moves_since_book;
-    saved_ratings_[0] = program_rating;
-    saved_ratings_[1] = opponent_rating;
-    program_rating = opponent_rating = 0;
+    saved_ratings_[0] = game_loop_state.program_rating;
+    saved_ratings_[1] = game_loop_state.opponent_rating;
+    game_loop_state.program_rating = game_loop_state.opponent_rating = 0;
     play_settings.learning_flags = kLearnBook | kLearnPosition | kLearnResult;
     display_option_mask = 4095;
     Create(kBookPgn, {"20"});
@@ -71,8 +70,8 @@ class Learning : public BookScratch {
   void TearDown() override {
     play_settings.learning_flags = saved_flags_;
     game_record.moves_since_book = saved_since_;
-    program_rating = saved_ratings_[0];
-    opponent_rating = saved_ratings_[1];
+    game_loop_state.program_rating = saved_ratings_[0];
+    game_loop_state.opponent_rating = saved_ratings_[1];
     BookScratch::TearDown();
   }
   // The game so far in the game move file, with the side to move after it.
@@ -155,7 +154,7 @@ TEST_F(Learning, TheLearnedValueIsTheBestOrTheWorstScoreAsTheLineEnded) {
 TEST_F(Learning, TheValueIsSpreadBackOverTheBookMovesOfTheGame) {
   SetGame(kGame);
   game_record.moves_since_book = 5;
-  for (int i = 1; i <= 5; ++i) book_learn_scores[i] = 0, book_learn_depths[i] = 0;
+  for (int i = 1; i <= 5; ++i) book_state.learn_scores[i] = 0, book_state.learn_depths[i] = 0;
   // A final value of +3.00 pawns for a White program.
   LearnBook(search_state, kWhite, 300, 10, 1, 1);
   // Plies 4 (three book moves) and later get it whole, plies 1-3 a third, ply 0 (before
@@ -287,7 +286,7 @@ TEST_F(Learning, ImportReplaysTheLogIntoTheSameLearnedValues) {
   // General messages stay off after an import; every other class is as it was.
   EXPECT_EQ(display_option_mask, mask & ~kMsgGeneral);
   EXPECT_EQ(search_state.pos.hash_key, game_key);
-  EXPECT_EQ(program_rating, 0);
+  EXPECT_EQ(game_loop_state.program_rating, 0);
 
   // "clear" alone on an empty log resets every learned value.
   WriteBytes("empty.lrn", "");
@@ -540,27 +539,27 @@ TEST_F(PositionLearning, ImportedPositionsMatchTheLearnedOnes) {
 namespace tolvak {
 namespace {
 
-// The hooks the game loop and the search call reach the learning routines: a call with
-// a search depth only records, one with depth 0 (end of game) learns at once.
+// The hooks the game loop calls, and the resignation the draw code records, reach the
+// learning routines: a call with a search depth only records, one with depth 0 (end of
+// game) learns at once.
 TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
-  const SearchHooks saved_search = search_hooks;
-  const GameLearningHooks saved_game = game_learning_hooks;
+  const GameLearningHooks saved_game = game_loop_state.learning;
   InstallBookHooks();
-  ASSERT_NE(game_learning_hooks.learn_book, nullptr);
+  ASSERT_NE(game_loop_state.learning.learn_book, nullptr);
   SetGame(kGame);
   game_state.program_plays_white = kWhite;
   for (int i = 1; i <= 4; ++i) {
     game_record.moves_since_book = i;
-    game_learning_hooks.learn_book(kWhite, -40 * i, 8);
+    game_loop_state.learning.learn_book(kWhite, -40 * i, 8);
   }
   EXPECT_EQ(ReadBytes("book.lrn"), "");
   testing::internal::CaptureStdout();
-  game_learning_hooks.learn_book(kWhite, -160, 0);
+  game_loop_state.learning.learn_book(kWhite, -160, 0);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(LastNumbers(), (std::vector<int>{LearnValueFactor(-160, 8, 0, true), 8, 0}));
 
   testing::internal::CaptureStdout();
-  search_hooks.record_resignation("0-1");
+  RecordResignation("0-1");
   EXPECT_NE(testing::internal::GetCapturedStdout().find("LearnResult() executed"), std::string::npos);
   EXPECT_STREQ(pgn_tags.result, "0-1");
   EXPECT_EQ(LastNumbers()[0], -99900);
@@ -568,12 +567,11 @@ TEST_F(PositionLearning, TheGameHooksReachTheLearningRoutines) {
   SetPosition({"e4"}, "e5", 3);
   game_record.moves_since_book = 0;
   testing::internal::CaptureStdout();
-  game_learning_hooks.learn_position(kBlack, 30, -30);
+  game_loop_state.learning.learn_position(kBlack, 30, -30);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(Word(ReadBytes("position.bin"), 0), 1u);
   SetPgnTag(pgn_tags.result, sizeof pgn_tags.result, "*");
-  search_hooks = saved_search;
-  game_learning_hooks = saved_game;
+  game_loop_state.learning = saved_game;
 }
 
 }  // namespace

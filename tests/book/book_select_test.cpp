@@ -13,6 +13,8 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "shell/game_state.h"
+#include "shell/search_display.h"
 
 namespace tolvak {
 namespace {
@@ -198,9 +200,9 @@ class BookChoose : public BookScratch {
     BookScratch::SetUp();
     saved_moves_since_book_ = game_record.moves_since_book;
     game_record.moves_since_book = 0;
-    book_accept_mask = 0xFFFFFFFC;
-    book_reject_mask = 3;
-    book_random = 1;
+    book_state.accept_mask = 0xFFFFFFFC;
+    book_state.reject_mask = 3;
+    book_state.random = 1;
     play_settings.book_width = 5;
     play_settings.show_book_statistics = false;
     search_settings.puzzling = false;
@@ -208,7 +210,7 @@ class BookChoose : public BookScratch {
   }
   void TearDown() override {
     game_record.moves_since_book = saved_moves_since_book_;
-    book_random = 1;
+    book_state.random = 1;
     play_settings.show_book_statistics = false;
     BookScratch::TearDown();
   }
@@ -280,7 +282,7 @@ TEST_F(BookChoose, RandomChoiceStaysAmongTheAcceptedMovesAndReachesEachOfThem) {
 TEST_F(BookChoose, AlwaysPlayIsPlayedAtOnceAndAloneWhenAccepted) {
   MakeBooks(Games({{"1. e4!! e5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. d4 d5", "1-0"}}));
   for (int random : {0, 1}) {
-    book_random = random;
+    book_state.random = random;
     for (int i = 0; i < 20; ++i) {
       const uint32_t nodes_before = search_state.node_count = 0;
       std::string out;
@@ -290,7 +292,7 @@ TEST_F(BookChoose, AlwaysPlayIsPlayedAtOnceAndAloneWhenAccepted) {
     }
   }
   // Without "!!" in the accept mask e4 is one move among others.
-  book_accept_mask = 0xFFFFFFEC;
+  book_state.accept_mask = 0xFFFFFFEC;
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) seen.insert(Choose(kWhite));
   EXPECT_EQ(seen, (std::set<std::string>{"e4", "d4"}));
@@ -376,7 +378,7 @@ class BookSearch : public BookChoose {
     search_settings.depth_limit = saved_[2];
     clock_settings.tournament_mode = 0;
     search_settings.puzzling = false;
-    book_trigger = 20;
+    book_state.trigger = 20;
     search_state.last_line.path_length = search_state.last_line.path_depth = 0;
     BookChoose::TearDown();
   }
@@ -395,18 +397,54 @@ TEST_F(BookSearch, TournamentModeSearchesAmongRarelyPlayedBookMoves) {
     EXPECT_EQ(search_state.limits, &NoLimits()) << "the book search's limits do not outlive it";
   }
   // A trigger of 1 is met: the weighted random choice, no search.
-  book_trigger = 1;
+  book_state.trigger = 1;
   search_state.node_count = 0;
   const std::string move = Choose(kWhite);
   EXPECT_TRUE(move == "e4" || move == "d4" || move == "c4" || move == "Nf3") << move;
   EXPECT_EQ(search_state.node_count, 0u);
 }
 
+// The book's search among its moves runs inside the game search's book question and
+// takes its input through that search's listener: here one that stops at the first poll.
+class StopAtFirstPoll final : public ConsoleSearchListener {
+ public:
+  bool InputWaiting() override {
+    ++polls;
+    if (search_state.limits->among_book_moves) ++book_search_polls;
+    return true;
+  }
+  void HandleInput(SearchWorker& st, int) override {
+    ++handled;
+    st.search_aborted = true;
+  }
+  int polls = 0;
+  int book_search_polls = 0;
+  int handled = 0;
+};
+
+TEST_F(BookSearch, TheBookSearchTakesInputThroughTheAskingSearchsListener) {
+  MakeBooks(Games({{"1. e4 e5", "1-0"}, {"1. d4 d5", "1-0"}, {"1. c4 e5", "1-0"}, {"1. Nf3 d5", "1-0"}}));
+  clock_settings.tournament_mode = 1;
+  search_settings.depth_limit = 6;
+  // Polled within the first thousand nodes, whatever the searches before left.
+  search_state.nodes_per_second = 5000;
+  search_state.check_interval = search_state.nodes_until_check = 1000;
+  StopAtFirstPoll outer;
+  testing::internal::CaptureStdout();
+  const SearchResult r = Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), outer);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("book moves {"), std::string::npos) << out;
+  EXPECT_TRUE(r.book_move) << "the book decided, no game search followed";
+  EXPECT_GE(outer.book_search_polls, 1) << "the book's search asked the game search's listener";
+  EXPECT_EQ(outer.polls, outer.book_search_polls);
+  EXPECT_EQ(outer.handled, outer.polls) << "every waiting line went to the asking listener";
+}
+
 TEST_F(BookSearch, ALosingBookSearchGivesTheCallersOwnRootListBack) {
   // After 1. e4 d5 the book knows only 2. Ba6, which loses the bishop.
   MakeBooks(Games({{"1. e4 d5 2. Ba6", "1-0"}}));
   const int side = Play({"e4", "d5"});
-  book_random = 0;
+  book_state.random = 0;
   SearchWorker& st = search_state;
   for (const bool own_list : {true, false}) {
     SCOPED_TRACE(own_list);

@@ -10,7 +10,6 @@
 
 #include "shell/game_state.h"
 #include "shell/search_display.h"
-#include "search/hooks.h"
 #include "search/text_formats.h"
 #include "search_test_util.h"
 

@@ -1,4 +1,4 @@
-// How the search uses a tablebase probe, through the hook with a stand-in probe whose
+// How the search uses a tablebase probe, through the listener with a stand-in probe whose
 // answers the test chooses: which nodes are probed, how the score is moved to the root's
 // reference, the line marked as ending in a tablebase, the drawn root that looks for a
 // swindle, and the driver's stop once the root itself is known; in either search profile.
@@ -8,8 +8,8 @@
 
 #include "shell/game_state.h"
 #include "shell/search_display.h"
-#include "search/hooks.h"
 #include "search_test_util.h"
+#include "support/stand_in_tablebases.h"
 
 namespace tolvak {
 namespace {
@@ -30,14 +30,15 @@ int FakeProbe(SearchState& st, int ply, int side, int* score) {
   return 1;
 }
 
+StandInTablebaseListener<FakeProbe> fake_listener;
+
 class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
  protected:
   void SetUp() override {
     PrepareEngine();
     search_settings.search_style = GetParam();
     ClearAllTables();
-    saved_hook_ = search_hooks.tablebase_probe;
-    search_hooks.tablebase_probe = FakeProbe;
+    search_state.listener = &fake_listener;
     // The worker learns at the start of a search whether its listener has tablebases;
     // these tests search single nodes.
     st.tablebases = true;
@@ -46,7 +47,7 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
     search_state.tb_limit = search_settings.tb_limit_setting = 5;
   }
   void TearDown() override {
-    search_hooks.tablebase_probe = saved_hook_;
+    search_state.listener = &ConsoleListener();
     st.tablebases = false;
     search_state.tb_limit = search_settings.tb_limit_setting = 5;
     search_settings.depth_limit = 0;
@@ -70,7 +71,6 @@ class TablebaseUseTest : public ::testing::TestWithParam<SearchStyle> {
                : Search(st, -kInfinity, kInfinity, game_record.side_to_move, 240, ply, 1);
   }
   SearchWorker& st = search_state;
-  int (*saved_hook_)(SearchState&, int, int, int*) = nullptr;
 };
 
 TEST_P(TablebaseUseTest, ProbedScoresCountMatesFromTheRootAndEndTheLine) {
@@ -153,7 +153,7 @@ TEST_P(TablebaseUseTest, DrawnRootAheadInMaterialPlaysForASwindle) {
   clock_settings.time_mode = 1;
   clock_settings.my_time_left = 1 << 30;
   CapturedMessages().clear();
-  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
+  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), fake_listener).score;
   clock_settings.time_mode = saved[0];
   clock_settings.my_time_left = saved[1];
   EXPECT_NE(CapturedMessages().find("Drawn at root, trying for swindle.\n"), std::string::npos);
@@ -174,7 +174,7 @@ TEST_P(TablebaseUseTest, KnownRootStopsAfterTheSecondIteration) {
   const int saved[] = {clock_settings.time_mode, clock_settings.my_time_left};
   clock_settings.time_mode = 1;
   clock_settings.my_time_left = 1 << 30;
-  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), ConsoleListener()).score;
+  Think(search_state, kWhite, SettingsLimits(SearchKind::kMove), fake_listener).score;
   clock_settings.time_mode = saved[0];
   clock_settings.my_time_left = saved[1];
   EXPECT_EQ(search_state.current_iteration, 2);

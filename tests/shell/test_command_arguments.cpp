@@ -114,9 +114,9 @@ std::vector<int64_t> Settings() {
           kibitz_level,
           whisper_level,
           ics_channel,
-          program_rating,
-          opponent_rating,
-          auto232_delay,
+          game_loop_state.program_rating,
+          game_loop_state.opponent_rating,
+          game_loop_state.auto232_delay,
           game_record.move_number,
           clock_settings.clock_kind};
 }

@@ -259,7 +259,7 @@ TEST_F(GameRecord, MoveNumberAndResultCommands) {
 // unknown one does not.
 TEST_F(GameRecord, ResultLearnsOnlyFromALoss) {
   static int learned_side = -1;
-  game_learning_hooks.learn_result = [](int side) { learned_side = side; };
+  game_loop_state.learning.learn_result = [](int side) { learned_side = side; };
   struct Case {
     int program_white;
     const char* line;
@@ -273,7 +273,7 @@ TEST_F(GameRecord, ResultLearnsOnlyFromALoss) {
     Run(CommandResult, c.line);
     EXPECT_EQ(learned_side, c.learned_side) << c.line << " program white " << c.program_white;
   }
-  game_learning_hooks.learn_result = nullptr;
+  game_loop_state.learning.learn_result = nullptr;
 }
 
 // "hint" shows the pondered move's text; the "none" of no prediction is shown at the

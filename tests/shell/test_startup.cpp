@@ -157,7 +157,7 @@ TEST_F(ScratchDir, NewGameGreetsAndTeachesTheBookOnce) {
   static int learned = 0;
   static int learned_depth = -1;
   learned = 0;
-  game_learning_hooks.learn_book = [](int, int, int depth) {
+  game_loop_state.learning.learn_book = [](int, int, int depth) {
     learned++;
     learned_depth = depth;
   };
@@ -190,7 +190,7 @@ TEST_F(ScratchDir, NewGameGreetsAndTeachesTheBookOnce) {
     EXPECT_EQ(game_record.moves_since_book, 0);
   }
   game_state.ics_mode = game_state.xboard_mode = false;
-  game_learning_hooks.learn_book = nullptr;
+  game_loop_state.learning.learn_book = nullptr;
   play_settings.learning_flags = 7;
   BeginNewGame(true);
 }

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "shell/search_display.h"
-#include "search/hooks.h"
 #include "search/search_test_util.h"
 #include "search/threads.h"
+#include "support/stand_in_tablebases.h"
 
 namespace tolvak {
 namespace {
@@ -263,9 +263,9 @@ int OneAtATimeProbe(SearchState&, int, int, int*) {
 // listener, one probe at a time (the probe code shares one position and one file cache).
 TEST_F(ThreadsTest, HelpersProbeTheTablebasesOneAtATime) {
   if (HardwareThreads() < 2) GTEST_SKIP() << "one hardware thread";
-  const auto saved_hook = search_hooks.tablebase_probe;
   const int saved_limit = search_settings.tb_limit_setting;
-  search_hooks.tablebase_probe = OneAtATimeProbe;
+  // The console's listener, whose probing is to let one caller in at a time.
+  StandInTablebaseListener<OneAtATimeProbe> listener;
   search_settings.tb_limit_setting = 5;
   main_thread = std::this_thread::get_id();
   probe_calls = 0;
@@ -273,8 +273,7 @@ TEST_F(ThreadsTest, HelpersProbeTheTablebasesOneAtATime) {
   SetSearchThreads(4);
   int side = kWhite;
   ASSERT_TRUE(PrepareFixedDepthSearch(search_state, "8/8/4k3/8/2K5/4P3/8/8 w - -", &side));
-  const SearchResult r = Think(search_state, side, FixedDepthLimits(12), ConsoleListener());
-  search_hooks.tablebase_probe = saved_hook;
+  const SearchResult r = Think(search_state, side, FixedDepthLimits(12), listener);
   search_settings.tb_limit_setting = saved_limit;
   EXPECT_NE(r.move, 0u);
   EXPECT_GT(probe_calls, 0);

@@ -1,7 +1,0 @@
-#include "search/hooks.h"
-
-namespace tolvak {
-
-SearchHooks search_hooks;
-
-}  // namespace tolvak
