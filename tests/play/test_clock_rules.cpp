@@ -6,8 +6,11 @@
 
 #include "board/board.h"
 #include "board/output.h"
+#include "board/search_state.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "search/worker.h"
+#include "shell/game_state.h"
 #include "shell/search_display.h"
 
 namespace tolvak {
@@ -32,19 +35,13 @@ class ClockRules : public testing::Test {
     SetMessageSink(nullptr);
   }
   static void Defaults() {
-    time_mode = 0;
-    tc_moves = 60;
-    tc_time = 180000;
-    tc_secondary_moves = 30;
-    tc_secondary_time = 90000;
-    moves_to_control = 60;
-    my_time_left = opponent_time_left = 180000;
-    increment = operator_time = surplus_threshold = usage_percent = fixed_move_time = tournament_mode = 0;
-    move_number = 1;
-    moves_since_book = 10;
+    // 60 moves in 30 minutes, then 30 in 15, both clocks full, no increment or adjustments.
+    clock_settings = ClockSettings{};
+    game_record.move_number = 1;
+    game_record.moves_since_book = 10;
     search_state.easy_move = false;
-    xboard_mode = ics_mode = false;
-    pondering = analyze_mode = false;
+    game_state.xboard_mode = game_state.ics_mode = false;
+    game_state.pondering = game_state.analyze_mode = false;
     display_option_mask = 4095;
   }
 };
@@ -92,21 +89,21 @@ TEST_F(ClockRules, AllocationByHand) {
   };
   for (const Case& c : cases) {
     Defaults();
-    time_mode = c.mode;
-    moves_to_control = c.moves_left;
-    my_time_left = c.mine;
-    opponent_time_left = c.theirs;
-    increment = c.inc;
-    operator_time = c.op;
-    surplus_threshold = c.threshold;
-    usage_percent = c.usage;
-    move_number = c.number;
-    moves_since_book = c.since_book;
-    tournament_mode = c.tournament;
+    clock_settings.time_mode = c.mode;
+    clock_settings.moves_to_control = c.moves_left;
+    clock_settings.my_time_left = c.mine;
+    clock_settings.opponent_time_left = c.theirs;
+    clock_settings.increment = c.inc;
+    clock_settings.operator_time = c.op;
+    clock_settings.surplus_threshold = c.threshold;
+    clock_settings.usage_percent = c.usage;
+    game_record.move_number = c.number;
+    game_record.moves_since_book = c.since_book;
+    clock_settings.tournament_mode = c.tournament;
     // The 40-move cases play "level 40 5 3": 40 moves in 5 minutes, repeating.
     if (c.mode == 0 && c.moves_left == 40) {
-      tc_moves = tc_secondary_moves = 40;
-      tc_time = tc_secondary_time = 30000;
+      clock_settings.tc_moves = clock_settings.tc_secondary_moves = 40;
+      clock_settings.tc_time = clock_settings.tc_secondary_time = 30000;
     }
     Captured().clear();
     SearchLimits limits = SettingsLimits(SearchKind::kMove);
@@ -116,7 +113,7 @@ TEST_F(ClockRules, AllocationByHand) {
     EXPECT_EQ(search_state.absolute_limit, c.limit) << c.what;
     EXPECT_EQ(Captured(), c.line) << c.what;
     if (c.target == 1) {
-      EXPECT_EQ(usage_percent, 0) << c.what << ": a target of 1 drops the usage setting";
+      EXPECT_EQ(clock_settings.usage_percent, 0) << c.what << ": a target of 1 drops the usage setting";
     }
   }
 }
@@ -124,18 +121,18 @@ TEST_F(ClockRules, AllocationByHand) {
 // In the later controls the average may exceed what the first control allows per move:
 // the cap of three times the first control's average applies after the limit is set.
 TEST_F(ClockRules, ConventionalTargetIsCappedAfterTheLimit) {
-  move_number = 61;
-  moves_to_control = 30;
-  tc_secondary_time = 180000;
-  my_time_left = 400000;
+  game_record.move_number = 61;
+  clock_settings.moves_to_control = 30;
+  clock_settings.tc_secondary_time = 180000;
+  clock_settings.my_time_left = 400000;
   AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_EQ(search_state.target_time, 9000);
   EXPECT_EQ(search_state.absolute_limit, 72000);
   EXPECT_EQ(Captured(), "              time surplus  36:40  time limit 1:30 (12:00)\n");
   // Sudden death has no such cap.
   Defaults();
-  time_mode = 1;
-  my_time_left = 1800000;
+  clock_settings.time_mode = 1;
+  clock_settings.my_time_left = 1800000;
   Captured().clear();
   AllocateTime(search_state, SettingsLimits(SearchKind::kMove), ConsoleListener());
   EXPECT_EQ(search_state.target_time, 1800000 / 35);
@@ -146,6 +143,12 @@ class StopRules : public ClockRules {
   void SetUp() override {
     ClockRules::SetUp();
     SearchWorker& st = search_state;
+    // TimeIsUp reads the limits and asks the listener of the worker's search.
+    limits_ = SettingsLimits(SearchKind::kMove);
+    saved_limits_ = st.limits;
+    saved_listener_ = st.listener;
+    st.limits = &limits_;
+    st.listener = &ConsoleListener();
     ResetToStartPosition(st);
     st.ply_state[1] = st.ply_state[0];
     st.list_end[0] = st.move_list;
@@ -154,23 +157,28 @@ class StopRules : public ClockRules {
     st.node_count = 0;  // no progress lines
     search_state.current_iteration = 6;
     search_state.absolute_limit = 1000000;
-    my_time_left = 1000000;
+    clock_settings.my_time_left = 1000000;
     search_state.last_iteration_score = 0;
     search_state.root_low = -kInfinity;
     search_state.root_failed_low = false;
   }
   void TearDown() override {
     search_state.root_failed_low = false;
+    search_state.limits = saved_limits_;
+    search_state.listener = saved_listener_;
     ClockRules::TearDown();
   }
+  SearchLimits limits_;
+  const SearchLimits* saved_limits_ = nullptr;
+  SearchListener* saved_listener_ = nullptr;
   // TimeIsUp with exactly `elapsed` hundredths gone: a reading that straddles a tick
   // of the clock is repeated.
   static int AfterElapsed(int elapsed, int busy) {
     for (;;) {
-      const int now = ReadClock(clock_kind);
+      const int now = ReadClock(clock_settings.clock_kind);
       search_state.search_start = now - elapsed;
       const int answer = TimeIsUp(search_state, busy);
-      if (ReadClock(clock_kind) == now) return answer;
+      if (ReadClock(clock_settings.clock_kind) == now) return answer;
     }
   }
 };
@@ -206,7 +214,7 @@ TEST_F(StopRules, ExactBoundaries) {
     search_state.last_iteration_score = c.last;
     search_state.root_failed_low = c.failed_low;
     search_state.easy_move = c.easy;
-    fixed_move_time = c.fixed ? c.target : 0;
+    clock_settings.fixed_move_time = c.fixed ? c.target : 0;
     EXPECT_EQ(AfterElapsed(c.elapsed, c.busy), c.expected) << c.what;
   }
 }
@@ -219,7 +227,7 @@ TEST_F(StopRules, AbsoluteLimitAndTheClockReserve) {
   EXPECT_EQ(AfterElapsed(400, 0), 0) << "at the limit the search may go on";
   EXPECT_EQ(AfterElapsed(401, 0), 1) << "beyond it, never";
   search_state.absolute_limit = 1000000;
-  my_time_left = 800;
+  clock_settings.my_time_left = 800;
   EXPECT_EQ(AfterElapsed(299, 0), 0) << "e + 5 s still below the clock";
   EXPECT_EQ(AfterElapsed(300, 0), 1) << "five seconds must stay on the clock";
 }

@@ -16,6 +16,7 @@
 #include "search/draw.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "search/worker.h"
 #include "shell/commands.h"
 #include "shell/console.h"
 #include "shell/game_loop.h"
@@ -34,20 +35,20 @@ class FrontEnd : public testing::Test {
     InstallConsole();
   }
   void SetUp() override {
-    start_position_text[0] = '\0';  // a set-up position would otherwise be the start
+    game_record.start_position_text[0] = '\0';  // a set-up position would otherwise be the start
     ResetToStartPosition(search_state);
-    side_to_move = kWhite;
-    move_number = 1;
-    thinking = pondering = puzzling = false;
-    xboard_mode = ics_mode = analyze_mode = false;
+    game_record.side_to_move = kWhite;
+    game_record.move_number = 1;
+    game_state.thinking = game_state.pondering = search_settings.puzzling = false;
+    game_state.xboard_mode = game_state.ics_mode = game_state.analyze_mode = false;
     display_option_mask = 4095;
-    log_file = nullptr;
-    tournament_mode = 0;
+    open_files.log_file = nullptr;
+    clock_settings.tournament_mode = 0;
     for (const char* list : {"GM", "S", "IM", "C", "AK"}) RunLine(std::string("list ") + list + " clear");
   }
   void TearDown() override {
-    thinking = pondering = false;
-    xboard_mode = ics_mode = false;
+    game_state.thinking = game_state.pondering = false;
+    game_state.xboard_mode = game_state.ics_mode = false;
     display_option_mask = 4095;
   }
 };
@@ -56,7 +57,7 @@ TEST_F(FrontEnd, XboardGreetsOnceAndHidesTheConsoleClasses) {
   const Result first = RunLine("xboard");
   EXPECT_EQ(first.code, 1);
   EXPECT_EQ(first.out, "\nkibitz Hello from Tolvak v15.20! (1 cpus)\ntellics set 1 Tolvak v15.20 (1 cpus)\n");
-  EXPECT_TRUE(xboard_mode);
+  EXPECT_TRUE(game_state.xboard_mode);
   EXPECT_EQ(display_option_mask & 255, 64) << "only movenum stays among the options";
   EXPECT_EQ(RunLine("winboard").out, "");
 }
@@ -80,16 +81,16 @@ TEST_F(FrontEnd, ProtoverDeclaresTheFeaturesOnOneLine) {
 
 TEST_F(FrontEnd, PingAnswersAtOnceUnlessTheProgramIsThinking) {
   EXPECT_EQ(RunLine("ping 12").out, "pong 12\n");
-  thinking = true;
+  game_state.thinking = true;
   EXPECT_EQ(RunLine("ping 13").out, "");
   EXPECT_EQ(RunLine("ping 14").out, "");
-  thinking = false;
+  game_state.thinking = false;
   testing::internal::CaptureStdout();
   SendDeferredPongs();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "pong 13\npong 14\n");
-  pondering = true;  // pondering does not count: answer at once
+  game_state.pondering = true;  // pondering does not count: answer at once
   EXPECT_EQ(RunLine("ping 15").out, "pong 15\n");
-  pondering = false;
+  game_state.pondering = false;
   EXPECT_EQ(RunLine("ping").out, "usage:  ping <n>\n");
 }
 
@@ -98,27 +99,27 @@ TEST_F(FrontEnd, OpponentRecognitionByList) {
   resign_threshold = 9;
   RunLine("name Kasparov");
   EXPECT_EQ(resign_threshold, 6);
-  EXPECT_TRUE(accept_draws);
+  EXPECT_TRUE(play_settings.accept_draws);
   resign_threshold = 3;
   RunLine("name kasparov");
   EXPECT_EQ(resign_threshold, 3) << "a lower threshold stays";
   // On the GM and the special list: the GM settings, then the special ones.
   RunLine("list S +kasparov");
-  accept_draws = false;
+  play_settings.accept_draws = false;
   king_safety_switch = 1;
   const Result r = RunLine("name KASPAROV");
-  EXPECT_EQ(book_width, 4);
-  EXPECT_TRUE(accept_draws) << "set by the GM step, kept by the special step";
+  EXPECT_EQ(play_settings.book_width, 4);
+  EXPECT_TRUE(play_settings.accept_draws) << "set by the GM step, kept by the special step";
   EXPECT_EQ(king_safety_switch, 0);
   EXPECT_NE(r.out.find("Tolvak 15.20 vs KASPAROV\n"), std::string::npos);
   EXPECT_NE(r.out.find("playing a GM!\n"), std::string::npos);
   EXPECT_NE(r.out.find("playing a special player!\n"), std::string::npos);
   king_safety_switch = 1;
   // Tournament mode stops after the names are set.
-  tournament_mode = 1;
-  book_width = 5;
+  clock_settings.tournament_mode = 1;
+  play_settings.book_width = 5;
   RunLine("name kasparov");
-  EXPECT_EQ(book_width, 5);
+  EXPECT_EQ(play_settings.book_width, 5);
 }
 
 TEST_F(FrontEnd, ListRepliesAndLimits) {
@@ -163,7 +164,7 @@ TEST_F(FrontEnd, SettingWordsAndTheirUsage) {
       {"computer", "playing a computer!\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunLine(c.line).out, c.out) << c.line;
-  EXPECT_EQ(usage_percent, 0);
+  EXPECT_EQ(clock_settings.usage_percent, 0);
   EXPECT_TRUE(computer_opponent);
   RunLine("kibitz 3");
   EXPECT_EQ(kibitz_level, 3);
@@ -186,7 +187,7 @@ TEST_F(FrontEnd, SettingWordsAndTheirUsage) {
   RunLine("nopost");
   EXPECT_FALSE(post);
   EXPECT_EQ(RunLine("SP").code, -1);
-  thinking = true;
+  game_state.thinking = true;
   EXPECT_EQ(RunLine("SP").code, 2);
 }
 
@@ -222,14 +223,14 @@ TEST_F(FrontEnd, DeadDrawMaterialIsWhatNoSideCanEverMate) {
 TEST_F(FrontEnd, Auto232WritesEachMoveInItsColumn) {
   FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  auto232_mode = true;
-  auto232_file = out;
-  auto232_delay = 0;
+  game_record.auto232_mode = true;
+  game_loop_state.auto232_file = out;
+  game_loop_state.auto232_delay = 0;
   Auto232Output(MakeMove(E2, E4, PAWN), kWhite);
   Auto232Output(MakeMove(E7, E8, PAWN, 0, QUEEN), kBlack);
   Auto232Output(MakeMove(E1, G1, KING), kWhite);
-  auto232_mode = false;
-  auto232_file = nullptr;
+  game_record.auto232_mode = false;
+  game_loop_state.auto232_file = nullptr;
   std::rewind(out);
   char text[64] = {};
   const size_t n = std::fread(text, 1, sizeof text - 1, out);
@@ -246,13 +247,13 @@ class DuringSearch : public FrontEnd {
     FrontEnd::SetUp();
     ASSERT_EQ(pipe(fds), 0);
     ResetInputForTest(fds[0]);
-    xboard_mode = true;  // a pipe is polled only for a front end
+    game_state.xboard_mode = true;  // a pipe is polled only for a front end
     display_option_mask = 4095;
     search_state.search_aborted = false;
     search_state.time_up = 0;
     ponder_hit = false;
     input_pending_for_main_loop = false;
-    search_state.search_start = ReadClock(clock_kind);
+    search_state.search_start = ReadClock(clock_settings.clock_kind);
   }
   void TearDown() override {
     ResetInputForTest(STDIN_FILENO);
@@ -270,14 +271,14 @@ class DuringSearch : public FrontEnd {
   void PonderOnE5() {
     search_state.ply_state[1] = search_state.ply_state[0];
     DoRootMove(search_state, ParseMove(search_state, "e4", 0, kWhite, true), kWhite);
-    side_to_move = kBlack;
+    game_record.side_to_move = kBlack;
     Move* end = GenCaptures(search_state, 0, kBlack, search_state.move_list);
     end = GenNonCaptures(search_state, 0, kBlack, end);
-    kept_move_count = 0;
-    for (Move* m = search_state.move_list; m < end; ++m) kept_moves[kept_move_count++] = *m;
-    ponder_move = ParseMove(search_state, "e5", 0, kBlack, true);
-    ASSERT_NE(ponder_move, 0u);
-    pondering = true;
+    game_record.kept_move_count = 0;
+    for (Move* m = search_state.move_list; m < end; ++m) game_record.kept_moves[game_record.kept_move_count++] = *m;
+    game_state.ponder_move = ParseMove(search_state, "e5", 0, kBlack, true);
+    ASSERT_NE(game_state.ponder_move, 0u);
+    game_state.pondering = true;
   }
 };
 
@@ -286,8 +287,8 @@ TEST_F(DuringSearch, PredictedMoveTurnsPonderingIntoThinking) {
   const std::string out = Feed("e5\n");
   EXPECT_TRUE(ponder_hit);
   EXPECT_FALSE(search_state.search_aborted);
-  EXPECT_TRUE(thinking);
-  EXPECT_FALSE(pondering);
+  EXPECT_TRUE(game_state.thinking);
+  EXPECT_FALSE(game_state.pondering);
   EXPECT_NE(out.find("predicted move made.\n"), std::string::npos);
 }
 
@@ -308,14 +309,14 @@ TEST_F(DuringSearch, IllegalMoveWhilePonderingIsRefusedAndPonderingGoesOn) {
 }
 
 TEST_F(DuringSearch, CommandsAreRunRefusedOrEndTheSearch) {
-  thinking = true;
+  game_state.thinking = true;
   std::string out = Feed("\n");
   EXPECT_NE(out.find("ok.\n"), std::string::npos);
   out = Feed("hash 8M\nsd 5\n");
   EXPECT_NE(out.find("command not legal now.\n"), std::string::npos);
   EXPECT_FALSE(search_state.search_aborted);
-  EXPECT_EQ(depth_limit, 5);
-  depth_limit = 0;
+  EXPECT_EQ(search_settings.depth_limit, 5);
+  search_settings.depth_limit = 0;
   out = Feed(".\n");
   EXPECT_EQ(out.rfind("stat01: ", 0), 0u);
   EXPECT_FALSE(search_state.search_aborted);
@@ -326,7 +327,7 @@ TEST_F(DuringSearch, CommandsAreRunRefusedOrEndTheSearch) {
   // Reading goes on after a move-now: the ping is taken, its pong owed until the move.
   EXPECT_EQ(out.find("pong 8"), std::string::npos);
   EXPECT_NE(out.find("White(1): ping 8\n"), std::string::npos) << out;
-  thinking = false;
+  game_state.thinking = false;
   testing::internal::CaptureStdout();
   SendDeferredPongs();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "pong 8\n");
@@ -347,15 +348,15 @@ TEST_F(DuringSearch, MoveNowOnlyOnTheProgramsOwnTime) {
   for (const Case& c : cases) {
     search_state.search_aborted = false;
     search_state.time_up = 0;
-    pondering = c.pondering;
-    thinking = c.thinking;
-    analyze_mode = c.analysing;
+    game_state.pondering = c.pondering;
+    game_state.thinking = c.thinking;
+    game_state.analyze_mode = c.analysing;
     Feed("?\n");
     EXPECT_EQ(search_state.search_aborted, c.stops) << c.what;
     EXPECT_EQ(search_state.time_up, c.stops ? 1 : 0) << c.what;
     EXPECT_FALSE(input_pending_for_main_loop) << c.what;
   }
-  analyze_mode = false;
+  game_state.analyze_mode = false;
 }
 
 // A line typed during a search is echoed for the side to move in the game; for Black
@@ -374,40 +375,40 @@ TEST_F(DuringSearch, EchoOfATypedLine) {
       {kWhite, 7, true, "White(7): ping 3\n"},
   };
   for (const Case& c : cases) {
-    side_to_move = c.side;
-    move_number = c.number;
-    pondering = c.pondering;
-    thinking = !c.pondering;
+    game_record.side_to_move = c.side;
+    game_record.move_number = c.number;
+    game_state.pondering = c.pondering;
+    game_state.thinking = !c.pondering;
     const std::string out = Feed("ping 3\n");
     EXPECT_NE(out.find(c.echo), std::string::npos) << c.echo << " in " << out;
-    thinking = false;
+    game_state.thinking = false;
     testing::internal::CaptureStdout();
     SendDeferredPongs();
     testing::internal::GetCapturedStdout();
   }
   // "." is not echoed.
-  pondering = false;
-  thinking = true;
-  side_to_move = kWhite;
+  game_state.pondering = false;
+  game_state.thinking = true;
+  game_record.side_to_move = kWhite;
   const std::string out = Feed(".\n");
   EXPECT_EQ(out.find("White("), std::string::npos) << out;
-  move_number = 1;
+  game_record.move_number = 1;
 }
 
 // "mn" during a search sets the move number within the range the command allows.
 TEST_F(DuringSearch, MoveNumberSetWhileSearching) {
-  thinking = true;
+  game_state.thinking = true;
   const struct {
     const char* line;
     int number;
   } cases[] = {{"mn 17\n", 17}, {"mn 2147483647\n", 6000}, {"mn 0\n", 1}, {"mn -5\n", 1}};
   for (const auto& c : cases) {
     const std::string out = Feed(c.line);
-    EXPECT_EQ(move_number, c.number) << c.line;
+    EXPECT_EQ(game_record.move_number, c.number) << c.line;
     EXPECT_NE(out.find("move number set to " + std::to_string(c.number) + "\n"), std::string::npos) << out;
     EXPECT_FALSE(search_state.search_aborted) << c.line;
   }
-  move_number = 1;
+  game_record.move_number = 1;
 }
 
 TEST_F(DuringSearch, NewAndRefusedCommandsGoToTheMainLoop) {
@@ -418,21 +419,21 @@ TEST_F(DuringSearch, NewAndRefusedCommandsGoToTheMainLoop) {
   for (const Case c : {Case{"new\n", false}, Case{"force\n", true}, Case{"undo\n", true}, Case{"go\n", true}}) {
     search_state.search_aborted = false;
     input_pending_for_main_loop = false;
-    thinking = !c.ponder;
-    pondering = c.ponder;
+    game_state.thinking = !c.ponder;
+    game_state.pondering = c.ponder;
     Feed(c.line);
     EXPECT_TRUE(search_state.search_aborted) << c.line;
     EXPECT_TRUE(input_pending_for_main_loop) << c.line;
-    new_game_requested = false;
-    force_mode = false;
+    game_state.new_game_requested = false;
+    game_state.force_mode = false;
   }
 }
 
 TEST_F(DuringSearch, TheShortSearchForAPonderMoveEndsAtAnyInput) {
-  puzzling = true;
+  search_settings.puzzling = true;
   Feed("e4\n");
   EXPECT_TRUE(search_state.search_aborted);
-  puzzling = false;
+  search_settings.puzzling = false;
 }
 
 }  // namespace
