@@ -215,10 +215,30 @@ namespace {
 void ReportFailLow(SearchWorker& st, int side) { st.listener->FailLow(st, side); }
 void ReportRootSearched(SearchWorker& st, int value, int alpha) { st.listener->RootSearched(st, value, alpha); }
 
+}  // namespace
+
+void StartRootSearch(SearchWorker& st, int side) {
+  TransTable& table = *st.table;
+  table.age = (table.age + 1) % 8;  // 1..7
+  if (table.age == 0) table.age = 1;
+  st.search_start = ReadClock(clock_settings.clock_kind);
+  st.wall_start = ReadClock(1);
+  st.cpu_percent = 0;
+  st.nodes_until_check = st.check_interval;
+  ClearCounters(st);
+  st.root_side = side;
+  st.root_white_pieces = st.pos.white_pieces;
+  st.root_white_pawns = st.pos.white_pawns;
+  st.root_black_pieces = st.pos.black_pieces;
+  st.root_black_pawns = st.pos.black_pawns;
+}
+
+namespace {
+
 int Iterate(SearchWorker& st, int side) {
   const SearchLimits& limits = *st.limits;
   SearchListener& listener = *st.listener;
-  Position& pos = st.pos;
+  const Position& pos = st.pos;
   TransTable& table = *st.table;
 
   // 4. Tablebases at the root are asked only when no en-passant capture can interfere.
@@ -255,22 +275,9 @@ int Iterate(SearchWorker& st, int side) {
   st.tb_limit = st.root_tb_draw ? 0 : search_settings.tb_limit_setting;
   if (search_settings.tb_limit_setting && !st.tb_limit) listener.DrawnAtRoot(st);
 
-  // 8. Progress display and the table age (1..7).
+  // 8. Progress display; 9. the table age, clocks, counters, root side and material snapshot.
   st.next_display_time = 1500;
-  table.age = (table.age + 1) % 8;
-  if (table.age == 0) table.age = 1;
-
-  // 9. Clocks, counters, root side and material snapshot.
-  st.search_start = ReadClock(clock_settings.clock_kind);
-  st.wall_start = ReadClock(1);
-  st.cpu_percent = 0;
-  st.nodes_until_check = st.check_interval;
-  ClearCounters(st);
-  st.root_side = side;
-  st.root_white_pieces = pos.white_pieces;
-  st.root_white_pawns = pos.white_pawns;
-  st.root_black_pieces = pos.black_pieces;
-  st.root_black_pawns = pos.black_pawns;
+  StartRootSearch(st, side);
 
   // 10. No legal move: mate or stalemate.
   if (st.list_end[0] == st.list_end[1]) {

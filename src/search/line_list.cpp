@@ -17,12 +17,6 @@ namespace {
 constexpr int kMaxDepth = 3630;   // 60 iterations
 constexpr int kDepthOffset = 30;  // each iteration searches half a ply beyond
 
-void ClearCounters(SearchWorker& st) {
-  st.eval_count = st.hash_probes = st.hash_hits = st.pawn_probes = st.pawn_hits = 0;
-  st.tb_probes = st.tb_hits = 0;
-  st.check_ext_count = st.recapture_ext_count = st.pawn_push_ext_count = st.one_reply_ext_count = 0;
-}
-
 // Input polls take a stop request only every so many nodes; one already asked for ends
 // the search before anything more is kept.
 bool Stopping(SearchWorker& st) { return st.search_aborted || st.listener->StopRequested(); }
@@ -107,15 +101,6 @@ void OrderPositions(SearchWorker& st, int* scores, int begin, int end, int limit
   }
 }
 
-// The root position's set-up that the interior search expects at ply 1.
-void PrepareRootPly(SearchWorker& st, int side) {
-  st.ply_in_check[2] = 0;
-  st.extension_flags[2] = 0;
-  IsRepetitionInSearch(st, 1, side);
-  st.ply_in_check[1] = InCheck(st, side) ? 1 : 0;
-  st.next_status[1].phase = PHASE_ROOT;
-}
-
 }  // namespace
 
 int IterateLines(SearchWorker& st, int side) {
@@ -123,22 +108,10 @@ int IterateLines(SearchWorker& st, int side) {
   SearchListener& listener = *st.listener;
   const int wanted_lines = limits.lines;
 
-  // 1. Clocks, the root list, the table age, counters and the root's material.
-  st.search_start = ReadClock(clock_settings.clock_kind);
+  // 1. The root list, the table age, clocks, counters and the root's material.
   const int cpu_start = ReadClock(0);
-  st.wall_start = ReadClock(1);
   PrepareRootMoves(st, side);
-  TransTable& table = *st.table;
-  table.age = (table.age + 1) % 8;
-  if (table.age == 0) table.age = 1;
-  st.nodes_until_check = st.check_interval;
-  ClearCounters(st);
-  st.root_side = side;
-  st.root_white_pieces = st.pos.white_pieces;
-  st.root_white_pawns = st.pos.white_pawns;
-  st.root_black_pieces = st.pos.black_pieces;
-  st.root_black_pawns = st.pos.black_pawns;
-  st.cpu_percent = 0;
+  StartRootSearch(st, side);
 
   // 2. No legal move: mate or stalemate, the draw valued as the search values it at the root.
   const int j = RootMoveCount(st);

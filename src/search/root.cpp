@@ -206,6 +206,14 @@ int MakeRootMove(SearchWorker& st, Move move, int side) {
   return e;
 }
 
+void PrepareRootPly(SearchWorker& st, int side) {
+  st.ply_in_check[2] = 0;
+  st.extension_flags[2] = 0;
+  IsRepetitionInSearch(st, 1, side);
+  st.ply_in_check[1] = InCheck(st, side) ? 1 : 0;
+  st.next_status[1].phase = PHASE_ROOT;
+}
+
 int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
   int best = alpha;
   bool first = true;
@@ -214,11 +222,7 @@ int SearchRoot(SearchWorker& st, int alpha, int beta, int side, int depth) {
   st.static_eval[1] = -kInfinity;
 
   // 1. Root bookkeeping: the signature for the repetition test below, the check flag.
-  st.ply_in_check[2] = 0;
-  st.extension_flags[2] = 0;
-  IsRepetitionInSearch(st, 1, side);
-  st.ply_in_check[1] = InCheck(st, side) ? 1 : 0;
-  st.next_status[1].phase = PHASE_ROOT;
+  PrepareRootPly(st, side);
 
   for (;;) {
     // 2-3. Next root move, or the end of the list.

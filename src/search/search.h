@@ -127,6 +127,12 @@ struct WindowReports {
 // the last root search's value (0 when time or input ended the iteration first).
 int SearchIterationInWindow(SearchWorker& st, int side, const WindowReports& reports);
 void PrepareRootMoves(SearchWorker& st, int side);
+// The start of a root search once its root list is ready: the table's age moves on, the
+// clocks start, the counters clear, and the root side and material are taken.
+void StartRootSearch(SearchWorker& st, int side);
+// The root's ply-1 set-up the interior search expects: its signature in the repetition
+// list, the check flag, the root phase.
+void PrepareRootPly(SearchWorker& st, int side);
 // What a helper thread's iterations ask of the threads' common schedule: the next
 // iteration to search (0: none), whether an ended iteration means the search's end, and
 // a completed iteration to share.

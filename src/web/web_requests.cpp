@@ -101,8 +101,8 @@ int PollRequests() {
   return web_requests_waiting.load() > 0;
 }
 
-void StopOnRequest(SearchWorker&, int) {
-  if (web_requests_waiting.load() > 0) search_state.search_aborted = true;
+void StopOnRequest(SearchWorker& st, int) {
+  if (web_requests_waiting.load() > 0) st.search_aborted = true;
 }
 
 // The search's view for the page: each new line goes out as an event; a request that
